@@ -1,0 +1,14 @@
+#pragma once
+
+#include "state/game_state.h"
+
+namespace kx {
+
+// Plays the one match of this run: start-up, GameLoop, EndMatch. Returns
+// after "KX2.DAT" has been written; failures throw FatalError.
+void StartUp(GameState& game);
+
+// Closes the link, removes the keyboard driver and writes "KX2.DAT".
+void EndMatch(GameState& game);
+
+}  // namespace kx

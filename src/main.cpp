@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <exception>
+
+#include "core/startup.h"
+#include "platform/display.h"
+#include "state/errors.h"
+
+int main() {
+    kx::GameState game;
+    try {
+        kx::StartUp(game);
+    } catch (const kx::FatalError& error) {
+        kx::DisplayClose();
+        std::fprintf(stderr, "kx: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        kx::DisplayClose();
+        std::fprintf(stderr, "kx: %s\n", error.what());
+        return 1;
+    }
+    kx::DisplayClose();
+    return 0;
+}

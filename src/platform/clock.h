@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kx {
+
+// The PC clock ticked 1193182 / 65536 = 18.2065 times a second.
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+
+// Seconds since the program started, truncated to whole ticks of the clock.
+double TimeOfDay();
+
+// Seconds since midnight by the wall clock, with fractions; seeds the
+// random source.
+double WallTimeOfDay();
+
+// Gives the platform a moment: handles pending window and key events,
+// shows the display if it changed, and sleeps at most until the next tick.
+// Never spins.
+void ClockWait();
+
+// Handles pending window and key events and shows the display if it
+// changed, without sleeping.
+void PumpEvents();
+
+// The one-shot match timer, of whole seconds.
+void ArmMatchTimer(int seconds);
+bool MatchTimerExpired();
+
+// True once the person closed the window.
+bool QuitRequested();
+
+}  // namespace kx

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The in-memory platform for tests: the display is a buffer the test reads,
+// keys are scripted, the clock only moves when the game waits or the test
+// moves it, and the random source has a fixed seed.
+
+namespace kx {
+
+// Back to a fresh platform: display and colour table cleared, clock at 0,
+// no keys, no quit request, random seeded with 1, no scripted values.
+void MemReset();
+
+// Key events delivered at once, as the keyboard would.
+void MemPressKey(int code);
+void MemReleaseKey(int code);
+
+// Key events delivered when the clock reaches the given tick.
+void MemScheduleKey(int64_t tick, int code, bool down);
+
+// Moves the clock forward; scheduled events that fall due are delivered.
+void MemAdvanceTicks(int64_t ticks);
+int64_t MemCurrentTick();
+
+// The window close, as the person would do it.
+void MemRequestQuit();
+
+// Values RandomUniform returns first, in order, before the seeded source.
+void MemScriptRandom(const std::vector<double>& values);
+
+// How many times the display was shown (pumped while changed).
+int MemPresentCount();
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kx {
+
+// The link's byte channel. Several kinds live in one program (serial
+// device, TCP, a test peer), so this is the one small interface of the
+// platform.
+struct SerialChannel {
+    virtual ~SerialChannel() = default;
+    // Sends bytes; throws FatalError("Device timeout") when the line stays
+    // down beyond its time-outs.
+    virtual void Write(const char* data, size_t length) = 0;
+    // Waits up to timeoutMs for one byte. Returns it (7-bit), kNoByte when
+    // none arrived in time, or kPeerGone when the other side hung up.
+    virtual int ReadByte(int timeoutMs) = 0;
+    static constexpr int kNoByte = -1;
+    static constexpr int kPeerGone = -2;
+};
+
+// Opens COM1..COM4 as the environment names them (KX_COM<n>), or
+// /dev/ttyS<n-1>. Throws FatalError on failure.
+std::unique_ptr<SerialChannel> SerialOpen(int comPort);
+
+}  // namespace kx

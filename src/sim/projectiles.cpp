@@ -1,0 +1,7 @@
+#include "sim/projectiles.h"
+
+namespace kx {
+
+void UpdateProjectiles(GameState&) {}
+
+}  // namespace kx

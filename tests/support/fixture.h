@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/game_state.h"
+
+namespace kx::test {
+
+// A match ready for a unit test: fighter tables for maxPlayers, every
+// fighter ready to fire with deathDirection +1, every bank holding solid
+// 10 x 10 pictures (picture n of bank b in colour 100 + n, never lethal),
+// an open map, and a fresh in-memory platform.
+std::unique_ptr<GameState> NewGame(int maxPlayers);
+
+// Writes a 10 x 10 picture of one colour (0 makes it fully transparent).
+void SetSolidPicture(SpriteBank& bank, int picture, uint8_t colour);
+
+// Sets picture pixels from 10 strings of 10 characters: '.' is colour 0,
+// any other character c is colour (unsigned char)c.
+void SetPicture(SpriteBank& bank, int picture, const std::vector<std::string>& rows);
+
+// Fills map rows 1..n from text rows of 32 characters:
+// '.' open (0), '#' wall (1), '~' animated (24), '+' tile 30 (blocks
+// fighters only); any digit d is tile d. Rows not given stay open.
+void SetMap(GameState& game, const std::vector<std::string>& rows);
+
+// Places fighter i at pixel (x, y) facing `pose`, step 0.
+void PlaceAt(GameState& game, int i, int x, int y, int16_t pose = kPoseDown);
+
+}  // namespace kx::test
