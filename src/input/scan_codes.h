@@ -26,7 +26,7 @@ constexpr int kRight = 77;
 constexpr int kDown = 80;
 // The cheat prefix: two keys no binding uses, held together.
 constexpr int kCheatPrefixFirst = 42;   // left Shift
-constexpr int kCheatPrefixSecond = 56;  // Alt
+constexpr int kCheatPrefixSecond = 54;  // right Shift
 }  // namespace scan
 
 }  // namespace kx

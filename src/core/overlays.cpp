@@ -1,0 +1,49 @@
+#include "core/overlays.h"
+
+#include "core/game_loop.h"
+#include "core/match_timer.h"
+#include "input/keyboard_driver.h"
+#include "input/scan_codes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "state/numbers.h"
+
+namespace kx {
+
+void Pause(GameState& game) {
+    Delay(game, 0.01f);
+    static const char kText[] = "PAUSED";
+    for (int k = 0; k < 6; ++k) {
+        DisplayCharacter(10, 18 + k, kText[k], static_cast<uint8_t>(136 + k));
+    }
+    // Whether P is held right now, not a new press: a held P leaves at once.
+    while (KeyDown(game, scan::kP) == 0) {
+        TestMatchTimer(game);
+        ClockWait();
+    }
+    Delay(game, 0.01f);
+}
+
+// Three outlines, 0, 2 and 4 pixels apart, pulsing with m.
+static void DrawBoxes(const PlayerRecord& p, int m, uint8_t inner, uint8_t middle, uint8_t outer) {
+    const int ox = p.oldX;
+    const int oy = p.oldY;
+    DisplayRectangle(ox + m, oy + m, ox - m + 9, oy - m + 9, inner);
+    DisplayRectangle(ox + m - 2, oy + m - 2, ox - m + 11, oy - m + 11, middle);
+    DisplayRectangle(ox + m - 4, oy + m - 4, ox - m + 13, oy - m + 13, outer);
+}
+
+void DrawShieldBoxes(GameState& game) {
+    if (game.shieldOne != 0) {
+        DrawBoxes(game.players[game.playerOne], game.shieldOne % 5, 140, 138, 136);
+        if (game.shieldOne > 0) {
+            game.shieldOne = Wrap16(game.shieldOne - 1);
+        }
+    }
+    if (game.shieldTwo > 0) {
+        DrawBoxes(game.players[game.playerTwo], game.shieldTwo % 5, 58, 56, 54);
+        game.shieldTwo = Wrap16(game.shieldTwo - 1);
+    }
+}
+
+}  // namespace kx
