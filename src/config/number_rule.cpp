@@ -1,7 +1,132 @@
 #include "config/number_rule.h"
 
+#include <string>
+
 namespace kx {
 
-int16_t ReadNumber(std::string_view) { return 0; }
+namespace {
+
+constexpr uint32_t kModulus = 65536;
+// Exponents beyond this only decide whether the result is 0 (10^16 is
+// already a multiple of 65536, and 10^-k rounds to 0), so clamping keeps
+// the arithmetic small without changing any result.
+constexpr long long kExponentClamp = 1000000;
+
+bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The characters that count: everything but blanks and line ends.
+std::string Squeeze(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (!IsIgnored(c)) {
+            kept.push_back(c);
+        }
+    }
+    return kept;
+}
+
+// Horner's rule modulo 65536 over a run of decimal digits.
+uint32_t DigitsModulo(std::string_view digits) {
+    uint32_t value = 0;
+    for (char c : digits) {
+        value = (value * 10 + static_cast<uint32_t>(c - '0')) % kModulus;
+    }
+    return value;
+}
+
+uint32_t PowerOfTenModulo(long long k) {
+    if (k >= 16) {
+        return 0;  // 10^16 = 2^16 * 5^16
+    }
+    uint32_t value = 1;
+    for (long long i = 0; i < k; ++i) {
+        value = (value * 10) % kModulus;
+    }
+    return value;
+}
+
+// Rounds digits x 10^scale to the nearest whole number, halves to even,
+// and gives the result modulo 65536. Works on the decimal digits directly so
+// that long values and exact halves come out right without any real number.
+uint32_t RoundedModulo(const std::string& digits, long long scale) {
+    if (scale >= 0) {
+        return static_cast<uint32_t>(
+            (static_cast<uint64_t>(DigitsModulo(digits)) * PowerOfTenModulo(scale)) % kModulus);
+    }
+    const long long wholeCount = static_cast<long long>(digits.size()) + scale;
+    if (wholeCount < 0) {
+        return 0;  // below 0.1
+    }
+    const std::string_view all(digits);
+    const std::string_view whole = all.substr(0, static_cast<size_t>(wholeCount));
+    const std::string_view fraction = all.substr(static_cast<size_t>(wholeCount));
+    uint32_t value = DigitsModulo(whole);
+    bool up = false;
+    if (!fraction.empty()) {
+        if (fraction[0] > '5') {
+            up = true;
+        } else if (fraction[0] == '5') {
+            const bool beyondHalf = fraction.substr(1).find_first_not_of('0') != std::string_view::npos;
+            up = beyondHalf || (value % 2 == 1);
+        }
+    }
+    if (up) {
+        value = (value + 1) % kModulus;
+    }
+    return value;
+}
+
+}  // namespace
+
+int16_t ReadNumber(std::string_view text) {
+    const std::string s = Squeeze(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::string digits;
+    long long fractionDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        digits.push_back(s[i++]);
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) {
+            digits.push_back(s[i++]);
+            ++fractionDigits;
+        }
+    }
+    if (digits.empty()) {
+        return 0;
+    }
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            exponentNegative = s[i] == '-';
+            ++i;
+        }
+        while (i < s.size() && IsDigit(s[i])) {
+            if (exponent < kExponentClamp) {
+                exponent = exponent * 10 + (s[i] - '0');
+            }
+            ++i;
+        }
+        if (exponentNegative) {
+            exponent = -exponent;
+        }
+    }
+    uint32_t magnitude = RoundedModulo(digits, exponent - fractionDigits);
+    if (negative) {
+        magnitude = (kModulus - magnitude) % kModulus;
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(magnitude));
+}
 
 }  // namespace kx

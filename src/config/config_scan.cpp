@@ -1,0 +1,63 @@
+#include "config/config_scan.h"
+
+#include "state/errors.h"
+
+namespace kx {
+
+namespace {
+
+constexpr size_t kExcerptLimit = 40;
+
+}  // namespace
+
+std::string UpperLetters(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+size_t FindFrom(std::string_view text, char wanted, size_t from) {
+    if (from >= text.size()) {
+        return std::string_view::npos;
+    }
+    return text.find(wanted, from);
+}
+
+std::string_view TextBetween(std::string_view text, size_t from, size_t to) {
+    if (from >= text.size() || to <= from) {
+        return {};
+    }
+    return text.substr(from, to - from);
+}
+
+std::string EntryExcerpt(std::string_view text, size_t open) {
+    const char close = text[open] == '{' ? '}' : ']';
+    std::string excerpt;
+    for (size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            break;
+        }
+        if (excerpt.size() == kExcerptLimit) {
+            excerpt += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        excerpt.push_back(byte < 0x20 || byte >= 0x7F || c == '"' ? '?' : c);
+        if (c == close) {
+            break;
+        }
+    }
+    return excerpt;
+}
+
+void FailEntry(std::string_view text, size_t open, std::string_view missing) {
+    throw FatalError("KX.DAT: entry \"" + EntryExcerpt(text, open) + "\" at byte " +
+                     std::to_string(open + 1) + " has no \"" + std::string(missing) + "\"");
+}
+
+}  // namespace kx

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+// Helpers shared by the two passes over "KX.DAT". Positions are 0-based
+// offsets into configText.
+
+// Upper-cases the letters a to z only; every other byte is kept.
+std::string UpperLetters(std::string_view text);
+
+// The first `wanted` at or after `from`, or npos. A `from` past the end
+// finds nothing.
+size_t FindFrom(std::string_view text, char wanted, size_t from);
+
+// text[from, to), clipped to the text.
+std::string_view TextBetween(std::string_view text, size_t from, size_t to);
+
+// Stops the program for an entry that opens at `open` and lacks `missing`:
+//   KX.DAT: entry "{MAXPLAYERS" at byte 17 has no "="
+[[noreturn]] void FailEntry(std::string_view text, size_t open, std::string_view missing);
+
+// The start of an entry as it stands in the file, for error messages: from
+// the opening bracket to its close or the end of the line, shortened when
+// long, with unprintable bytes shown as "?".
+std::string EntryExcerpt(std::string_view text, size_t open);
+
+}  // namespace kx
