@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What each backend (SDL window or in-memory) supplies to the common
 // platform code.
@@ -14,5 +15,33 @@ bool BackendOpenDisplay();           // false when no display exists
 void BackendCloseDisplay();
 void BackendMarkDisplayDirty();
 void BackendRequestQuit();
+
+// Why BackendOpenDisplay failed, for the one-line error message.
+std::string BackendDisplayError();
+// Forgets Caps, Num and Scroll Lock and the modifier states.
+void BackendClearLockStates();
+// A value a test queued for RandomUniform; false when there is none.
+bool BackendScriptedRandom(double& value);
+// Seconds since local midnight, with fractions.
+double BackendWallTimeOfDay();
+bool BackendQuitRequested();
+
+// What the common code offers the backends.
+
+// The clock's tick arithmetic, in microseconds from the clock's start: the
+// tick a moment falls in, and the first microsecond of a tick.
+int64_t TickOfMicroseconds(int64_t us);
+int64_t MicrosecondsOfTick(int64_t tick);
+
+// Puts the common state back as a freshly started program has it: display
+// and colour table all 0, no keys held or queued, not capturing, the clock
+// started now with the match timer unarmed, random seeded with 1.
+void ResetCommonPlatform();
+
+// Each module's share of ResetCommonPlatform.
+void ResetDisplay();
+void ResetColourTable();
+void ResetKeyboard();
+void ResetClock();
 
 }  // namespace kx

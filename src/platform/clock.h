@@ -23,7 +23,8 @@ void ClockWait();
 // changed, without sleeping.
 void PumpEvents();
 
-// The one-shot match timer, of whole seconds.
+// The one-shot match timer, of whole seconds. Arming it with less than one
+// second throws FatalError. Once expired it stays expired until armed again.
 void ArmMatchTimer(int seconds);
 bool MatchTimerExpired();
 

@@ -1,0 +1,82 @@
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/backend.h"
+#include "state/errors.h"
+
+namespace kx {
+
+namespace {
+
+// The tick is exactly 65536 / 1193182 s; kept as integers so that a tick's
+// first microsecond always maps back to that same tick.
+constexpr int64_t kTickNumerator = 1193182;           // ticks per 65536 s
+constexpr int64_t kTickDenominator = 65536LL * 1000000LL;  // microseconds in 65536 s
+
+// Events stay fresh even when the next tick is far off.
+constexpr int64_t kLongestSleepUs = 5000;
+
+bool started = false;
+int64_t startUs = 0;
+bool timerArmed = false;
+int64_t timerDeadlineUs = 0;
+
+int64_t ElapsedUs() {
+    if (!started) {
+        startUs = BackendMicroseconds();
+        started = true;
+    }
+    return BackendMicroseconds() - startUs;
+}
+
+}  // namespace
+
+int64_t TickOfMicroseconds(int64_t us) {
+    // Split so that the product cannot overflow for any uptime.
+    const int64_t whole = us / kTickDenominator;
+    const int64_t rest = us % kTickDenominator;
+    return whole * kTickNumerator + rest * kTickNumerator / kTickDenominator;
+}
+
+int64_t MicrosecondsOfTick(int64_t tick) {
+    const int64_t whole = tick / kTickNumerator;
+    const int64_t rest = tick % kTickNumerator;
+    return whole * kTickDenominator + (rest * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
+}
+
+double TimeOfDay() { return static_cast<double>(TickOfMicroseconds(ElapsedUs())) / kTicksPerSecond; }
+
+double WallTimeOfDay() { return BackendWallTimeOfDay(); }
+
+void ClockWait() {
+    BackendPumpEvents();
+    const int64_t now = ElapsedUs();
+    const int64_t nextTick = MicrosecondsOfTick(TickOfMicroseconds(now) + 1);
+    BackendSleepUntil(startUs + std::min(nextTick, now + kLongestSleepUs));
+}
+
+void PumpEvents() { BackendPumpEvents(); }
+
+void ArmMatchTimer(int seconds) {
+    // The old timer refused a period below one second outright.
+    if (seconds < 1) {
+        throw FatalError("match timer of " + std::to_string(seconds) + " seconds: needs at least 1");
+    }
+    timerDeadlineUs = ElapsedUs() + static_cast<int64_t>(seconds) * 1000000;
+    timerArmed = true;
+}
+
+bool MatchTimerExpired() { return timerArmed && ElapsedUs() >= timerDeadlineUs; }
+
+bool QuitRequested() { return BackendQuitRequested(); }
+
+void ResetClock() {
+    startUs = BackendMicroseconds();
+    started = true;
+    timerArmed = false;
+    timerDeadlineUs = 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,149 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "state/errors.h"
+
+namespace kx {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+void RefuseEmptyName(const std::string& path) {
+    if (path.empty()) {
+        throw FatalError("file name is empty");
+    }
+}
+
+// Writes all of bytes, across short writes and interrupted calls.
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The replaced file keeps its permissions; a new one gets the usual ones.
+mode_t ModeForReplacement(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return info.st_mode & 07777;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    RefuseEmptyName(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            throw FatalError(path + ": file not found");
+        }
+        throw FatalError(path + ": cannot open: " + Reason());
+    }
+    std::string bytes;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const std::string reason = Reason();
+            ::close(fd);
+            throw FatalError(path + ": cannot read: " + reason);
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void CreateEmptyFileIfMissing(const std::string& path) {
+    RefuseEmptyName(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // Someone else made it in the meantime; that is as good.
+        if (errno == EEXIST) {
+            return;
+        }
+        throw FatalError(path + ": cannot create: " + Reason());
+    }
+    ::close(fd);
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes) {
+    RefuseEmptyName(path);
+    const mode_t mode = ModeForReplacement(path);
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        throw FatalError(path + ": cannot write: " + Reason());
+    }
+    // Whatever fails from here on, the temporary goes and the old file stays.
+    auto fail = [&](int descriptor) {
+        const std::string reason = Reason();
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        ::unlink(temporary.c_str());
+        throw FatalError(path + ": cannot write: " + reason);
+    };
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        fail(fd);
+    }
+    if (::close(fd) != 0) {
+        fail(-1);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail(-1);
+    }
+    // Makes the rename itself last through a power cut; a file system that
+    // cannot sync a directory has nothing more to do.
+    const int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,142 @@
+#include "platform/memory_backend.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+
+namespace kx {
+
+namespace {
+
+struct ScheduledKey {
+    int64_t tick = 0;
+    int code = 0;
+    bool down = false;
+};
+
+int64_t currentTick = 0;
+std::vector<ScheduledKey> scheduledKeys;  // by tick, then in the order given
+std::deque<double> scriptedRandom;
+bool displayDirty = false;
+int presentCount = 0;
+bool quitRequested = false;
+
+void DeliverDueKeys() {
+    auto due = scheduledKeys.begin();
+    while (due != scheduledKeys.end() && due->tick <= currentTick) {
+        ++due;
+    }
+    // Taken out first, so that a key handler scheduling more keys cannot
+    // upset the walk.
+    const std::vector<ScheduledKey> delivering(scheduledKeys.begin(), due);
+    scheduledKeys.erase(scheduledKeys.begin(), due);
+    for (const ScheduledKey& key : delivering) {
+        KeyboardDeliver(static_cast<uint8_t>(key.code), key.down);
+    }
+}
+
+void MoveClockTo(int64_t tick) {
+    currentTick = tick;
+    DeliverDueKeys();
+}
+
+bool IsKeyCode(int code) { return code >= 1 && code <= 127; }
+
+}  // namespace
+
+// Backend side.
+
+int64_t BackendMicroseconds() { return MicrosecondsOfTick(currentTick); }
+
+void BackendSleepUntil(int64_t us) {
+    // Waiting never takes real time here: the clock jumps to the tick the
+    // wait would end in, and always moves at least one tick so that every
+    // wait loop finishes.
+    int64_t tick = TickOfMicroseconds(us);
+    if (MicrosecondsOfTick(tick) < us) {
+        ++tick;
+    }
+    MoveClockTo(std::max(tick, currentTick + 1));
+}
+
+void BackendPumpEvents() {
+    DeliverDueKeys();
+    if (displayDirty) {
+        displayDirty = false;
+        ++presentCount;
+    }
+}
+
+bool BackendOpenDisplay() { return true; }
+
+void BackendCloseDisplay() {}
+
+void BackendMarkDisplayDirty() { displayDirty = true; }
+
+void BackendRequestQuit() { quitRequested = true; }
+
+std::string BackendDisplayError() { return {}; }
+
+void BackendClearLockStates() {}
+
+bool BackendScriptedRandom(double& value) {
+    if (scriptedRandom.empty()) {
+        return false;
+    }
+    value = scriptedRandom.front();
+    scriptedRandom.pop_front();
+    return true;
+}
+
+double BackendWallTimeOfDay() { return 0.0; }
+
+bool BackendQuitRequested() { return quitRequested; }
+
+// Test side.
+
+void MemReset() {
+    currentTick = 0;
+    scheduledKeys.clear();
+    scriptedRandom.clear();
+    displayDirty = false;
+    presentCount = 0;
+    quitRequested = false;
+    ResetCommonPlatform();
+}
+
+void MemPressKey(int code) {
+    if (IsKeyCode(code)) {
+        KeyboardDeliver(static_cast<uint8_t>(code), true);
+    }
+}
+
+void MemReleaseKey(int code) {
+    if (IsKeyCode(code)) {
+        KeyboardDeliver(static_cast<uint8_t>(code), false);
+    }
+}
+
+void MemScheduleKey(int64_t tick, int code, bool down) {
+    if (!IsKeyCode(code)) {
+        return;
+    }
+    const auto after = std::upper_bound(scheduledKeys.begin(), scheduledKeys.end(), tick,
+                                        [](int64_t t, const ScheduledKey& key) { return t < key.tick; });
+    scheduledKeys.insert(after, ScheduledKey{tick, code, down});
+}
+
+void MemAdvanceTicks(int64_t ticks) { MoveClockTo(currentTick + std::max<int64_t>(ticks, 0)); }
+
+int64_t MemCurrentTick() { return currentTick; }
+
+void MemRequestQuit() { BackendRequestQuit(); }
+
+void MemScriptRandom(const std::vector<double>& values) {
+    scriptedRandom.insert(scriptedRandom.end(), values.begin(), values.end());
+}
+
+int MemPresentCount() { return presentCount; }
+
+}  // namespace kx

@@ -1,0 +1,14 @@
+#include "platform/backend.h"
+#include "platform/random.h"
+
+namespace kx {
+
+void ResetCommonPlatform() {
+    ResetDisplay();
+    ResetColourTable();
+    ResetKeyboard();
+    ResetClock();
+    RandomSeed(1);
+}
+
+}  // namespace kx
