@@ -1,0 +1,92 @@
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/serial_internal.h"
+#include "state/errors.h"
+
+namespace kx {
+
+SerialTimeouts& SerialPortTimeouts() {
+    static SerialTimeouts timeouts;
+    return timeouts;
+}
+
+bool ReadDeviceModemLines(int fd, int& bits) {
+    return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+ModemLineReader& SerialModemLineReader() {
+    static ModemLineReader reader = ReadDeviceModemLines;
+    return reader;
+}
+
+int64_t SerialNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SerialPause(int ms) { poll(nullptr, 0, ms); }
+
+FdChannel::FdChannel(int fd) : fd_(fd) {}
+
+FdChannel::~FdChannel() { close(fd_); }
+
+int FdChannel::ReadByte(int timeoutMs) {
+    if (bufferStart_ < bufferEnd_) {
+        return buffer_[bufferStart_++] & 0x7F;
+    }
+    if (gone_) {
+        return kPeerGone;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    if (ready <= 0) {
+        if (ready == 0 && PeerDropped()) {
+            gone_ = true;
+            return kPeerGone;
+        }
+        return kNoByte;
+    }
+    const ssize_t n = read(fd_, buffer_, kBufferSize);
+    if (n > 0) {
+        bufferStart_ = 0;
+        bufferEnd_ = static_cast<size_t>(n);
+        return buffer_[bufferStart_++] & 0x7F;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return kNoByte;
+    }
+    // End of file, EIO of a hung-up terminal, a reset connection.
+    gone_ = true;
+    return kPeerGone;
+}
+
+bool FdChannel::SendBytes(const char* data, size_t length) {
+    size_t sent = 0;
+    while (sent < length && !gone_) {
+        const ssize_t n = RawWrite(data + sent, length - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (poll(&p, 1, SerialPortTimeouts().sendStallMs) == 0) {
+                throw FatalError("Device timeout");
+            }
+            continue;
+        }
+        gone_ = true;
+    }
+    return !gone_;
+}
+
+}  // namespace kx

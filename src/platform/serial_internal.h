@@ -1,0 +1,80 @@
+#pragma once
+
+// The insides of the link's port layer, shared by its files and its tests.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/serial.h"
+
+namespace kx {
+
+// How long the port layer waits, in milliseconds. The game keeps these;
+// tests shrink them so that no test waits a minute.
+struct SerialTimeouts {
+    int openMs = 60000;      // modem lines at open; a TCP connect or accept
+    int ctsMs = 1000;        // before each byte sent
+    int dsrMs = 1000;
+    int dcdMs = 6000;
+    int sendStallMs = 6000;  // the driver takes no more bytes
+};
+SerialTimeouts& SerialPortTimeouts();
+
+// Reads the modem lines of a device as TIOCM_* bits. False when the device
+// has none (a pseudo-terminal): its lines then count as always up.
+using ModemLineReader = bool (*)(int fd, int& bits);
+ModemLineReader& SerialModemLineReader();
+bool ReadDeviceModemLines(int fd, int& bits);
+
+// Milliseconds of a monotonic clock.
+int64_t SerialNowMs();
+
+// Sleeps about ms milliseconds without spinning.
+void SerialPause(int ms);
+
+// A byte channel over a descriptor: buffered reads that hand out 7-bit
+// bytes, and writes that give up with "Device timeout" when the driver
+// stops taking bytes. Once the other side has hung up, writes are dropped
+// and reads answer kPeerGone, so the hang-up is seen at the next read.
+class FdChannel : public SerialChannel {
+public:
+    explicit FdChannel(int fd);
+    ~FdChannel() override;
+    FdChannel(const FdChannel&) = delete;
+    FdChannel& operator=(const FdChannel&) = delete;
+
+    int ReadByte(int timeoutMs) override;
+
+protected:
+    // Asked when a read waited in vain: true once the other side is gone
+    // although the descriptor does not say so (a dropped carrier).
+    virtual bool PeerDropped() { return false; }
+    virtual ssize_t RawWrite(const char* data, size_t length) = 0;
+    // Sends every byte or stops at a hang-up; false after a hang-up.
+    bool SendBytes(const char* data, size_t length);
+
+    int fd_;
+    bool gone_ = false;
+
+private:
+    static constexpr size_t kBufferSize = 512;
+    char buffer_[kBufferSize];
+    size_t bufferStart_ = 0;
+    size_t bufferEnd_ = 0;
+};
+
+// portName ("COM1") names the port in error messages.
+std::unique_ptr<SerialChannel> OpenDeviceChannel(const std::string& path,
+                                                 const std::string& portName);
+std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
+                                                 const std::string& port,
+                                                 const std::string& variable);
+std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
+                                                const std::string& port,
+                                                const std::string& variable);
+
+}  // namespace kx

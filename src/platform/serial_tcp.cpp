@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/serial_internal.h"
+#include "state/errors.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kConnectRetryMs = 100;
+
+class TcpChannel : public FdChannel {
+public:
+    explicit TcpChannel(int fd) : FdChannel(fd) {}
+
+    void Write(const char* data, size_t length) override { SendBytes(data, length); }
+
+protected:
+    ssize_t RawWrite(const char* data, size_t length) override {
+        // A peer that has gone must not kill us with SIGPIPE.
+        return send(fd_, data, length, MSG_NOSIGNAL);
+    }
+};
+
+struct AddressList {
+    addrinfo* head = nullptr;
+    ~AddressList() {
+        if (head != nullptr) {
+            freeaddrinfo(head);
+        }
+    }
+};
+
+void Resolve(const std::string& host, const std::string& port, bool passive,
+             const std::string& variable, AddressList& list) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
+    const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
+    if (rc != 0) {
+        throw FatalError(variable + ": cannot find " + host + ": " + gai_strerror(rc));
+    }
+}
+
+// Lines are short and must leave at once: no waiting to fill a segment.
+std::unique_ptr<SerialChannel> MakeChannel(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return std::make_unique<TcpChannel>(fd);
+}
+
+// One connection attempt, waiting at most waitMs; the socket or -1.
+int TryConnect(const addrinfo& address, int waitMs) {
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          address.ai_protocol);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) {
+        return fd;
+    }
+    if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (poll(&p, 1, waitMs) == 1 &&
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+            return fd;
+        }
+    }
+    close(fd);
+    return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
+                                                 const std::string& port,
+                                                 const std::string& variable) {
+    AddressList list;
+    Resolve(host, port, false, variable, list);
+    // The other side may not be listening yet: keep trying, as a serial
+    // port waits for the other PC to open its end.
+    const int64_t deadline = SerialNowMs() + SerialPortTimeouts().openMs;
+    while (true) {
+        for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
+            const int64_t left = deadline - SerialNowMs();
+            const int wait = static_cast<int>(left < 0 ? 0 : left > 1000 ? 1000 : left);
+            const int fd = TryConnect(*a, wait);
+            if (fd >= 0) {
+                return MakeChannel(fd);
+            }
+        }
+        const int64_t left = deadline - SerialNowMs();
+        if (left <= 0) {
+            throw FatalError("Device timeout");
+        }
+        SerialPause(static_cast<int>(left < kConnectRetryMs ? left : kConnectRetryMs));
+    }
+}
+
+std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
+                                                const std::string& port,
+                                                const std::string& variable) {
+    AddressList list;
+    Resolve(address, port, true, variable, list);
+    const addrinfo& a = *list.head;
+    const int listener =
+        socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
+    if (listener < 0) {
+        throw FatalError(variable + ": cannot listen: " + std::strerror(errno));
+    }
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listener, a.ai_addr, a.ai_addrlen) != 0 || listen(listener, 1) != 0) {
+        const std::string reason = std::strerror(errno);
+        close(listener);
+        throw FatalError(variable + ": cannot listen on " + address + ":" + port + ": " + reason);
+    }
+    pollfd p{listener, POLLIN, 0};
+    int peer = -1;
+    const int64_t deadline = SerialNowMs() + SerialPortTimeouts().openMs;
+    while (peer < 0) {
+        const int64_t left = deadline - SerialNowMs();
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+            close(listener);
+            throw FatalError("Device timeout");
+        }
+        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    // Exactly one peer: nobody else may join the match later.
+    close(listener);
+    return MakeChannel(peer);
+}
+
+}  // namespace kx
