@@ -30,4 +30,25 @@ void SetMap(GameState& game, const std::vector<std::string>& rows);
 // Places fighter i at pixel (x, y) facing `pose`, step 0.
 void PlaceAt(GameState& game, int i, int x, int y, int16_t pose = kPoseDown);
 
+// A fresh temporary directory that is the current directory for the
+// lifetime of the object; the old current directory comes back afterwards
+// and the directory is removed with its files.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// Writes a file in the current directory.
+void WriteFile(const std::string& name, const std::string& bytes);
+// Reads a file in the current directory; empty when it is missing.
+std::string ReadFile(const std::string& name);
+
 }  // namespace kx::test

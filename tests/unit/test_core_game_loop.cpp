@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "core/game_loop.h"
+#include "input/keyboard_driver.h"
+#include "input/scan_codes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/memory_backend.h"
+#include "state/errors.h"
+#include "support/fixture.h"
+
+namespace kx {
+namespace {
+
+// A quiet match: computer fighters that cannot move (difficulty 0), spread
+// out so that nobody is aligned with anybody.
+std::unique_ptr<GameState> QuietGame(int fighters) {
+    auto game = test::NewGame(fighters);
+    game->playerOne = 1;
+    for (int i = 1; i <= fighters; ++i) {
+        test::PlaceAt(*game, i, 20 * i + 7, 13 * i + 31);
+        game->players[i].speed = 2;
+    }
+    KeyDown(*game, -1);
+    return game;
+}
+
+TEST(GameLoop, EscDuringTheSecondTurnEndsTheFrameThere) {
+    auto game = QuietGame(4);
+    for (int i = 1; i <= 4; ++i) {
+        game->players[i].oldX = -99;
+    }
+    // P held at the start makes the first turn wait two ticks; by then Esc
+    // is down, so the second fighter's turn finds it.
+    MemPressKey(scan::kP);
+    MemScheduleKey(2, scan::kP, false);
+    MemScheduleKey(2, scan::kEsc, true);
+    EXPECT_FALSE(RunFrame(*game));
+    EXPECT_EQ(game->players[1].oldX, game->players[1].x);
+    EXPECT_EQ(game->players[2].oldX, game->players[2].x);
+    EXPECT_EQ(game->players[3].oldX, -99);
+    EXPECT_EQ(game->players[4].oldX, -99);
+    EXPECT_FALSE(game->driverInstalled);
+    // Nothing more was shown: the display holds only the pause text.
+    EXPECT_EQ(DisplayReadPixel(game->players[1].x + 5, game->players[1].y + 5), 0);
+}
+
+TEST(GameLoop, LethalColourOnTheShownPictureKillsAndCreditsTheExplosionOwner) {
+    auto game = QuietGame(3);
+    game->explodeTileFirst = 35;
+    game->explodeTileLast = 39;
+    test::PlaceAt(*game, 2, 50, 50);
+    game->explosionCount = 1;
+    game->explosions[1] = Explosion{50, 50, 0, 3};
+    // The display still shows the previous frame: colour 90 under a probe.
+    DisplayPlot(56, 51, 90);
+    // playerOne stands on a lethal pixel too, but its shield protects it.
+    game->shieldOne = 10;
+    DisplayPlot(game->players[1].x + 1, game->players[1].y + 1, 92);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->players[2].pose, kPoseDying);
+    EXPECT_EQ(PendingKill(*game, 2, 3), 1);
+    EXPECT_NE(game->players[1].pose, kPoseDying);
+    EXPECT_NE(game->players[3].pose, kPoseDying);
+}
+
+TEST(GameLoop, OnlyPlayerOnePicksUpThePopUp) {
+    auto game = QuietGame(2);
+    game->popUpPicture = 33;
+    game->popUpTimer = 100;
+    game->popUpX = 50;
+    game->popUpY = 50;
+    test::PlaceAt(*game, 2, 50, 50);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->popUpTimer, 99);
+    EXPECT_EQ(game->shieldOne, 0);
+
+    test::PlaceAt(*game, 1, 52, 47);  // probes at (53..58, 48..53) reach the cell
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->popUpTimer, 0);
+    EXPECT_EQ(game->shieldOne, 199);  // 200, less this frame's countdown
+}
+
+TEST(GameLoop, HotSeatStandingPictureFollowsTheFighterOrder) {
+    auto game = QuietGame(2);
+    game->tookGame = 1;
+    game->playerTwo = 2;
+    MemPressKey(scan::kD);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->players[2].step, 1);
+    MemReleaseKey(scan::kD);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->players[1].step, 0) << "playerOne stands";
+    EXPECT_EQ(game->players[2].step, 1) << "playerTwo keeps its walking picture";
+}
+
+TEST(GameLoop, HotSeatWithPlayerTwoFirstAlwaysStands) {
+    auto game = QuietGame(2);
+    game->tookGame = 1;
+    game->playerOne = 2;
+    game->playerTwo = 1;
+    MemPressKey(scan::kD);
+    MemPressKey(scan::kDown);
+    const int16_t y = game->players[2].y;
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->players[1].step, 0);
+    EXPECT_EQ(game->players[2].y, y + 2);
+    EXPECT_EQ(game->players[2].step, 0) << "vertical keys never advance it";
+}
+
+TEST(GameLoop, TappedPauseWaitsForTheNextPress) {
+    auto game = QuietGame(1);
+    MemPressKey(scan::kP);
+    MemScheduleKey(1, scan::kP, false);
+    MemScheduleKey(20, scan::kP, true);
+    MemScheduleKey(21, scan::kP, false);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_GE(MemCurrentTick(), 20);
+}
+
+TEST(GameLoop, HeldPauseOnlySlowsTheGame) {
+    auto game = QuietGame(2);
+    MemPressKey(scan::kP);
+    ASSERT_TRUE(RunFrame(*game));
+    // Two waits in each of the two turns, and the frame's own.
+    EXPECT_EQ(MemCurrentTick(), 5);
+}
+
+TEST(GameLoop, TimerEndsTheMatchDuringThePauseWithTheTextShowing) {
+    auto game = QuietGame(1);
+    game->matchSeconds = 1;
+    MemPressKey(scan::kP);
+    MemScheduleKey(1, scan::kP, false);
+    ArmMatchTimer(1);
+    game->matchTimerArmed = true;
+    EXPECT_THROW(RunFrame(*game), MatchOver);
+    EXPECT_LE(MemCurrentTick(), 20);
+    int letterPixels = 0;
+    for (int y = 72; y < 80; ++y) {
+        for (int x = 136; x < 184; ++x) {
+            const int v = DisplayReadPixel(x, y);
+            if (v >= 136 && v <= 141) {
+                EXPECT_EQ(v, 136 + (x - 136) / 8) << x << "," << y;
+                ++letterPixels;
+            }
+        }
+    }
+    EXPECT_GT(letterPixels, 30);
+}
+
+TEST(GameLoop, DelayHoldsUntilTheNextTick) {
+    auto game = QuietGame(0);
+    Delay(*game, 0.01f);
+    EXPECT_EQ(MemCurrentTick(), 1);
+    Delay(*game, 0.01f);
+    EXPECT_EQ(MemCurrentTick(), 2);
+}
+
+TEST(GameLoop, FramesRunWithoutFightersAndAnimateTilesEveryThirdFrame) {
+    auto game = QuietGame(0);
+    game->animatedTileCount = 1;
+    game->animatedTilesX[1] = 0;
+    game->animatedTilesY[1] = 0;
+    const int expected[] = {124, 124, 125, 125, 125, 126, 126, 126, 124};
+    for (int colour : expected) {
+        ASSERT_TRUE(RunFrame(*game));
+        EXPECT_EQ((*game->backgroundPage)[1 * 320 + 1], colour);
+        EXPECT_EQ(DisplayReadPixel(1, 1), colour);
+        EXPECT_EQ(DisplayReadPixel(0, 0), 0) << "drawn one pixel right and down";
+    }
+}
+
+TEST(GameLoop, MatchTimerEndsTheLoopAfterItsSeconds) {
+    auto game = QuietGame(2);
+    game->matchSeconds = 1;
+    EXPECT_THROW(GameLoop(*game), MatchOver);
+    EXPECT_GE(MemCurrentTick(), 18);
+    EXPECT_LE(MemCurrentTick(), 20);
+}
+
+TEST(GameLoop, MatchOfLessThanOneSecondIsRefused) {
+    auto game = QuietGame(1);
+    game->matchSeconds = 0;
+    EXPECT_THROW(GameLoop(*game), FatalError);
+}
+
+TEST(GameLoop, ClosingTheWindowEndsAMatchWithoutFighters) {
+    auto game = QuietGame(0);
+    game->matchSeconds = 100;
+    MemRequestQuit();
+    EXPECT_THROW(GameLoop(*game), MatchOver);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/display.h"
+#include "support/fixture.h"
+#include "video/pages.h"
+
+namespace kx {
+namespace {
+
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game = test::NewGame(1);
+        test::SetSolidPicture(bank, 0, 7);
+    }
+    std::unique_ptr<GameState> game;
+    SpriteBank bank{};
+    ScreenPage page{};
+};
+
+TEST_F(PagesTest, PictureAtOriginCoversTopLeftTenByTen) {
+    DrawSprite(0, 0, bank, 0, page);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            EXPECT_EQ(page[y * 320 + x], (x < 10 && y < 10) ? 7 : 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PagesTest, PictureAtBottomRightEndsOnLastByte) {
+    DrawSprite(310, 190, bank, 0, page);
+    EXPECT_EQ(page[63999], 7);
+    EXPECT_EQ(page[190 * 320 + 310], 7);
+    EXPECT_EQ(page[190 * 320 + 309], 0);
+    EXPECT_EQ(page[189 * 320 + 319], 0);
+}
+
+TEST_F(PagesTest, ColourZeroIsTransparent) {
+    test::SetPicture(bank, 1, {"A.........", "..........", ".........B"});
+    page.fill(5);
+    DrawSprite(20, 30, bank, 1, page);
+    EXPECT_EQ(page[30 * 320 + 20], 'A');
+    EXPECT_EQ(page[30 * 320 + 21], 5);
+    EXPECT_EQ(page[32 * 320 + 29], 'B');
+    EXPECT_EQ(page[35 * 320 + 25], 5);
+}
+
+TEST_F(PagesTest, PictureOffTheRightSideWrapsOntoTheNextRow) {
+    DrawSprite(315, 50, bank, 0, page);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(page[(50 + r) * 320 + 319], 7);
+        EXPECT_EQ(page[(51 + r) * 320 + 4], 7);
+        EXPECT_EQ(page[(51 + r) * 320 + 5], 0);
+    }
+}
+
+TEST_F(PagesTest, WidthWordIsDividedByEight) {
+    bank[0] = 87;  // 87 / 8 = 10 pixels, as for 80
+    DrawSprite(0, 0, bank, 0, page);
+    EXPECT_EQ(page[9], 7);
+    EXPECT_EQ(page[10], 0);
+}
+
+TEST_F(PagesTest, NothingIsWrittenOutsideThePage) {
+    // Above row 0 and below row 199 the page has no bytes: those rows are
+    // skipped, the rows inside are drawn.
+    DrawSprite(100, -5, bank, 0, page);
+    EXPECT_EQ(page[0 * 320 + 100], 7);
+    EXPECT_EQ(page[4 * 320 + 100], 7);
+    EXPECT_EQ(page[5 * 320 + 100], 0);
+    DrawSprite(100, 195, bank, 0, page);
+    EXPECT_EQ(page[199 * 320 + 100], 7);
+    DrawSprite(-32768, -32768, bank, 0, page);
+    DrawSprite(32767, 32767, bank, 0, page);
+}
+
+TEST_F(PagesTest, PictureNumbersOutsideTheBankDrawNothing) {
+    for (int picture : {-1, 40, 23 + 200, -32768}) {
+        DrawSprite(0, 0, bank, picture, page);
+    }
+    for (uint8_t v : page) {
+        ASSERT_EQ(v, 0);
+    }
+}
+
+TEST_F(PagesTest, CopyScreenRunsTheSixPairsOnly) {
+    game->backgroundPage->fill(2);
+    game->framePage->fill(1);
+    for (auto [source, destination] : {std::pair{1, 1}, {3, 0}, {0, 0}, {-1, 2}, {2, 2}}) {
+        CopyScreen(*game, source, destination);
+    }
+    EXPECT_EQ((*game->framePage)[123], 1);
+    EXPECT_EQ(DisplayPixels()[123], 0);
+
+    CopyScreen(*game, kBackgroundPage, kFramePage);
+    EXPECT_EQ((*game->framePage)[123], 2);
+    game->framePage->fill(9);
+    CopyScreen(*game, kFramePage, kDisplayPage);
+    EXPECT_EQ(DisplayPixels()[63999], 9);
+    CopyScreen(*game, kDisplayPage, kBackgroundPage);
+    EXPECT_EQ((*game->backgroundPage)[0], 9);
+}
+
+}  // namespace
+}  // namespace kx
