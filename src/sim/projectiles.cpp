@@ -1,7 +1,319 @@
 #include "sim/projectiles.h"
 
+#include <array>
+
+#include "platform/display.h"
+#include "platform/random.h"
+#include "sim/blasts.h"
+#include "sim/collision_index.h"
+#include "sim/open_cells.h"
+#include "state/numbers.h"
+#include "video/pages.h"
+
 namespace kx {
 
-void UpdateProjectiles(GameState&) {}
+namespace {
+
+constexpr int16_t kFrozenRight = 36;
+constexpr int16_t kFreezeFrames = 200;
+constexpr int kFirstShotPicture = 32;
+constexpr std::array<int, 2> kCornerOffsets = {10, 19};
+constexpr std::array<int, 2> kColourOffsets = {1, 6};
+
+// Rebuilt in every pass; kept between frames only to spare the allocation.
+CollisionIndex collisionIndex;
+
+int16_t CellOf(int16_t position, int offset) { return IntDiv(Wrap16(position + offset), 10); }
+
+bool IsVertical(int16_t heading) { return heading == kPoseUp || heading == kPoseDown; }
+bool IsHorizontal(int16_t heading) { return heading == kPoseRight || heading == kPoseLeft; }
+
+// Facing value to the index of that facing (right, left, down, up), or -1.
+int FacingIndex(int16_t heading) {
+    switch (heading) {
+        case kPoseRight:
+            return 0;
+        case kPoseLeft:
+            return 1;
+        case kPoseDown:
+            return 2;
+        case kPoseUp:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+bool CornerInWall(const GameState& game, const Projectile& shot, int ox, int oy) {
+    return IsWallTile(TileAt(game, CellOf(shot.x, ox), CellOf(shot.y, oy)));
+}
+
+// State of one projectile pass.
+struct Pass {
+    GameState& game;
+    CollisionIndex* index;  // only with UNFAIRFIRE
+    // Each fighter's corner cells, fixed for the pass: hits change poses,
+    // never positions.
+    std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterColumn{};
+    std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterRow{};
+};
+
+void RemoveProjectile(Pass& pass, int d, int slot) {
+    int16_t& count = pass.game.projectileCount[d];
+    if (count <= 0) {
+        return;
+    }
+    auto& row = pass.game.projectiles[d];
+    for (int s = slot; s < count; ++s) {
+        row[s] = row[s + 1];
+    }
+    if (pass.index != nullptr) {
+        ShiftTags(*pass.index, d, slot, count);
+    }
+    count = Wrap16(count - 1);
+}
+
+void Wobble(const GameState& game, Projectile& shot) {
+    const int16_t r = RandomRange(1, 2);
+    if (!IsVertical(shot.heading) && !IsHorizontal(shot.heading)) {
+        return;
+    }
+    const int shift = r == 1 ? 2 : -2;
+    int16_t& axis = IsVertical(shot.heading) ? shot.x : shot.y;
+    axis = Wrap16(axis + shift);
+    // Each corner is tested where the projectile stands after the undos
+    // before it.
+    for (int oy : kCornerOffsets) {
+        for (int ox : kCornerOffsets) {
+            if (CornerInWall(game, shot, ox, oy)) {
+                axis = Wrap16(axis - shift);
+            }
+        }
+    }
+}
+
+bool SteeredHere(const GameState& game, int p) {
+    return p == game.playerOne || (p == game.playerTwo && game.tookGame == 1);
+}
+
+void Move(const GameState& game, int p, Projectile& shot) {
+    if (FacingIndex(shot.heading) < 0) {
+        return;
+    }
+    const int16_t speed = game.projectileSpeed[p];
+    int16_t& axis = IsVertical(shot.heading) ? shot.y : shot.x;
+    const int sign = shot.heading == kPoseRight || shot.heading == kPoseDown ? 1 : -1;
+    if (SteeredHere(game, p)) {
+        axis = Wrap16(axis + sign * speed);
+    } else {
+        // The others' shots fly at a speed scaled by the skill setting.
+        const double d = static_cast<double>(speed) * game.difficulty / 2.0;
+        axis = RoundHalfEven16(static_cast<double>(axis) + sign * d);
+    }
+}
+
+void Drift(Projectile& shot) {
+    if (shot.drift == 0) {
+        return;
+    }
+    if (IsVertical(shot.heading)) {
+        shot.x = Wrap16(shot.x + shot.drift);
+    } else if (IsHorizontal(shot.heading)) {
+        shot.y = Wrap16(shot.y + shot.drift);
+    }
+}
+
+void Rotate(Projectile& shot) {
+    switch (shot.heading) {
+        case kPoseRight:
+            shot.heading = kPoseDown;
+            break;
+        case kPoseDown:
+            shot.heading = kPoseLeft;
+            break;
+        case kPoseLeft:
+            shot.heading = kPoseUp;
+            break;
+        case kPoseUp:
+            shot.heading = kPoseRight;
+            break;
+        default:
+            break;
+    }
+}
+
+bool Unharmed(const GameState& game, int p, int target) {
+    const bool partners = (p == game.playerOne && target == game.playerTwo) ||
+                          (p == game.playerTwo && target == game.playerOne);
+    if (game.coop == 1 && partners) {
+        return true;
+    }
+    if (target == game.playerOne && game.shieldOne != 0) {
+        return true;
+    }
+    return target == game.playerTwo && game.shieldTwo != 0;
+}
+
+void Strike(GameState& game, int p, int target) {
+    PlayerRecord& victim = game.players[target];
+    if (game.players[p].freeze != 0) {
+        if (victim.pose != kPoseDying) {
+            victim.step = 0;
+            PendingKill(game, target, p) = 1;
+            const int facing = FacingIndex(victim.pose);
+            if (facing >= 0) {
+                victim.pose = static_cast<int16_t>(kFrozenRight + facing);
+            }
+            if (victim.freezeTimer == 0) {
+                victim.freezeTimer = kFreezeFrames;
+            }
+        }
+        return;
+    }
+    if (victim.pose != kPoseDying) {
+        victim.step = 0;
+    }
+    victim.pose = kPoseDying;
+    PendingKill(game, target, p) = 1;
+}
+
+// Walls and fighters under the four corners. True when something was
+// struck; `cell` is then the cell of the last corner that struck.
+bool StrikeWallsAndFighters(Pass& pass, int p, const Projectile& shot, MapCell& cell) {
+    GameState& game = pass.game;
+    bool hit = false;
+    for (int cy = 0; cy < 2; ++cy) {
+        for (int cx = 0; cx < 2; ++cx) {
+            const int16_t column = CellOf(shot.x, kCornerOffsets[cx]);
+            const int16_t row = CellOf(shot.y, kCornerOffsets[cy]);
+            if (IsWallTile(TileAt(game, column, row))) {
+                hit = true;
+                cell = {column, row};
+            }
+            for (int target = 1; target <= game.maxPlayers; ++target) {
+                if (target == p || pass.fighterColumn[target][cx] != column ||
+                    pass.fighterRow[target][cy] != row || Unharmed(game, p, target)) {
+                    continue;
+                }
+                Strike(game, p, target);
+                hit = true;
+                cell = {column, row};
+            }
+        }
+    }
+    return hit;
+}
+
+void BlastFor(GameState& game, int owner, const Projectile& shot, int16_t column, int16_t row) {
+    const PlayerRecord& fighter = game.players[owner];
+    Blast(game, column, row, fighter.explode, static_cast<int16_t>(owner), shot.heading,
+          fighter.explodePassWalls);
+}
+
+// Projectile against projectile: the first projectile of another fighter in
+// the same collision cell. True when they collided (both are gone).
+bool Collide(Pass& pass, int p, int slot, const Projectile& shot) {
+    const CollisionCell cell = CollisionCellOf(shot);
+    const CollisionPartner partner = FindPartner(*pass.index, pass.game, p, cell);
+    if (partner.fighter == 0) {
+        return false;
+    }
+    const Projectile other = pass.game.projectiles[partner.fighter][partner.slot];
+    RemoveProjectile(pass, p, slot);
+    BlastFor(pass.game, p, shot, cell.column, cell.row);
+    ForgetPartner(*pass.index, partner.fighter, cell);
+    RemoveProjectile(pass, partner.fighter, partner.slot);
+    const CollisionCell otherCell = CollisionCellOf(other);
+    BlastFor(pass.game, partner.fighter, other, otherCell.column, otherCell.row);
+    return true;
+}
+
+// Lethal colours on the display (the previous frame). True when the
+// projectile exploded on one.
+bool TouchLethalColour(Pass& pass, int p, int slot, const Projectile& shot, bool hit) {
+    for (int oy : kColourOffsets) {
+        for (int ox : kColourOffsets) {
+            const uint8_t colour = DisplayReadPixel(shot.x + ox, shot.y + oy);
+            if (colour == kLethalColourA || (colour == kLethalColourB && !hit)) {
+                RemoveProjectile(pass, p, slot);
+                BlastFor(pass.game, p, shot, CellOf(shot.x, ox), CellOf(shot.y, oy));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool OffThePlayfield(const Projectile& shot) {
+    return shot.x < 10 || shot.x > 300 || shot.y < 10 || shot.y > 180;
+}
+
+// One step of the projectile in slot `slot` of fighter p. True when it is
+// still live afterwards.
+bool StepProjectile(Pass& pass, int p, int slot) {
+    GameState& game = pass.game;
+    const PlayerRecord& shooter = game.players[p];
+    // Work on a copy: removals move the row under a reference.
+    Projectile shot = game.projectiles[p][slot];
+    if (shooter.drunk != 0) {
+        Wobble(game, shot);
+    }
+    Move(game, p, shot);
+    Drift(shot);
+    if (shooter.rotate != 0) {
+        Rotate(shot);
+    }
+    // A heading that is no facing gives a picture number outside the bank,
+    // which draws nothing.
+    const int facing = FacingIndex(shot.heading);
+    DrawSprite(shot.x, shot.y, game.spriteBanks[p], facing < 0 ? -1 : kFirstShotPicture + facing,
+               *game.framePage);
+    game.projectiles[p][slot] = shot;
+
+    MapCell cell;
+    const bool hit = StrikeWallsAndFighters(pass, p, shot, cell);
+    if (pass.index != nullptr) {
+        if (Collide(pass, p, slot, shot) || TouchLethalColour(pass, p, slot, shot, hit)) {
+            return false;
+        }
+    }
+    if (hit) {
+        RemoveProjectile(pass, p, slot);
+        BlastFor(game, p, shot, cell.column, cell.row);
+        return false;
+    }
+    if (OffThePlayfield(shot)) {
+        RemoveProjectile(pass, p, slot);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void UpdateProjectiles(GameState& game) {
+    Pass pass{game, game.unfairFire != 0 ? &collisionIndex : nullptr};
+    for (int i = 1; i <= game.maxPlayers; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            pass.fighterColumn[i][k] = CellOf(game.players[i].x, kCornerOffsets[k]);
+            pass.fighterRow[i][k] = CellOf(game.players[i].y, kCornerOffsets[k]);
+        }
+        if (pass.index != nullptr) {
+            IndexFighter(*pass.index, game, i);
+        }
+    }
+    for (int p = 1; p <= game.maxPlayers; ++p) {
+        int slot = 1;
+        while (slot <= game.projectileCount[p] && slot < kProjectileSlots) {
+            if (StepProjectile(pass, p, slot)) {
+                ++slot;
+            }
+        }
+        // The fighters after p look for p's projectiles where they now are.
+        if (pass.index != nullptr) {
+            IndexFighter(*pass.index, game, p);
+        }
+    }
+}
 
 }  // namespace kx
