@@ -1,0 +1,55 @@
+# Shared helpers of the end-to-end tests: each test gets its own temporary
+# folder holding a fresh demo data set.
+
+KX=${1:?path of kx}
+DEMO=${2:?path of kx-demo-data}
+KX=$(readlink -f "$KX")
+DEMO=$(readlink -f "$DEMO")
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kx-e2e-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+FAILURES=0
+PASSES=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    FAILURES=$((FAILURES + 1))
+}
+
+pass() {
+    echo "ok: $*"
+    PASSES=$((PASSES + 1))
+}
+
+# A fresh copy of the demo data set in $WORK/$1; prints the folder.
+fresh_demo() {
+    local dir="$WORK/$1"
+    "$DEMO" "$dir" || { echo "kx-demo-data failed" >&2; exit 1; }
+    echo "$dir"
+}
+
+# Replaces the value of a {KEY=...} entry of KX.DAT in folder $1.
+set_option() {
+    local dir=$1 key=$2 value=$3
+    sed -i -E "s/\{$key=[^}]*\}/{$key=$value}/I" "$dir/KX.DAT"
+    grep -qi "{$key=$value}" "$dir/KX.DAT" || { echo "no {$key=...} entry in KX.DAT" >&2; exit 1; }
+}
+
+# The value of a {KEY=...} entry of KX.DAT in folder $1.
+get_option() {
+    sed -n -E "s/.*\{$2=([^}]*)\}.*/\1/Ip" "$1/KX.DAT" | head -n 1
+}
+
+# Runs kx headless in folder $1 with a time limit; sets STATUS and ERR.
+run_kx() {
+    local dir=$1 limit=${2:-30}
+    (cd "$dir" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER_OVERRIDE:-dummy} timeout "$limit" "$KX" \
+        >"$dir/stdout.txt" 2>"$dir/stderr.txt")
+    STATUS=$?
+    ERR=$(cat "$dir/stderr.txt")
+}
+
+finish() {
+    echo "$PASSES passed, $FAILURES failed"
+    [ "$FAILURES" -eq 0 ]
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The real kx in a real X server, steered by real key events: the arrow keys
+# move the fighter, a cheat chord kills and the kills reach KX2.DAT, Esc and
+# the window's close button end the match.
+if [ -z "${KX_IN_XVFB:-}" ]; then
+    exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib/common.bash"
+
+for tool in xdotool xwd; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
+done
+
+# start_kx DIR: starts kx in a window; sets PID and WID.
+start_kx() {
+    (cd "$1" && SDL_VIDEODRIVER=x11 exec "$KX" >"$1/stdout.txt" 2>"$1/stderr.txt") &
+    PID=$!
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^kx$' | head -n 1)
+    if [ -z "$WID" ]; then
+        fail "no kx window appeared: $(cat "$1/stderr.txt")"
+        kill "$PID" 2>/dev/null
+        finish
+        exit 1
+    fi
+    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+}
+
+# wait_kx LIMIT: waits for kx to end; sets STATUS (124 when it did not).
+wait_kx() {
+    local limit=$1 waited=0
+    while kill -0 "$PID" 2>/dev/null; do
+        if [ "$waited" -ge $((limit * 10)) ]; then
+            kill "$PID" 2>/dev/null
+            wait "$PID" 2>/dev/null
+            STATUS=124
+            return
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$PID"
+    STATUS=$?
+}
+
+shot() { xwd -root -silent | md5sum | cut -d' ' -f1; }
+
+# A quiet arena: one fighter, walls round an open floor, nothing animated.
+dir=$(fresh_demo arrows)
+map=$(get_option "$dir" MAP)
+{
+    for row in $(seq 1 20); do
+        line=""
+        for column in $(seq 1 32); do
+            if [ "$row" -eq 1 ] || [ "$row" -eq 20 ] || [ "$column" -eq 1 ] || [ "$column" -eq 32 ]; then
+                cell=1
+            else
+                cell=0
+            fi
+            line+="${line:+,}$cell"
+        done
+        printf '%s\r\n' "$line"
+    done
+} >"$dir/$map"
+set_option "$dir" MAXPLAYERS 01
+set_option "$dir" PLAYERONE 1
+set_option "$dir" TIME 60
+sed -i -E 's/\{POPUPS=[^}]*\}//I' "$dir/KX.DAT"
+
+start_kx "$dir"
+sleep 3.5  # the start-up shield has stopped pulsing
+before=$(shot)
+xdotool keydown Left; sleep 0.4; xdotool keyup Left
+xdotool keydown Up; sleep 0.4; xdotool keyup Up
+sleep 0.4
+after=$(shot)
+sleep 0.5
+still=$(shot)
+if [ "$before" = "$after" ]; then
+    fail "the arrow keys changed nothing on the screen"
+elif [ "$after" != "$still" ]; then
+    fail "the picture kept changing after the keys were let go"
+else
+    pass "the arrow keys moved the fighter"
+fi
+xdotool key Escape
+wait_kx 10
+if [ "$STATUS" -eq 0 ] && [ "$(cat "$dir/KX2.DAT")" = $'0\r' ]; then
+    pass "Esc ended the match and wrote KX2.DAT"
+else
+    fail "Esc: status $STATUS, $(cat "$dir/stderr.txt"), KX2.DAT: $(od -c "$dir/KX2.DAT" 2>&1 | head -2)"
+fi
+
+# The cheat chord that kills every other fighter; the kills are scored when
+# the victims come back.
+dir=$(fresh_demo chord)
+set_option "$dir" TIME 60
+fighters=$((10#$(get_option "$dir" MAXPLAYERS)))
+start_kx "$dir"
+sleep 0.5
+xdotool keydown Shift_L keydown Shift_R keydown m
+sleep 0.2
+xdotool keyup m keyup Shift_R keyup Shift_L
+sleep 2.5
+xdotool key Escape
+wait_kx 10
+first=$(head -n 1 "$dir/KX2.DAT" 2>/dev/null | tr -d '\r')
+if [ "$STATUS" -eq 0 ] && [ -n "$first" ] && [ "$first" -ge $((fighters - 1)) ]; then
+    pass "the kill chord scored $first kills"
+else
+    fail "kill chord: status $STATUS, first score '$first', want at least $((fighters - 1)); $(cat "$dir/stderr.txt")"
+fi
+
+# The window's close button ends the match as Esc does.
+if [ -n "${KX_CLOSE_WINDOW:-}" ]; then
+    dir=$(fresh_demo close)
+    set_option "$dir" TIME 60
+    start_kx "$dir"
+    sleep 1
+    "$KX_CLOSE_WINDOW" "$WID"
+    wait_kx 10
+    lines=$(grep -c $'\r$' "$dir/KX2.DAT" 2>/dev/null)
+    if [ "$STATUS" -eq 0 ] && [ "$lines" -eq "$((10#$(get_option "$dir" MAXPLAYERS)))" ]; then
+        pass "closing the window ended the match and wrote KX2.DAT"
+    else
+        fail "close: status $STATUS, $(cat "$dir/stderr.txt")"
+    fi
+
+    # Also while paused: P tapped, then the window closed.
+    dir=$(fresh_demo close_paused)
+    set_option "$dir" TIME 60
+    start_kx "$dir"
+    sleep 1
+    xdotool key p
+    sleep 0.5
+    "$KX_CLOSE_WINDOW" "$WID"
+    wait_kx 10
+    if [ "$STATUS" -eq 0 ] && [ -f "$dir/KX2.DAT" ]; then
+        pass "closing the window during the pause ended the match"
+    else
+        fail "close while paused: status $STATUS, $(cat "$dir/stderr.txt")"
+    fi
+else
+    fail "KX_CLOSE_WINDOW is not set: the close test cannot run"
+fi
+
+finish
