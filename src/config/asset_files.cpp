@@ -142,6 +142,9 @@ void LoadPalette(GameState&) {
 }
 
 void LoadMap(GameState& game, const std::string& file) {
+    if (file.empty()) {
+        throw FatalError("KX.DAT: MAP names no map file");
+    }
     const std::string text = ReadWholeFile(file);
     MapReader reader{text};
     std::vector<int16_t> cells;

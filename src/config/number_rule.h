@@ -9,7 +9,7 @@ namespace kx {
 // they stand; then an optional sign, digits, an optional decimal part and an
 // optional exponent (E or D). Reading stops at the first character that is
 // no part of the number; text without a number gives 0. Rounded to nearest,
-// halves to even, wrapped to 16 bits.
+// halves to even, then wrapped modulo 65536 to a 16-bit signed integer.
 int16_t ReadNumber(std::string_view text);
 
 }  // namespace kx
