@@ -81,15 +81,18 @@ void Wobble(const GameState& game, Projectile& shot) {
     const int shift = r == 1 ? 2 : -2;
     int16_t& axis = IsVertical(shot.heading) ? shot.x : shot.y;
     axis = Wrap16(axis + shift);
-    // Each corner is tested where the projectile stands after the undos
-    // before it.
+    // Every corner in a wall takes the shift back once, all four judged where
+    // the shift put the projectile: pushed flat against a wall it bounces
+    // off to the other side.
+    int undo = 0;
     for (int oy : kCornerOffsets) {
         for (int ox : kCornerOffsets) {
             if (CornerInWall(game, shot, ox, oy)) {
-                axis = Wrap16(axis - shift);
+                ++undo;
             }
         }
     }
+    axis = Wrap16(axis - undo * shift);
 }
 
 bool SteeredHere(const GameState& game, int p) {
