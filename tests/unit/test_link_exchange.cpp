@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/serial_link.h"
+#include "platform/clock.h"
+#include "platform/memory_backend.h"
+#include "sim/firing.h"
+#include "state/errors.h"
+#include "support/fixture.h"
+#include "test_link_peer.h"
+
+namespace kx {
+namespace {
+
+using test::AttachPeer;
+using test::ScriptedPeer;
+
+// A linked match as one side sees it; every fighter on its own spot.
+std::unique_ptr<GameState> LinkedMatch(int maxPlayers, int master, int playerOne, int playerTwo) {
+    auto game = test::NewGame(maxPlayers);
+    game->linked = 1;
+    game->master = static_cast<int16_t>(master);
+    game->playerOne = static_cast<int16_t>(playerOne);
+    game->playerTwo = static_cast<int16_t>(playerTwo);
+    game->comPort = 1;
+    game->shieldOne = 50;
+    for (int i = 1; i <= maxPlayers; ++i) {
+        test::PlaceAt(*game, i, 10 * i, 15 * i);
+    }
+    return game;
+}
+
+class ExchangeOrder : public testing::TestWithParam<int> {};
+
+TEST_P(ExchangeOrder, MasterSendsItsFighterThenReadsThenSendsTheComputerFighters) {
+    const int maxPlayers = GetParam();
+    auto game = LinkedMatch(maxPlayers, 1, 1, 2);
+    test::PlaceAt(*game, 1, 120, 50, kPoseLeft);
+    game->players[1].step = 3;
+    game->shieldOne = 48;
+    for (int f = 3; f <= maxPlayers; ++f) {
+        test::PlaceAt(*game, f, 100 + f, -f, kPoseUp);
+        game->players[f].step = -1;
+    }
+    const std::string slaveLine = "200,210,14,2,0,17\r";
+    ScriptedPeer& peer = AttachPeer(*game, slaveLine);
+
+    LinkExchangeMaster(*game);
+
+    std::vector<std::pair<size_t, std::string>> want = {{0, "120,50,7,3,0,48\r"}};
+    for (int f = 3; f <= maxPlayers; ++f) {
+        want.emplace_back(slaveLine.size(), std::to_string(100 + f) + "," + std::to_string(-f) +
+                                                ",19,-1,0\r");
+    }
+    EXPECT_EQ(peer.writes, want);
+    EXPECT_EQ(peer.read, slaveLine.size());
+    const PlayerRecord& remote = game->players[2];
+    EXPECT_EQ(remote.x, 200);
+    EXPECT_EQ(remote.y, 210);
+    EXPECT_EQ(remote.pose, kPoseDown);
+    EXPECT_EQ(remote.step, 2);
+    EXPECT_EQ(game->shieldTwo, 17);
+}
+
+TEST_P(ExchangeOrder, SlaveReadsTheMasterThenSendsThenReadsEveryOtherFighter) {
+    const int maxPlayers = GetParam();
+    auto game = LinkedMatch(maxPlayers, 0, 2, 1);
+    test::PlaceAt(*game, 2, 33, 44, kPoseRight);
+    game->players[2].step = 6;
+    game->shieldOne = 0;
+    const std::string masterLine = "120,50,7,3,0,48\r";
+    std::string incoming = masterLine;
+    for (int f = 3; f <= maxPlayers; ++f) {
+        incoming += std::to_string(100 + f) + "," + std::to_string(-f) + ",19,-1,0\r";
+    }
+    ScriptedPeer& peer = AttachPeer(*game, incoming);
+
+    LinkExchangeSlave(*game);
+
+    const std::vector<std::pair<size_t, std::string>> want = {{masterLine.size(), "33,44,0,6,0,0\r"}};
+    EXPECT_EQ(peer.writes, want);
+    EXPECT_EQ(peer.read, incoming.size());
+    EXPECT_EQ(game->players[1].x, 120);
+    EXPECT_EQ(game->players[1].pose, kPoseLeft);
+    EXPECT_EQ(game->players[1].step, 3);
+    EXPECT_EQ(game->shieldTwo, 48);
+    for (int f = 3; f <= maxPlayers; ++f) {
+        EXPECT_EQ(game->players[f].x, 100 + f);
+        EXPECT_EQ(game->players[f].y, -f);
+        EXPECT_EQ(game->players[f].pose, kPoseUp);
+        EXPECT_EQ(game->players[f].step, -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkExchange, ExchangeOrder, testing::Values(2, 5),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return "MaxPlayers" + std::to_string(param.param);
+                         });
+
+TEST(LinkExchange, SlaveSkipsItsOwnTwoWhereverTheyStand) {
+    // PLAYERONE 2 and PLAYERTWO 4 of 4: the computer lines go to 1 and 3.
+    auto game = LinkedMatch(4, 0, 2, 4);
+    ScriptedPeer& peer = AttachPeer(*game, "0,0,14,0,0,50\r1,1,0,1,0\r3,3,0,3,0\r");
+
+    LinkExchangeSlave(*game);
+
+    EXPECT_EQ(peer.read, peer.incoming.size());
+    EXPECT_EQ(game->players[1].x, 1);
+    EXPECT_EQ(game->players[3].x, 3);
+    EXPECT_EQ(game->players[4].x, 0);
+    EXPECT_EQ(game->players[2].x, 20);
+}
+
+TEST(LinkExchange, LineFeedsAreIgnoredAnywhere) {
+    auto game = LinkedMatch(3, 0, 2, 1);
+    AttachPeer(*game, "\n12\n0,50,7,3,0,48\r\n7,8,0,1,0\r\n");
+
+    LinkExchangeSlave(*game);
+
+    EXPECT_EQ(game->players[1].x, 120);
+    EXPECT_EQ(game->players[3].x, 7);
+    EXPECT_EQ(game->players[3].y, 8);
+}
+
+TEST(LinkExchange, ReceivedValuesReplaceTheFieldsAsTheyCome) {
+    auto game = LinkedMatch(2, 1, 1, 2);
+    AttachPeer(*game, "-32768,32767,500,-7,0,-1\r");
+
+    LinkExchangeMaster(*game);
+
+    const PlayerRecord& remote = game->players[2];
+    EXPECT_EQ(remote.x, -32768);
+    EXPECT_EQ(remote.y, 32767);
+    EXPECT_EQ(remote.pose, 500);
+    EXPECT_EQ(remote.step, -7);
+    EXPECT_EQ(game->shieldTwo, -1);
+}
+
+TEST(LinkExchange, FightersOutsideTheTablesKeepTheLineOrder) {
+    // PLAYERONE 7 of 3 fighters and no PLAYERTWO: zeros go out for the one,
+    // the line for the other is read and dropped, the computer lines follow.
+    auto game = LinkedMatch(3, 1, 7, 0);
+    ScriptedPeer& peer = AttachPeer(*game, "5,6,7,8,1,9\r");
+
+    LinkExchangeMaster(*game);
+
+    ASSERT_EQ(peer.writes.size(), 2u);
+    EXPECT_EQ(peer.writes[0].second, "0,0,0,0,0,50\r");
+    EXPECT_EQ(peer.writes[1].second, "30,45,14,0,0\r");
+    EXPECT_EQ(game->players[0].x, 0);
+    EXPECT_EQ(game->fireSignal[0], 0);
+    EXPECT_EQ(game->shieldTwo, 9);
+}
+
+// Fire processing.
+
+TEST(LinkFire, ShotIsSignalledAndMadeOnTheOtherPcAtTheReceivedPlace) {
+    auto master = LinkedMatch(2, 1, 1, 2);
+    test::PlaceAt(*master, 1, 77, 88, kPoseLeft);
+    FireWeapon(*master, 1);  // fired during the frame, now reloading
+    ScriptedPeer& masterPeer = AttachPeer(*master, "0,0,14,0,0,50\r");
+
+    LinkExchangeMaster(*master);
+
+    EXPECT_EQ(masterPeer.writes[0].second, "77,88,7,0,1,50\r");
+    EXPECT_EQ(master->projectileCount[1], 1);  // not repeated: reloading
+    EXPECT_EQ(master->fireSignal[1], 0);
+
+    auto slave = LinkedMatch(2, 0, 2, 1);
+    slave->players[1].readyToFire = 0;  // the remote fighter's shot comes anyway
+    AttachPeer(*slave, masterPeer.writes[0].second);
+
+    LinkExchangeSlave(*slave);
+
+    ASSERT_EQ(slave->projectileCount[1], 1);
+    const Projectile& shot = slave->projectiles[1][1];
+    EXPECT_EQ(shot.x, 77);
+    EXPECT_EQ(shot.y, 88);
+    EXPECT_EQ(shot.heading, kPoseLeft);
+    EXPECT_EQ(slave->fireSignal[1], 0);
+}
+
+TEST(LinkFire, RapidFireFighterFiresTwiceAtHomeAndOnceAway) {
+    auto master = LinkedMatch(2, 1, 1, 2);
+    master->players[1].readyToFire = -1;
+    FireWeapon(*master, 1);
+    ScriptedPeer& masterPeer = AttachPeer(*master, "0,0,14,0,0,50\r");
+
+    LinkExchangeMaster(*master);
+
+    EXPECT_EQ(master->projectileCount[1], 2);
+    EXPECT_EQ(master->players[1].readyToFire, -3);
+
+    auto slave = LinkedMatch(2, 0, 2, 1);
+    AttachPeer(*slave, masterPeer.writes[0].second);
+
+    LinkExchangeSlave(*slave);
+
+    EXPECT_EQ(slave->projectileCount[1], 1);
+}
+
+TEST(LinkFire, SlaveMakesAComputerShotOnlyWhenItsCopyMayFire) {
+    auto slave = LinkedMatch(4, 0, 2, 1);
+    slave->players[3].readyToFire = 1;
+    slave->players[4].readyToFire = 0;
+    slave->fireSignal[2] = 0;
+    AttachPeer(*slave, "0,0,14,0,0,50\r31,41,0,0,1\r51,61,7,0,1\r");
+
+    LinkExchangeSlave(*slave);
+
+    ASSERT_EQ(slave->projectileCount[3], 1);
+    EXPECT_EQ(slave->projectiles[3][1].x, 31);
+    EXPECT_EQ(slave->projectiles[3][1].heading, kPoseRight);
+    EXPECT_EQ(slave->projectileCount[4], 0);
+    for (int f = 1; f <= 4; ++f) {
+        EXPECT_EQ(slave->fireSignal[f], 0) << "fighter " << f;
+    }
+}
+
+TEST(LinkFire, MasterSendsComputerShotsAndClearsEverySignal) {
+    auto master = LinkedMatch(3, 1, 1, 2);
+    FireWeapon(*master, 3);
+    ScriptedPeer& peer = AttachPeer(*master, "0,0,14,0,0,50\r");
+
+    LinkExchangeMaster(*master);
+
+    EXPECT_EQ(peer.writes[1].second, "30,45,14,0,1\r");
+    EXPECT_EQ(master->projectileCount[3], 1);
+    EXPECT_EQ(master->fireSignal[3], 0);
+}
+
+// Opening, closing and the ways an exchange ends.
+
+TEST(LinkChannel, PortOutsideOneToFourOpensNothingAndStopsAtTheFirstExchange) {
+    for (int16_t port : {int16_t{0}, int16_t{5}, int16_t{-1}}) {
+        for (int master : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "COMPORT " << port << " master " << master);
+            auto game = LinkedMatch(2, master, 1, 2);
+            game->comPort = port;
+
+            OpenLink(*game);
+
+            EXPECT_EQ(game->linkChannel, nullptr);
+            EXPECT_EQ(game->shieldTwo, 50);
+            try {
+                master == 1 ? LinkExchangeMaster(*game) : LinkExchangeSlave(*game);
+                ADD_FAILURE() << "no error";
+            } catch (const FatalError& error) {
+                EXPECT_STREQ(error.what(), "Bad file name or number");
+            }
+        }
+    }
+}
+
+TEST(LinkChannel, CloseLinkDropsTheChannelAndMayRunTwice) {
+    auto game = LinkedMatch(2, 1, 1, 2);
+    AttachPeer(*game, "");
+    CloseLink(*game);
+    EXPECT_EQ(game->linkChannel, nullptr);
+    CloseLink(*game);
+}
+
+TEST(LinkChannel, HangUpEndsTheMatchWithOneLineOnStderr) {
+    for (int master : {1, 0}) {
+        SCOPED_TRACE(master == 1 ? "MASTER" : "SLAVE");
+        auto game = LinkedMatch(3, master, master == 1 ? 1 : 2, master == 1 ? 2 : 1);
+        ScriptedPeer& peer = AttachPeer(*game, "1,2,3");
+        peer.hangsUpAtEnd = true;
+        testing::internal::CaptureStderr();
+
+        EXPECT_THROW(master == 1 ? LinkExchangeMaster(*game) : LinkExchangeSlave(*game), MatchOver);
+
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx: link lost: the other side hung up\n");
+    }
+}
+
+TEST(LinkChannel, SilentPeerIsWaitedForWhileTheMatchGoesOn) {
+    auto game = LinkedMatch(2, 0, 2, 1);
+    ScriptedPeer& peer = AttachPeer(*game, "");
+    peer.whileSilent = [&peer] {
+        if (peer.silentReads == 40) {
+            peer.incoming = "5,6,0,0,0,50\r";
+        }
+    };
+
+    LinkExchangeSlave(*game);
+
+    EXPECT_EQ(game->players[1].x, 5);
+    EXPECT_EQ(peer.writes.size(), 1u);
+}
+
+TEST(LinkChannel, MatchTimerEndsAWaitForASilentPeer) {
+    auto game = LinkedMatch(2, 1, 1, 2);
+    ScriptedPeer& peer = AttachPeer(*game, "");
+    peer.whileSilent = [] { MemAdvanceTicks(1); };
+    ArmMatchTimer(1);
+    game->matchTimerArmed = true;
+
+    EXPECT_THROW(LinkExchangeMaster(*game), MatchOver);
+
+    // One second is 18.2 ticks of the clock.
+    EXPECT_GE(peer.silentReads, 18);
+    EXPECT_LE(peer.silentReads, 20);
+}
+
+TEST(LinkChannel, WindowCloseEndsAWaitForASilentPeer) {
+    auto game = LinkedMatch(2, 0, 2, 1);
+    ScriptedPeer& peer = AttachPeer(*game, "12,");
+    peer.whileSilent = [] { MemRequestQuit(); };
+
+    EXPECT_THROW(LinkExchangeSlave(*game), MatchOver);
+    EXPECT_EQ(peer.silentReads, 1);
+}
+
+TEST(LinkChannel, MalformedInputStopsWithWhatArrived) {
+    struct Case {
+        const char* name;
+        std::string incoming;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a field short", "1,2,3,4,5\r", "\"1,2,3,4,5\""},
+        {"garbage", "1,2,?,4,5,6\r", "\"1,2,?,4,5,6\""},
+        {"a number beyond 16 bits", "1,2,3,40000,5,6\r", "\"1,2,3,40000,5,6\""},
+        {"no end of line", std::string(300, '7'), "\"7777777"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = LinkedMatch(2, 1, 1, 2);
+        AttachPeer(*game, c.incoming);
+        try {
+            LinkExchangeMaster(*game);
+            ADD_FAILURE() << "accepted";
+        } catch (const FatalError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("link data corrupted", 0), 0u) << message;
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx
