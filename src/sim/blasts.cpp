@@ -19,8 +19,10 @@ bool Stops(const GameState& game, int column, int row) {
     return !OnMap(column, row) || IsWallTile(TileAt(game, column, row));
 }
 
+bool Full(const GameState& game) { return game.explosionCount >= kMaxLiveExplosions; }
+
 void AddCell(GameState& game, int column, int row, int16_t owner) {
-    if (game.explosionCount >= kMaxLiveExplosions) {
+    if (Full(game)) {
         return;
     }
     game.explosionCount = Wrap16(game.explosionCount + 1);
@@ -73,6 +75,9 @@ bool RightOfReach(const Walk& w) { return w.cx > Wrap16(w.x0 + w.right); }
 void WalkColumn(Walk& w) {
     w.cy = w.y0;
     for (;;) {
+        if (Full(w.game)) {
+            return;
+        }
         w.cy = Wrap16(w.cy + w.sy);
         if (w.sy == -1 && Stops(w.game, w.cx, w.cy)) {
             w.up = Wrap16(w.y0 - w.cy - 1);
@@ -101,6 +106,9 @@ void WalkColumn(Walk& w) {
 void WalkRow(Walk& w) {
     w.cx = w.x0;
     for (;;) {
+        if (Full(w.game)) {
+            return;
+        }
         w.cx = Wrap16(w.cx + w.sx);
         if (w.sx == -1 && Stops(w.game, w.cx, w.cy)) {
             w.left = Wrap16(w.x0 - w.cx - 1);
@@ -128,6 +136,9 @@ void WalkRow(Walk& w) {
 
 void ColumnPass(Walk& w, int16_t radius, bool leftOnly) {
     for (;;) {
+        if (Full(w.game)) {
+            return;
+        }
         w.cx = Wrap16(w.cx + w.sx);
         if (w.sx == -1 && (Stops(w.game, w.cx, w.cy) || LeftOfReach(w))) {
             if (leftOnly) {
@@ -151,6 +162,9 @@ void ColumnPass(Walk& w, int16_t radius, bool leftOnly) {
 
 void RowPass(Walk& w, bool upOnly) {
     for (;;) {
+        if (Full(w.game)) {
+            return;
+        }
         w.cy = Wrap16(w.cy + w.sy);
         if (w.sy == -1 && (Stops(w.game, w.cx, w.cy) || AboveReach(w))) {
             if (upOnly) {
@@ -212,6 +226,11 @@ void Blast(GameState& game, int16_t cellX, int16_t cellY, int16_t radius, int16_
     // A negative radius (a wrapped EXPLODE) blasts nothing, as it always did
     // for the square.
     if (radius <= 0) {
+        return;
+    }
+    // A blast only ever adds entries, so with the list full the shape need
+    // not be worked out at all.
+    if (Full(game)) {
         return;
     }
     if (passWalls != 0) {

@@ -22,7 +22,7 @@ static int GridOf(CollisionCell cell) {
 static int16_t* HeadOf(CollisionRow& row, CollisionCell cell, bool create) {
     const int grid = GridOf(cell);
     if (grid >= 0) {
-        return &row.head[grid];
+        return &row.head[static_cast<size_t>(grid)];
     }
     for (auto& entry : row.far) {
         if (entry.first == cell) {
@@ -36,10 +36,10 @@ static int16_t* HeadOf(CollisionRow& row, CollisionCell cell, bool create) {
     return &row.far.back().second;
 }
 
-static int16_t HeadId(const CollisionRow& row, CollisionCell cell) {
+static int16_t HeadSlot(const CollisionRow& row, CollisionCell cell) {
     const int grid = GridOf(cell);
     if (grid >= 0) {
-        return row.head[grid];
+        return row.head[static_cast<size_t>(grid)];
     }
     for (const auto& entry : row.far) {
         if (entry.first == cell) {
@@ -49,26 +49,30 @@ static int16_t HeadId(const CollisionRow& row, CollisionCell cell) {
     return 0;
 }
 
+static int LiveSlots(const GameState& game, int d) {
+    return std::clamp<int>(game.projectileCount[d], 0, kProjectileSlots - 1);
+}
+
 void IndexFighter(CollisionIndex& index, const GameState& game, int d) {
     CollisionRow& row = index.rows[d];
-    for (int id = 1; id <= row.indexed; ++id) {
-        if (row.gridOf[id] >= 0) {
-            row.head[row.gridOf[id]] = 0;
+    for (int slot = 1; slot <= row.indexed; ++slot) {
+        if (row.gridOf[slot] >= 0) {
+            row.head[static_cast<size_t>(row.gridOf[slot])] = 0;
         }
+        row.taken[slot] = false;
     }
     row.far.clear();
-    const int count = std::min<int>(game.projectileCount[d], kProjectileSlots - 1);
+    row.takenCount = 0;
+    const int count = LiveSlots(game, d);
     // Linking from the last slot down leaves every cell's chain in slot order.
     for (int slot = count; slot >= 1; --slot) {
         const CollisionCell cell = CollisionCellOf(game.projectiles[d][slot]);
-        const auto id = static_cast<int16_t>(slot);
-        row.tag[slot] = id;
         row.gridOf[slot] = static_cast<int16_t>(GridOf(cell));
         int16_t* head = HeadOf(row, cell, true);
         row.next[slot] = *head;
-        *head = id;
+        *head = static_cast<int16_t>(slot);
     }
-    row.indexed = static_cast<int16_t>(std::max(count, 0));
+    row.indexed = static_cast<int16_t>(count);
 }
 
 CollisionPartner FindPartner(const CollisionIndex& index, const GameState& game, int p,
@@ -77,33 +81,41 @@ CollisionPartner FindPartner(const CollisionIndex& index, const GameState& game,
         if (d == p) {
             continue;
         }
-        const CollisionRow& row = index.rows[d];
-        const int16_t id = HeadId(row, cell);
-        if (id == 0) {
-            continue;
+        const int16_t slot = HeadSlot(index.rows[d], cell);
+        if (slot != 0) {
+            return {d, slot};
         }
-        // Removals keep the ids in ascending slot order.
-        const int count = std::min<int>(game.projectileCount[d], kProjectileSlots - 1);
-        const auto first = row.tag.begin() + 1;
-        const auto found = std::lower_bound(first, first + count, id);
-        return {d, static_cast<int>(found - row.tag.begin())};
     }
     return {};
 }
 
-void ForgetPartner(CollisionIndex& index, int fighter, CollisionCell cell) {
-    CollisionRow& row = index.rows[fighter];
+void TakePartner(CollisionIndex& index, CollisionPartner partner, CollisionCell cell) {
+    CollisionRow& row = index.rows[partner.fighter];
+    // Only the first of a cell is ever taken, so the chain simply moves on.
     int16_t* head = HeadOf(row, cell, false);
-    if (head != nullptr && *head != 0) {
-        *head = row.next[*head];
+    if (head != nullptr && *head == partner.slot) {
+        *head = row.next[partner.slot];
     }
+    row.taken[partner.slot] = true;
+    row.takenCount = Wrap16(row.takenCount + 1);
 }
 
-void ShiftTags(CollisionIndex& index, int d, int slot, int count) {
-    auto& tag = index.rows[d].tag;
-    for (int s = slot; s < count; ++s) {
-        tag[s] = tag[s + 1];
+void DropTaken(CollisionIndex& index, GameState& game, int d) {
+    CollisionRow& row = index.rows[d];
+    if (row.takenCount == 0) {
+        return;
     }
+    auto& shots = game.projectiles[d];
+    const int count = LiveSlots(game, d);
+    int kept = 0;
+    for (int slot = 1; slot <= count; ++slot) {
+        if (!row.taken[slot]) {
+            shots[++kept] = shots[slot];
+        }
+        row.taken[slot] = false;
+    }
+    game.projectileCount[d] = static_cast<int16_t>(kept);
+    row.takenCount = 0;
 }
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "state/game_state.h"
@@ -25,23 +26,25 @@ constexpr int kIndexTop = -8;
 constexpr int kIndexWidth = 56;
 constexpr int kIndexHeight = 48;
 
-// The live projectiles of one fighter by cell. Each projectile gets an id,
-// its slot when the row was indexed; ids keep slot order through removals,
-// so the lowest id in a cell is the projectile that comes first.
+// The live projectiles of one fighter by cell, each cell's slots chained in
+// slot order. A projectile taken by a collision is only marked: its row is
+// closed up later, so that no removal has to move the rest of the row.
 struct CollisionRow {
-    std::array<int16_t, kProjectileSlots> tag{};     // id of the projectile now in each slot
-    std::array<int16_t, kProjectileSlots> next{};    // next id in the same cell, 0 at the end
-    std::array<int16_t, kProjectileSlots> gridOf{};  // table cell of each id, -1 for the list
-    std::array<int16_t, kIndexWidth * kIndexHeight> head{};  // lowest id in each table cell
-    std::vector<std::pair<CollisionCell, int16_t>> far;      // lowest id in the other cells
+    std::array<int16_t, kProjectileSlots> next{};    // next slot in the same cell, 0 at the end
+    std::array<int16_t, kProjectileSlots> gridOf{};  // table cell of each slot, -1 for the list
+    std::array<bool, kProjectileSlots> taken{};
+    std::array<int16_t, kIndexWidth * kIndexHeight> head{};  // first slot in each table cell
+    std::vector<std::pair<CollisionCell, int16_t>> far;      // first slot in the other cells
     int16_t indexed = 0;
+    int16_t takenCount = 0;
 };
 
 struct CollisionIndex {
     std::array<CollisionRow, kMaxFighters + 1> rows;
 };
 
-// Indexes fighter d's projectiles where they stand now.
+// Indexes fighter d's projectiles where they stand now; its row must hold
+// no taken projectile.
 void IndexFighter(CollisionIndex& index, const GameState& game, int d);
 
 struct CollisionPartner {
@@ -49,19 +52,16 @@ struct CollisionPartner {
     int slot = 0;
 };
 
-// The first projectile, fighters 1..maxPlayers other than p and then slots
-// in order, whose collision cell is `cell`. Valid while every other
-// fighter's projectiles have kept the cells they were indexed with and have
-// only lost, through ForgetPartner, the first projectile of a cell.
+// The first projectile not yet taken, fighters 1..maxPlayers other than p
+// and then slots in order, whose collision cell is `cell`. Valid while every
+// other fighter's projectiles keep the cells they were indexed with.
 CollisionPartner FindPartner(const CollisionIndex& index, const GameState& game, int p,
                              CollisionCell cell);
 
-// Takes the partner just found out of its cell; the caller removes it from
-// its row.
-void ForgetPartner(CollisionIndex& index, int fighter, CollisionCell cell);
+// Marks the partner just found as taken out of the match.
+void TakePartner(CollisionIndex& index, CollisionPartner partner, CollisionCell cell);
 
-// Keeps the ids beside the projectiles when slot `slot` of a row of `count`
-// projectiles is removed.
-void ShiftTags(CollisionIndex& index, int d, int slot, int count);
+// Closes up fighter d's row over its taken projectiles, keeping the order.
+void DropTaken(CollisionIndex& index, GameState& game, int d);
 
 }  // namespace kx

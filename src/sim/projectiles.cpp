@@ -1,5 +1,6 @@
 #include "sim/projectiles.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/display.h"
@@ -57,21 +58,6 @@ struct Pass {
     std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterColumn{};
     std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterRow{};
 };
-
-void RemoveProjectile(Pass& pass, int d, int slot) {
-    int16_t& count = pass.game.projectileCount[d];
-    if (count <= 0) {
-        return;
-    }
-    auto& row = pass.game.projectiles[d];
-    for (int s = slot; s < count; ++s) {
-        row[s] = row[s + 1];
-    }
-    if (pass.index != nullptr) {
-        ShiftTags(*pass.index, d, slot, count);
-    }
-    count = Wrap16(count - 1);
-}
 
 void Wobble(const GameState& game, Projectile& shot) {
     const int16_t r = RandomRange(1, 2);
@@ -215,17 +201,15 @@ void BlastFor(GameState& game, int owner, const Projectile& shot, int16_t column
 
 // Projectile against projectile: the first projectile of another fighter in
 // the same collision cell. True when they collided (both are gone).
-bool Collide(Pass& pass, int p, int slot, const Projectile& shot) {
+bool Collide(Pass& pass, int p, const Projectile& shot) {
     const CollisionCell cell = CollisionCellOf(shot);
     const CollisionPartner partner = FindPartner(*pass.index, pass.game, p, cell);
     if (partner.fighter == 0) {
         return false;
     }
-    const Projectile other = pass.game.projectiles[partner.fighter][partner.slot];
-    RemoveProjectile(pass, p, slot);
     BlastFor(pass.game, p, shot, cell.column, cell.row);
-    ForgetPartner(*pass.index, partner.fighter, cell);
-    RemoveProjectile(pass, partner.fighter, partner.slot);
+    TakePartner(*pass.index, partner, cell);
+    const Projectile& other = pass.game.projectiles[partner.fighter][partner.slot];
     const CollisionCell otherCell = CollisionCellOf(other);
     BlastFor(pass.game, partner.fighter, other, otherCell.column, otherCell.row);
     return true;
@@ -233,12 +217,11 @@ bool Collide(Pass& pass, int p, int slot, const Projectile& shot) {
 
 // Lethal colours on the display (the previous frame). True when the
 // projectile exploded on one.
-bool TouchLethalColour(Pass& pass, int p, int slot, const Projectile& shot, bool hit) {
+bool TouchLethalColour(Pass& pass, int p, const Projectile& shot, bool hit) {
     for (int oy : kColourOffsets) {
         for (int ox : kColourOffsets) {
             const uint8_t colour = DisplayReadPixel(shot.x + ox, shot.y + oy);
             if (colour == kLethalColourA || (colour == kLethalColourB && !hit)) {
-                RemoveProjectile(pass, p, slot);
                 BlastFor(pass.game, p, shot, CellOf(shot.x, ox), CellOf(shot.y, oy));
                 return true;
             }
@@ -251,13 +234,11 @@ bool OffThePlayfield(const Projectile& shot) {
     return shot.x < 10 || shot.x > 300 || shot.y < 10 || shot.y > 180;
 }
 
-// One step of the projectile in slot `slot` of fighter p. True when it is
-// still live afterwards.
-bool StepProjectile(Pass& pass, int p, int slot) {
+// One step of a projectile of fighter p. True when it is still live
+// afterwards; the caller drops it from the row otherwise.
+bool StepProjectile(Pass& pass, int p, Projectile& shot) {
     GameState& game = pass.game;
     const PlayerRecord& shooter = game.players[p];
-    // Work on a copy: removals move the row under a reference.
-    Projectile shot = game.projectiles[p][slot];
     if (shooter.drunk != 0) {
         Wobble(game, shot);
     }
@@ -271,25 +252,41 @@ bool StepProjectile(Pass& pass, int p, int slot) {
     const int facing = FacingIndex(shot.heading);
     DrawSprite(shot.x, shot.y, game.spriteBanks[p], facing < 0 ? -1 : kFirstShotPicture + facing,
                *game.framePage);
-    game.projectiles[p][slot] = shot;
 
     MapCell cell;
     const bool hit = StrikeWallsAndFighters(pass, p, shot, cell);
     if (pass.index != nullptr) {
-        if (Collide(pass, p, slot, shot) || TouchLethalColour(pass, p, slot, shot, hit)) {
+        if (Collide(pass, p, shot) || TouchLethalColour(pass, p, shot, hit)) {
             return false;
         }
     }
     if (hit) {
-        RemoveProjectile(pass, p, slot);
         BlastFor(game, p, shot, cell.column, cell.row);
         return false;
     }
-    if (OffThePlayfield(shot)) {
-        RemoveProjectile(pass, p, slot);
-        return false;
+    return !OffThePlayfield(shot);
+}
+
+// Fighter p's projectiles in slot order. A removed projectile closes the row
+// up behind it; the row is rewritten in place as the pass goes, which no one
+// can tell from moving every later projectile down at each removal: only
+// this loop reads p's row while it runs.
+void StepFighter(Pass& pass, int p) {
+    GameState& game = pass.game;
+    int16_t& count = game.projectileCount[p];
+    const int live = std::min<int>(count, kProjectileSlots - 1);
+    if (live <= 0) {
+        return;
     }
-    return true;
+    auto& row = game.projectiles[p];
+    int kept = 0;
+    for (int slot = 1; slot <= live; ++slot) {
+        Projectile shot = row[slot];
+        if (StepProjectile(pass, p, shot)) {
+            row[++kept] = shot;
+        }
+    }
+    count = static_cast<int16_t>(kept);
 }
 
 }  // namespace
@@ -306,15 +303,19 @@ void UpdateProjectiles(GameState& game) {
         }
     }
     for (int p = 1; p <= game.maxPlayers; ++p) {
-        int slot = 1;
-        while (slot <= game.projectileCount[p] && slot < kProjectileSlots) {
-            if (StepProjectile(pass, p, slot)) {
-                ++slot;
-            }
+        if (pass.index != nullptr) {
+            // Projectiles taken by earlier fighters' shots are not handled.
+            DropTaken(*pass.index, game, p);
         }
+        StepFighter(pass, p);
         // The fighters after p look for p's projectiles where they now are.
         if (pass.index != nullptr) {
             IndexFighter(*pass.index, game, p);
+        }
+    }
+    if (pass.index != nullptr) {
+        for (int d = 1; d <= game.maxPlayers; ++d) {
+            DropTaken(*pass.index, game, d);
         }
     }
 }
