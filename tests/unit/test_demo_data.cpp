@@ -11,10 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "config/asset_files.h"
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -317,114 +323,141 @@ TEST_F(DemoDataSet, TwoCharacterValuesFillBothCharacters) {
             EXPECT_TRUE(value.size() == 2 && isdigit(value[0]) && isdigit(value[1]))
                 << file << ": " << key << "=" << value;
         }
-        // The explosion frames sit behind the four pop-up bonuses 32..35.
-        EXPECT_EQ(ValueOf(settings, "EXPLODETILE"), "37,40") << file;
+        const std::string frames = ValueOf(settings, "EXPLODETILE");
+        EXPECT_TRUE(frames.size() == 5 && frames[2] == ',') << file << ": EXPLODETILE=" << frames;
     }
 }
 
-TEST_F(DemoDataSet, EveryFighterSlotIsNamedOnceAndHasItsPictures) {
-    for (const char* file : {"KX.DAT", "KX-HOTSEAT.DAT", "KX-MASTER.DAT", "KX-SLAVE.DAT"}) {
-        const std::string text = File(file);
-        const int maxPlayers = std::stoi(ValueOf(GlobalSettings(text), "MAXPLAYERS"));
-        std::map<int, std::string> slots;
-        std::set<std::string> named;
-        std::map<std::string, std::string> spriteFiles;
-        for (const FighterEntry& e : FighterEntries(text)) {
-            if (e.name == "PLAYER") {
-                EXPECT_EQ(slots.count(std::stoi(e.value)), 0u) << file << ": slot " << e.value;
-                slots[std::stoi(e.value)] = e.key;
-                EXPECT_LE(e.key.size(), 19u) << file << ": " << e.key;
-                EXPECT_EQ(e.key.find(' '), std::string::npos) << file << ": " << e.key;
-                named.insert(e.key);
-                continue;
-            }
-            // An entry before the one that names the fighter is ignored.
-            EXPECT_TRUE(named.count(e.name)) << file << ": " << e.name << " used before it is named";
-            if (e.key == "SPRITEFILE") {
-                spriteFiles[e.name] = e.value;
-            }
+// The game reads files from the current directory.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() { fs::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// One configuration file read by the game's own two passes.
+std::unique_ptr<kx::GameState> ReadMatch(const std::string& text) {
+    auto game = std::make_unique<kx::GameState>();
+    game->configText = text;
+    game->configLength = static_cast<int32_t>(text.size());
+    kx::ApplyGlobalOptions(*game);
+    kx::CreateFighterTables(*game);
+    kx::ReadFighterEntries(*game);
+    return game;
+}
+
+TEST_F(DemoDataSet, EveryConfigurationReadsAsTheMatchItDescribes) {
+    struct Mode {
+        const char* file;
+        int maxPlayers;
+        int playerOne;
+        int playerTwo;
+        int linked;
+        int master;
+        int tookGame;
+        int comPort;
+        int popUps;
+    };
+    const std::vector<Mode> modes{
+        {"KX.DAT", 7, 1, 0, 0, 0, 0, 0, 1},
+        {"KX-HOTSEAT.DAT", 4, 1, 2, 0, 0, 1, 0, 0},
+        {"KX-MASTER.DAT", 5, 1, 2, 1, 1, 0, 1, 0},
+        {"KX-SLAVE.DAT", 5, 2, 1, 1, 0, 0, 1, 0},
+    };
+    InDirectory here(dir_);
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.file);
+        const auto game = ReadMatch(File(m.file));
+        EXPECT_EQ(game->maxPlayers, m.maxPlayers);
+        EXPECT_EQ(game->playerOne, m.playerOne);
+        EXPECT_EQ(game->playerTwo, m.playerTwo);
+        EXPECT_EQ(game->linked, m.linked);
+        EXPECT_EQ(game->master, m.master);
+        EXPECT_EQ(game->tookGame, m.tookGame);
+        EXPECT_EQ(game->comPort, m.comPort);
+        EXPECT_EQ(game->popUps, m.popUps);
+
+        EXPECT_EQ(game->matchSeconds, 180);
+        EXPECT_EQ(game->bloodGore, 3);
+        EXPECT_EQ(game->difficulty, 2);
+        EXPECT_EQ(game->grassDirt, 1);
+        // The explosion frames sit behind the four pop-up bonuses 32..35.
+        EXPECT_EQ(game->explodeTileFirst, 36);
+        EXPECT_EQ(game->explodeTileLast, 39);
+        EXPECT_EQ(game->unfairFire, 0);
+        EXPECT_EQ(game->coop, 0);
+        EXPECT_NO_THROW(kx::LoadPictureBank(*game, game->tileSetFile, 0));
+        EXPECT_NO_THROW(kx::LoadMap(*game, game->mapFile));
+
+        std::set<std::string> names;
+        for (int i = 1; i <= game->maxPlayers; ++i) {
+            const kx::PlayerRecord& f = game->players[i];
+            EXPECT_NE(f.name.find_first_not_of(' '), std::string::npos) << "fighter " << i << " has no name";
+            names.insert(f.name);
+            EXPECT_GT(f.speed, 0) << "fighter " << i;
+            EXPECT_GT(game->projectileSpeed[i], 0) << "fighter " << i;
+            EXPECT_NO_THROW(kx::LoadPictureBank(*game, game->spriteFiles[i], i)) << "fighter " << i;
         }
-        ASSERT_EQ(static_cast<int>(slots.size()), maxPlayers) << file;
-        EXPECT_EQ(slots.begin()->first, 1) << file;
-        EXPECT_EQ(slots.rbegin()->first, maxPlayers) << file;
-        for (const auto& [slot, name] : slots) {
-            ASSERT_TRUE(spriteFiles.count(name)) << file << ": " << name << " has no SPRITEFILE";
-            EXPECT_TRUE(fs::is_regular_file(dir_ / spriteFiles[name])) << file << ": " << spriteFiles[name];
-        }
-        const std::vector<Setting> settings = GlobalSettings(text);
-        for (const char* key : {"TILESET", "MAP"}) {
-            EXPECT_TRUE(fs::is_regular_file(dir_ / ValueOf(settings, key))) << file << ": " << key;
-        }
+        EXPECT_EQ(static_cast<int>(names.size()), game->maxPlayers);
     }
 }
 
 TEST_F(DemoDataSet, TheSinglePcMatchShowsOffEveryKindOfWeapon) {
-    const std::string text = File("KX.DAT");
-    std::set<std::string> kinds;
-    std::set<std::string> speeds;
-    for (const FighterEntry& e : FighterEntries(text)) {
-        if (e.key == "WEAPONDATA") {
-            kinds.insert(e.value.substr(0, e.value.find(':')));
-        } else if (e.key == "SPEED") {
-            speeds.insert(e.value);
-        }
+    const auto game = ReadMatch(File("KX.DAT"));
+    int freeze = 0;
+    int rotate = 0;
+    int drunk = 0;
+    int spread = 0;
+    int passWalls = 0;
+    int blast = 0;
+    std::set<int> speeds;
+    for (int i = 1; i <= game->maxPlayers; ++i) {
+        const kx::PlayerRecord& f = game->players[i];
+        freeze += f.freeze;
+        rotate += f.rotate;
+        drunk += f.drunk > 1 ? 1 : 0;
+        spread += f.spread > 1 ? 1 : 0;
+        passWalls += f.explodePassWalls != 0 && f.explode > 0 ? 1 : 0;
+        blast += f.explode > 0 ? 1 : 0;
+        speeds.insert(f.speed);
     }
-    for (const char* kind : {"FREEZE", "ROTATE", "DRUNK", "SPREAD", "EXPLODEPASSWALLS", "EXPLODE"}) {
-        EXPECT_TRUE(kinds.count(kind)) << kind;
-    }
+    EXPECT_GE(freeze, 1);
+    EXPECT_GE(rotate, 1);
+    EXPECT_GE(drunk, 1);
+    EXPECT_GE(spread, 1);
+    EXPECT_GE(passWalls, 1);
+    EXPECT_GE(blast, 2);
     EXPECT_GE(speeds.size(), 2u);
-
-    const std::vector<Setting> settings = GlobalSettings(text);
-    for (const char* flag : {"GRASSDIRT", "POPUPS"}) {
-        EXPECT_NE(ValueOf(settings, flag), "(absent)") << flag;
-    }
-    for (const char* link : {"PLAYERTWO", "TOOKGAME", "MASTER", "SLAVE", "COMPORT"}) {
-        EXPECT_EQ(ValueOf(settings, link), "(absent)") << link;
-    }
 }
 
-TEST_F(DemoDataSet, TheTwoPlayerFilesSetUpTheirModes) {
-    // TOOKGAME must come first: PLAYERTWO before it would make the match a
-    // linked one.
-    const std::vector<Setting> hotSeat = GlobalSettings(File("KX-HOTSEAT.DAT"));
-    std::vector<std::string> order;
-    for (const Setting& s : hotSeat) {
-        order.push_back(s.key);
-    }
-    const auto tookGame = std::find(order.begin(), order.end(), "TOOKGAME");
-    const auto playerTwo = std::find(order.begin(), order.end(), "PLAYERTWO");
-    ASSERT_NE(tookGame, order.end());
-    ASSERT_NE(playerTwo, order.end());
-    EXPECT_LT(tookGame, playerTwo);
-    EXPECT_NE(ValueOf(hotSeat, "PLAYERONE"), ValueOf(hotSeat, "PLAYERTWO"));
-    EXPECT_EQ(ValueOf(hotSeat, "COMPORT"), "(absent)");
-
-    struct Side {
-        const char* file;
-        const char* leader;
-        const char* playerOne;
-        const char* playerTwo;
-    };
-    for (const Side& side : {Side{"KX-MASTER.DAT", "MASTER", "1", "2"}, Side{"KX-SLAVE.DAT", "SLAVE", "2", "1"}}) {
-        const std::vector<Setting> s = GlobalSettings(File(side.file));
-        EXPECT_NE(ValueOf(s, side.leader), "(absent)") << side.file;
-        EXPECT_EQ(ValueOf(s, "COMPORT"), "1") << side.file;
-        EXPECT_EQ(ValueOf(s, "MAXPLAYERS"), "05") << side.file;
-        EXPECT_EQ(ValueOf(s, "PLAYERONE"), side.playerOne) << side.file;
-        EXPECT_EQ(ValueOf(s, "PLAYERTWO"), side.playerTwo) << side.file;
-        EXPECT_EQ(ValueOf(s, "TOOKGAME"), "(absent)") << side.file;
-    }
-}
-
-TEST_F(DemoDataSet, BothLinkedSidesDescribeTheSameMatch) {
-    // The two PCs run in lock-step; any difference in fighters, map or
-    // length of the match would set them apart.
-    const std::string master = File("KX-MASTER.DAT");
-    const std::string slave = File("KX-SLAVE.DAT");
-    const std::vector<std::string> masterFighters = Bracketed(master, '[', ']');
-    EXPECT_EQ(masterFighters, Bracketed(slave, '[', ']'));
-    for (const char* key : {"MAXPLAYERS", "TIME", "DIFFICULTY", "TILESET", "MAP", "EXPLODETILE"}) {
-        EXPECT_EQ(ValueOf(GlobalSettings(master), key), ValueOf(GlobalSettings(slave), key)) << key;
+TEST_F(DemoDataSet, BothLinkedSidesHaveTheSameFighters) {
+    // The two PCs run in lock-step; fighters that differ would drift apart.
+    const auto master = ReadMatch(File("KX-MASTER.DAT"));
+    const auto slave = ReadMatch(File("KX-SLAVE.DAT"));
+    ASSERT_EQ(master->maxPlayers, slave->maxPlayers);
+    EXPECT_EQ(master->mapFile, slave->mapFile);
+    EXPECT_EQ(master->tileSetFile, slave->tileSetFile);
+    EXPECT_EQ(master->matchSeconds, slave->matchSeconds);
+    for (int i = 1; i <= master->maxPlayers; ++i) {
+        const kx::PlayerRecord& a = master->players[i];
+        const kx::PlayerRecord& b = slave->players[i];
+        SCOPED_TRACE("fighter " + std::to_string(i));
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(master->spriteFiles[i], slave->spriteFiles[i]);
+        EXPECT_EQ(a.speed, b.speed);
+        EXPECT_EQ(a.delay, b.delay);
+        EXPECT_EQ(a.explode, b.explode);
+        EXPECT_EQ(a.explodePassWalls, b.explodePassWalls);
+        EXPECT_EQ(a.freeze, b.freeze);
+        EXPECT_EQ(a.rotate, b.rotate);
+        EXPECT_EQ(a.drunk, b.drunk);
+        EXPECT_EQ(a.spread, b.spread);
+        EXPECT_EQ(master->projectileSpeed[i], slave->projectileSpeed[i]);
     }
 }
 
@@ -450,6 +483,22 @@ TEST_F(DemoDataSet, MapHasTwentyLinesOfThirtyTwoTileNumbers) {
         }
     }
     EXPECT_GT(water, 0);
+}
+
+TEST_F(DemoDataSet, TheGameLoadsTheMapCellForCell) {
+    const std::vector<std::vector<int>> rows = ReadMapRows(File("ARENA.MAP"));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kRows));
+    InDirectory here(dir_);
+    kx::GameState game;
+    kx::LoadMap(game, "ARENA.MAP");
+    int water = 0;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            EXPECT_EQ(game.tileMap[c + 1][r + 1], rows[r][c]) << "cell " << c + 1 << "," << r + 1;
+            water += rows[r][c] == 24 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(game.animatedTileCount, water);
 }
 
 TEST_F(DemoDataSet, EveryOpenCellOfTheMapCanBeReached) {
