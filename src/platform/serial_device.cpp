@@ -69,9 +69,11 @@ public:
         const SerialTimeouts& timeouts = SerialPortTimeouts();
         int bits = 0;
         if (!SerialModemLineReader()(fd_, bits)) {
+            paced_ = true;
             SendBytes(data, length);
             return;
         }
+        paced_ = false;  // the port's own baud clock paces it
         for (size_t k = 0; k < length; ++k) {
             if (!WaitForLines(fd_, TIOCM_CTS, timeouts.ctsMs) ||
                 !WaitForLines(fd_, TIOCM_DSR, timeouts.dsrMs) ||

@@ -2,8 +2,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 #include "platform/serial_internal.h"
 #include "state/errors.h"
@@ -24,13 +26,28 @@ ModemLineReader& SerialModemLineReader() {
     return reader;
 }
 
-int64_t SerialNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
+static int64_t SteadyNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void SerialPause(int ms) { poll(nullptr, 0, ms); }
+static void SleepUs(int64_t us) {
+    if (us <= 0) {
+        return;
+    }
+    const timespec wait{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    ppoll(nullptr, 0, &wait, nullptr);
+}
+
+SerialClock& SerialPortClock() {
+    static SerialClock clock{SteadyNowUs, SleepUs};
+    return clock;
+}
+
+int64_t SerialNowMs() { return SerialPortClock().nowUs() / 1000; }
+
+void SerialPause(int ms) { SerialPortClock().pauseUs(static_cast<int64_t>(ms) * 1000); }
 
 FdChannel::FdChannel(int fd) : fd_(fd) {}
 
@@ -67,6 +84,15 @@ int FdChannel::ReadByte(int timeoutMs) {
 }
 
 bool FdChannel::SendBytes(const char* data, size_t length) {
+    if (paced_ && !gone_) {
+        const SerialClock& clock = SerialPortClock();
+        const int64_t now = clock.nowUs();
+        if (lineFreeUs_ > now) {
+            clock.pauseUs(lineFreeUs_ - now);
+        }
+        lineFreeUs_ = std::max(now, lineFreeUs_) +
+                      static_cast<int64_t>(length) * SerialPortTimeouts().byteUs;
+    }
     size_t sent = 0;
     while (sent < length && !gone_) {
         const ssize_t n = RawWrite(data + sent, length - sent);

@@ -21,8 +21,20 @@ struct SerialTimeouts {
     int dsrMs = 1000;
     int dcdMs = 6000;
     int sendStallMs = 6000;  // the driver takes no more bytes
+    // One byte of 7E1 at 9600 baud: ten bits. A line with no baud clock of
+    // its own (TCP, a pseudo-terminal) is held to it, so that a linked
+    // match, which the exchange alone paces, runs at the speed of the cable.
+    int byteUs = 1042;
 };
 SerialTimeouts& SerialPortTimeouts();
+
+// The clock of the port layer's own waits (modem lines, connect retries,
+// the line speed). Tests replace it so that those waits take no real time.
+struct SerialClock {
+    int64_t (*nowUs)();
+    void (*pauseUs)(int64_t us);
+};
+SerialClock& SerialPortClock();
 
 // Reads the modem lines of a device as TIOCM_* bits. False when the device
 // has none (a pseudo-terminal): its lines then count as always up.
@@ -30,10 +42,10 @@ using ModemLineReader = bool (*)(int fd, int& bits);
 ModemLineReader& SerialModemLineReader();
 bool ReadDeviceModemLines(int fd, int& bits);
 
-// Milliseconds of a monotonic clock.
+// Milliseconds of SerialPortClock.
 int64_t SerialNowMs();
 
-// Sleeps about ms milliseconds without spinning.
+// Sleeps about ms milliseconds on SerialPortClock, without spinning.
 void SerialPause(int ms);
 
 // A byte channel over a descriptor: buffered reads that hand out 7-bit
@@ -54,17 +66,21 @@ protected:
     // although the descriptor does not say so (a dropped carrier).
     virtual bool PeerDropped() { return false; }
     virtual ssize_t RawWrite(const char* data, size_t length) = 0;
-    // Sends every byte or stops at a hang-up; false after a hang-up.
+    // Sends every byte or stops at a hang-up; false after a hang-up. On a
+    // paced channel it first waits while earlier bytes would still be on
+    // the line.
     bool SendBytes(const char* data, size_t length);
 
     int fd_;
     bool gone_ = false;
+    bool paced_ = false;
 
 private:
     static constexpr size_t kBufferSize = 512;
     char buffer_[kBufferSize];
     size_t bufferStart_ = 0;
     size_t bufferEnd_ = 0;
+    int64_t lineFreeUs_ = 0;
 };
 
 // portName ("COM1") names the port in error messages.

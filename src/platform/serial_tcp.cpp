@@ -20,7 +20,7 @@ constexpr int kConnectRetryMs = 100;
 
 class TcpChannel : public FdChannel {
 public:
-    explicit TcpChannel(int fd) : FdChannel(fd) {}
+    explicit TcpChannel(int fd) : FdChannel(fd) { paced_ = true; }
 
     void Write(const char* data, size_t length) override { SendBytes(data, length); }
 

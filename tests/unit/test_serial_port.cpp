@@ -29,10 +29,12 @@ protected:
     void SetUp() override {
         savedTimeouts_ = SerialPortTimeouts();
         savedReader_ = SerialModemLineReader();
+        savedClock_ = SerialPortClock();
     }
     void TearDown() override {
         SerialPortTimeouts() = savedTimeouts_;
         SerialModemLineReader() = savedReader_;
+        SerialPortClock() = savedClock_;
         for (int n = 1; n <= 4; ++n) {
             unsetenv(("KX_COM" + std::to_string(n)).c_str());
         }
@@ -45,7 +47,23 @@ protected:
 private:
     SerialTimeouts savedTimeouts_;
     ModemLineReader savedReader_ = nullptr;
+    SerialClock savedClock_{};
 };
+
+// A clock that only moves when the port layer pauses.
+int64_t fakeNowUs = 0;
+int64_t fakePausedUs = 0;
+
+int64_t FakeNow() { return fakeNowUs; }
+void FakePause(int64_t us) {
+    fakeNowUs += us;
+    fakePausedUs += us;
+}
+void UseFakeClock() {
+    fakeNowUs = 1000000;
+    fakePausedUs = 0;
+    SerialPortClock() = SerialClock{FakeNow, FakePause};
+}
 
 std::string FatalMessage(int comPort) {
     try {
@@ -187,19 +205,20 @@ void UseFakeLines(int lines, int upAfter = -1) {
     SerialModemLineReader() = FakeModemLines;
 }
 
-TEST_F(SerialPort, OpeningWaitsForDsrAndCarrier) {
+TEST_F(SerialPort, OpeningWaitsAMinuteForDsrAndCarrier) {
     Pty pty;
     setenv("KX_COM1", pty.path.c_str(), 1);
-    Shrink(30);
+    UseFakeClock();
 
     for (int lines : {0, TIOCM_DSR, TIOCM_CAR}) {
         SCOPED_TRACE(lines);
         UseFakeLines(lines | TIOCM_CTS);
+        fakePausedUs = 0;
         EXPECT_EQ(FatalMessage(1), "Device timeout");
-        EXPECT_GT(fakeReads, 1);  // it looked more than once before giving up
+        EXPECT_GE(fakePausedUs, 60000000);
+        EXPECT_LT(fakePausedUs, 60100000);
     }
 
-    SerialPortTimeouts().openMs = 60000;
     UseFakeLines(0, 3);  // the other PC opens its port a moment later
     EXPECT_NE(SerialOpen(1), nullptr);
 }
@@ -207,25 +226,54 @@ TEST_F(SerialPort, OpeningWaitsForDsrAndCarrier) {
 TEST_F(SerialPort, EachByteSentWaitsForCtsDsrAndCarrier) {
     Pty pty;
     setenv("KX_COM1", pty.path.c_str(), 1);
+    UseFakeClock();
     UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
     auto channel = SerialOpen(1);
-    Shrink(20);
 
-    for (int missing : {TIOCM_CTS, TIOCM_DSR, TIOCM_CAR}) {
-        SCOPED_TRACE(missing);
-        UseFakeLines((TIOCM_CTS | TIOCM_DSR | TIOCM_CAR) & ~missing);
+    struct Case {
+        int missing;
+        int64_t waitUs;
+    };
+    for (const Case& c : {Case{TIOCM_CTS, 1000000}, Case{TIOCM_DSR, 1000000}, Case{TIOCM_CAR, 6000000}}) {
+        SCOPED_TRACE(c.missing);
+        UseFakeLines((TIOCM_CTS | TIOCM_DSR | TIOCM_CAR) & ~c.missing);
+        fakePausedUs = 0;
         try {
             channel->Write("1\r", 2);
             ADD_FAILURE() << "sent";
         } catch (const FatalError& error) {
             EXPECT_STREQ(error.what(), "Device timeout");
         }
+        EXPECT_GE(fakePausedUs, c.waitUs);
+        EXPECT_LT(fakePausedUs, c.waitUs + 100000);
     }
 
-    SerialPortTimeouts() = SerialTimeouts{};
     UseFakeLines(0, 2);  // the lines come back within their time-outs
     channel->Write("1\r", 2);
     EXPECT_EQ(pty.Receive(2), "1\r");
+}
+
+TEST_F(SerialPort, LinesWithoutABaudClockAreHeldToNineThousandSixHundredBaud) {
+    Pty pty;
+    setenv("KX_COM1", pty.path.c_str(), 1);
+    UseFakeClock();
+    auto channel = SerialOpen(1);
+
+    channel->Write("12,34,5\r", 8);
+    EXPECT_EQ(fakePausedUs, 0);
+    channel->Write("6\r", 2);  // waits for the 8 bytes before it
+    EXPECT_EQ(fakePausedUs, 8 * 1042);
+    fakeNowUs += 1000000;  // a quiet second: the line is free again
+    channel->Write("7\r", 2);
+    EXPECT_EQ(fakePausedUs, 8 * 1042);
+    EXPECT_EQ(pty.Receive(12), "12,34,5\r6\r7\r");
+
+    // A real port with modem lines is paced by its own baud clock.
+    UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
+    fakePausedUs = 0;
+    channel->Write("1,2\r", 4);
+    channel->Write("1,2\r", 4);
+    EXPECT_EQ(fakePausedUs, 0);
 }
 
 TEST_F(SerialPort, CarrierLostWhileWaitingIsThePeerGone) {
@@ -313,13 +361,15 @@ TEST_F(SerialPort, TcpListenerAndCallerTalkAndTheListenerTakesOnlyOne) {
 }
 
 TEST_F(SerialPort, TcpWaitsEndInDeviceTimeout) {
-    Shrink(100);
     const std::string port = std::to_string(FreePort());
+    setenv("KX_COM3", ("tcp:127.0.0.1:" + port).c_str(), 1);
+    UseFakeClock();
+    EXPECT_EQ(FatalMessage(3), "Device timeout");  // nobody answers for a minute
+    EXPECT_GE(fakePausedUs, 59000000);
+
+    Shrink(100);  // accepting waits in the system, on the real clock
     setenv("KX_COM3", ("tcp-listen:127.0.0.1:" + port).c_str(), 1);
     EXPECT_EQ(FatalMessage(3), "Device timeout");  // nobody calls
-
-    setenv("KX_COM3", ("tcp:127.0.0.1:" + port).c_str(), 1);
-    EXPECT_EQ(FatalMessage(3), "Device timeout");  // nobody answers
 }
 
 TEST_F(SerialPort, TcpListenerHearsOnlyItsOwnAddress) {
