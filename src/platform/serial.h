@@ -12,7 +12,8 @@ namespace kx {
 struct SerialChannel {
     virtual ~SerialChannel() = default;
     // Sends bytes; throws FatalError("Device timeout") when the line stays
-    // down beyond its time-outs.
+    // down beyond its time-outs. Once the other side has hung up the bytes
+    // are dropped, and the next ReadByte reports kPeerGone.
     virtual void Write(const char* data, size_t length) = 0;
     // Waits up to timeoutMs for one byte. Returns it (7-bit), kNoByte when
     // none arrived in time, or kPeerGone when the other side hung up.
@@ -22,7 +23,10 @@ struct SerialChannel {
 };
 
 // Opens COM1..COM4 as the environment names them (KX_COM<n>), or
-// /dev/ttyS<n-1>. Throws FatalError on failure.
+// /dev/ttyS<n-1>. KX_COM<n> holds a device path, tcp:HOST:PORT (calls the
+// other side, retrying for a minute) or tcp-listen:ADDRESS:PORT (waits a
+// minute for the one other side to call). Throws FatalError on failure:
+// "Device timeout" when the other side does not come.
 std::unique_ptr<SerialChannel> SerialOpen(int comPort);
 
 }  // namespace kx
