@@ -34,9 +34,9 @@ fi
 
 # A match without fighters writes an empty score file.
 dir=$(fresh_demo empty)
-set_option "$dir" TIME 1
-set_option "$dir" MAXPLAYERS 00
-set_option "$dir" PLAYERONE 0
+printf '{MAXPLAYERS=00}{TIME=1}{MAP=%s}{TILESET=%s}' "$(get_option "$dir" MAP)" \
+    "$(get_option "$dir" TILESET)" >"$dir/KX.DAT.new"
+mv "$dir/KX.DAT.new" "$dir/KX.DAT"
 run_kx "$dir" 30
 if [ "$STATUS" -eq 0 ] && [ -f "$dir/KX2.DAT" ] && [ ! -s "$dir/KX2.DAT" ]; then
     pass "no fighters: empty KX2.DAT"
