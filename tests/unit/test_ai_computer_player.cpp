@@ -311,6 +311,23 @@ TEST(ComputerStep, HugeBlastRadiusStopsAtTheEdgeOfTheMap) {
     EXPECT_EQ(s.game->projectileCount[kComputer], 1);
 }
 
+TEST(ComputerStep, RoamingShooterDoesNotStartARest) {
+    // A shot ends the decision like a roll of 1, which would send a roamer
+    // to rest; the shot sends it roaming instead.
+    Shooter s;
+    MemReset();
+    s.game->aiResting[kComputer] = 0;
+    MemScriptRandom({Pick(5, 1, 10), kSentinel});
+    test::PlaceAt(*s.game, 3, 100, 30);
+
+    ComputerStep(*s.game, kComputer);
+
+    EXPECT_EQ(s.game->projectileCount[kComputer], 1);
+    EXPECT_EQ(s.game->aiResting[kComputer], 0);
+    EXPECT_EQ(s.f.aiMoving, 0);
+    ExpectScriptUsedUp();
+}
+
 TEST(ComputerStep, ReloadingShooterStillTurnsAndEndsItsChoice) {
     Shooter s;
     s.f.readyToFire = 0;
