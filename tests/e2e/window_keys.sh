@@ -45,6 +45,10 @@ wait_kx() {
 
 shot() { xwd -root -silent | md5sum | cut -d' ' -f1; }
 
+# The game reads which keys are held once a frame (18 a second), so a key is
+# held for a few frames, as a person's finger would.
+tap() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
+
 # A quiet arena: one fighter, walls round an open floor, nothing animated.
 dir=$(fresh_demo arrows)
 map=$(get_option "$dir" MAP)
@@ -62,10 +66,10 @@ map=$(get_option "$dir" MAP)
         printf '%s\r\n' "$line"
     done
 } >"$dir/$map"
-set_option "$dir" MAXPLAYERS 01
-set_option "$dir" PLAYERONE 1
-set_option "$dir" TIME 60
-sed -i -E 's/\{POPUPS=[^}]*\}//I' "$dir/KX.DAT"
+sprite=$(sed -n -E 's/.*\[[^].]*\.SPRITEFILE=([^]]*)\].*/\1/Ip' "$dir/KX.DAT" | head -n 1)
+printf '{MAXPLAYERS=01}{PLAYERONE=1}{TIME=60}{MAP=%s}{TILESET=%s}{GRASSDIRT=}
+[PLAYER.SOLO=1][SOLO.SPRITEFILE=%s][SOLO.SPEED=2]' \
+    "$map" "$(get_option "$dir" TILESET)" "$sprite" >"$dir/KX.DAT"
 
 start_kx "$dir"
 sleep 3.5  # the start-up shield has stopped pulsing
@@ -83,7 +87,7 @@ elif [ "$after" != "$still" ]; then
 else
     pass "the arrow keys moved the fighter"
 fi
-xdotool key Escape
+tap Escape
 wait_kx 10
 if [ "$STATUS" -eq 0 ] && [ "$(cat "$dir/KX2.DAT")" = $'0\r' ]; then
     pass "Esc ended the match and wrote KX2.DAT"
@@ -102,7 +106,7 @@ xdotool keydown Shift_L keydown Shift_R keydown m
 sleep 0.2
 xdotool keyup m keyup Shift_R keyup Shift_L
 sleep 2.5
-xdotool key Escape
+tap Escape
 wait_kx 10
 first=$(head -n 1 "$dir/KX2.DAT" 2>/dev/null | tr -d '\r')
 if [ "$STATUS" -eq 0 ] && [ -n "$first" ] && [ "$first" -ge $((fighters - 1)) ]; then
@@ -131,7 +135,7 @@ if [ -n "${KX_CLOSE_WINDOW:-}" ]; then
     set_option "$dir" TIME 60
     start_kx "$dir"
     sleep 1
-    xdotool key p
+    tap p
     sleep 0.5
     "$KX_CLOSE_WINDOW" "$WID"
     wait_kx 10
