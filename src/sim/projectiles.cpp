@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/display.h"
 #include "platform/random.h"
 #include "sim/blasts.h"
 #include "sim/collision_index.h"
+#include "sim/fighter_cells.h"
 #include "sim/open_cells.h"
 #include "state/numbers.h"
 #include "video/pages.h"
@@ -23,6 +25,7 @@ constexpr std::array<int, 2> kColourOffsets = {1, 6};
 
 // Rebuilt in every pass; kept between frames only to spare the allocation.
 CollisionIndex collisionIndex;
+FighterCells fighterCells;
 
 int16_t CellOf(int16_t position, int offset) { return IntDiv(Wrap16(position + offset), 10); }
 
@@ -53,10 +56,22 @@ bool CornerInWall(const GameState& game, const Projectile& shot, int ox, int oy)
 struct Pass {
     GameState& game;
     CollisionIndex* index;  // only with UNFAIRFIRE
-    // Each fighter's corner cells, fixed for the pass: hits change poses,
-    // never positions.
-    std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterColumn{};
-    std::array<std::array<int16_t, 2>, kMaxFighters + 1> fighterRow{};
+    // Fighters' corner cells, fixed for the pass: hits change poses, never
+    // positions.
+    const FighterCells& fighters;
+    // The display does not change during the pass.
+    const ScreenPage& shown;
+};
+
+// Marks the fighters for one pass and clears them again after it.
+struct MarkedFighters {
+    MarkedFighters(FighterCells& table, const GameState& game) : cells(table) {
+        MarkFighters(cells, game);
+    }
+    ~MarkedFighters() { ClearFighters(cells); }
+    MarkedFighters(const MarkedFighters&) = delete;
+    MarkedFighters& operator=(const MarkedFighters&) = delete;
+    FighterCells& cells;
 };
 
 void Wobble(const GameState& game, Projectile& shot) {
@@ -179,9 +194,11 @@ bool StrikeWallsAndFighters(Pass& pass, int p, const Projectile& shot, MapCell& 
                 hit = true;
                 cell = {column, row};
             }
-            for (int target = 1; target <= game.maxPlayers; ++target) {
-                if (target == p || pass.fighterColumn[target][cx] != column ||
-                    pass.fighterRow[target][cy] != row || Unharmed(game, p, target)) {
+            uint16_t under = FightersAt(pass.fighters, 2 * cy + cx, column, row);
+            under &= static_cast<uint16_t>(~(1u << p));
+            for (; under != 0; under &= static_cast<uint16_t>(under - 1)) {
+                const int target = std::countr_zero(under);
+                if (Unharmed(game, p, target)) {
                     continue;
                 }
                 Strike(game, p, target);
@@ -215,12 +232,20 @@ bool Collide(Pass& pass, int p, const Projectile& shot) {
     return true;
 }
 
+// A pixel off the display reads as 0, never a lethal colour.
+uint8_t ShownColour(const ScreenPage& shown, int x, int y) {
+    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+        return 0;
+    }
+    return shown[static_cast<size_t>(y * kScreenWidth + x)];
+}
+
 // Lethal colours on the display (the previous frame). True when the
 // projectile exploded on one.
 bool TouchLethalColour(Pass& pass, int p, const Projectile& shot, bool hit) {
     for (int oy : kColourOffsets) {
         for (int ox : kColourOffsets) {
-            const uint8_t colour = DisplayReadPixel(shot.x + ox, shot.y + oy);
+            const uint8_t colour = ShownColour(pass.shown, shot.x + ox, shot.y + oy);
             if (colour == kLethalColourA || (colour == kLethalColourB && !hit)) {
                 BlastFor(pass.game, p, shot, CellOf(shot.x, ox), CellOf(shot.y, oy));
                 return true;
@@ -292,14 +317,11 @@ void StepFighter(Pass& pass, int p) {
 }  // namespace
 
 void UpdateProjectiles(GameState& game) {
-    Pass pass{game, game.unfairFire != 0 ? &collisionIndex : nullptr};
-    for (int i = 1; i <= game.maxPlayers; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            pass.fighterColumn[i][k] = CellOf(game.players[i].x, kCornerOffsets[k]);
-            pass.fighterRow[i][k] = CellOf(game.players[i].y, kCornerOffsets[k]);
-        }
-        if (pass.index != nullptr) {
-            IndexFighter(*pass.index, game, i);
+    const MarkedFighters marked(fighterCells, game);
+    Pass pass{game, game.unfairFire != 0 ? &collisionIndex : nullptr, fighterCells, DisplayPixels()};
+    if (pass.index != nullptr) {
+        for (int d = 1; d <= game.maxPlayers; ++d) {
+            IndexFighter(*pass.index, game, d);
         }
     }
     for (int p = 1; p <= game.maxPlayers; ++p) {

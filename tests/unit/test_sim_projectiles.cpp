@@ -330,6 +330,15 @@ TEST_F(Projectiles, OneShotStrikesEveryFighterUnderIt) {
     EXPECT_EQ(PendingKill(*game, 3, 1), 1);
 }
 
+TEST_F(Projectiles, FighterFarOffTheMapIsStruckAllTheSame) {
+    test::PlaceAt(*game, 2, 20000, 15000);
+    game->projectileSpeed[1] = 0;
+    Shot(1, 20004, 15004, kPoseRight);
+    Pass();
+    EXPECT_EQ(game->players[2].pose, kPoseDying);
+    EXPECT_EQ(Live(1), 0);
+}
+
 // ------------------------------------------------------ edge and removal
 
 struct EdgeCase {
