@@ -49,11 +49,7 @@ void ClearFighters(FighterCells& cells) {
     cells.marked = 0;
 }
 
-uint16_t FightersAt(const FighterCells& cells, int corner, int16_t column, int16_t row) {
-    const int grid = GridOf(column, row);
-    if (grid >= 0) {
-        return cells.mask[corner][static_cast<size_t>(grid)];
-    }
+uint16_t FightersOffTable(const FighterCells& cells, int corner, int16_t column, int16_t row) {
     // A cell off the table can only hold corners that are off it too.
     uint16_t found = 0;
     for (uint16_t rest = cells.outside[corner]; rest != 0; rest &= static_cast<uint16_t>(rest - 1)) {

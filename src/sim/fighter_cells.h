@@ -32,7 +32,17 @@ void MarkFighters(FighterCells& cells, const GameState& game);
 // Empties the table again, for the next pass.
 void ClearFighters(FighterCells& cells);
 
+uint16_t FightersOffTable(const FighterCells& cells, int corner, int16_t column, int16_t row);
+
 // The fighters, one bit each, whose corner k lies in map cell (column, row).
-uint16_t FightersAt(const FighterCells& cells, int corner, int16_t column, int16_t row);
+// Asked four times for every projectile in every frame, hence inline.
+inline uint16_t FightersAt(const FighterCells& cells, int corner, int16_t column, int16_t row) {
+    const int gx = column - FighterCells::kLeft;
+    const int gy = row - FighterCells::kTop;
+    if (gx >= 0 && gx < FighterCells::kWidth && gy >= 0 && gy < FighterCells::kHeight) {
+        return cells.mask[static_cast<size_t>(corner)][static_cast<size_t>(gy * FighterCells::kWidth + gx)];
+    }
+    return FightersOffTable(cells, corner, column, row);
+}
 
 }  // namespace kx
