@@ -47,40 +47,43 @@ void SquareBlast(GameState& game, int x0, int y0, int radius, int16_t owner) {
     }
 }
 
-// The state of the walk. Reaches and positions are game numbers and wrap.
+// The state of the walk. Positions stay within a cell of the map, so plain
+// ints hold them; the reaches are kept unwrapped too, so that a radius near
+// the top of the 16-bit range reaches far rather than wrapping to nothing.
 struct Walk {
     GameState& game;
     int16_t owner;
-    int16_t x0;
-    int16_t y0;
-    int16_t cx;
-    int16_t cy;
-    int16_t up;
-    int16_t down;
-    int16_t left;
-    int16_t right;
-    int16_t sx = -1;
-    int16_t sy = -1;
+    int x0;
+    int y0;
+    int cx;
+    int cy;
+    int up;
+    int down;
+    int left;
+    int right;
+    int sx = -1;
+    int sy = -1;
 };
 
-bool AboveReach(const Walk& w) { return w.cy < Wrap16(w.y0 - w.up); }
-bool BelowReach(const Walk& w) { return w.cy > Wrap16(w.y0 + w.down); }
-bool LeftOfReach(const Walk& w) { return w.cx < Wrap16(w.x0 - w.left); }
-bool RightOfReach(const Walk& w) { return w.cx > Wrap16(w.x0 + w.right); }
+bool AboveReach(const Walk& w) { return w.cy < w.y0 - w.up; }
+bool BelowReach(const Walk& w) { return w.cy > w.y0 + w.down; }
+bool LeftOfReach(const Walk& w) { return w.cx < w.x0 - w.left; }
+bool RightOfReach(const Walk& w) { return w.cx > w.x0 + w.right; }
 
 // Cells of column cx upward from the centre row, then the centre row, then
 // downward. The upper and lower extents found here limit later columns.
-// The reach tests are only made in the direction being walked: a reach
-// wrapped below zero would otherwise turn the walk back for ever.
+// The reach tests are only made in the direction being walked, which with
+// reaches of 0 or more changes nothing, and makes sure that no reach can
+// ever turn the walk back and forth for ever.
 void WalkColumn(Walk& w) {
     w.cy = w.y0;
     for (;;) {
         if (Full(w.game)) {
             return;
         }
-        w.cy = Wrap16(w.cy + w.sy);
+        w.cy = w.cy + w.sy;
         if (w.sy == -1 && Stops(w.game, w.cx, w.cy)) {
-            w.up = Wrap16(w.y0 - w.cy - 1);
+            w.up = w.y0 - w.cy - 1;
             w.sy = 1;
             w.cy = w.y0;
             AddCell(w.game, w.cx, w.y0, w.owner);
@@ -89,7 +92,7 @@ void WalkColumn(Walk& w) {
             w.cy = w.y0;
             AddCell(w.game, w.cx, w.y0, w.owner);
         } else if (w.sy == 1 && Stops(w.game, w.cx, w.cy)) {
-            w.down = Wrap16(w.cy - w.y0 - 1);
+            w.down = w.cy - w.y0 - 1;
             w.cy = w.y0;
             w.sy = -1;
             return;
@@ -109,9 +112,9 @@ void WalkRow(Walk& w) {
         if (Full(w.game)) {
             return;
         }
-        w.cx = Wrap16(w.cx + w.sx);
+        w.cx = w.cx + w.sx;
         if (w.sx == -1 && Stops(w.game, w.cx, w.cy)) {
-            w.left = Wrap16(w.x0 - w.cx - 1);
+            w.left = w.x0 - w.cx - 1;
             w.sx = 1;
             w.cx = w.x0;
             AddCell(w.game, w.x0, w.cy, w.owner);
@@ -120,7 +123,7 @@ void WalkRow(Walk& w) {
             w.cx = w.x0;
             AddCell(w.game, w.x0, w.cy, w.owner);
         } else if (w.sx == 1 && Stops(w.game, w.cx, w.cy)) {
-            w.right = Wrap16(w.cx - w.x0 - 1);
+            w.right = w.cx - w.x0 - 1;
             w.cx = w.x0;
             w.sx = -1;
             return;
@@ -134,12 +137,12 @@ void WalkRow(Walk& w) {
     }
 }
 
-void ColumnPass(Walk& w, int16_t radius, bool leftOnly) {
+void ColumnPass(Walk& w, int radius, bool leftOnly) {
     for (;;) {
         if (Full(w.game)) {
             return;
         }
-        w.cx = Wrap16(w.cx + w.sx);
+        w.cx = w.cx + w.sx;
         if (w.sx == -1 && (Stops(w.game, w.cx, w.cy) || LeftOfReach(w))) {
             if (leftOnly) {
                 w.cx = w.x0;
@@ -165,7 +168,7 @@ void RowPass(Walk& w, bool upOnly) {
         if (Full(w.game)) {
             return;
         }
-        w.cy = Wrap16(w.cy + w.sy);
+        w.cy = w.cy + w.sy;
         if (w.sy == -1 && (Stops(w.game, w.cx, w.cy) || AboveReach(w))) {
             if (upOnly) {
                 w.cy = w.y0;
@@ -193,7 +196,7 @@ void WalkBlast(GameState& game, int16_t x0, int16_t y0, int16_t radius, int16_t 
     bool rowPass = heading == kPoseUp || heading == kPoseDown;
     bool leftOnly = false;
     bool upOnly = false;
-    const int16_t deep = Wrap16(2 * radius - 1);
+    const int deep = 2 * radius - 1;
     if (TileAt(game, x0, y0) == 0) {
         columnPass = true;
         rowPass = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,10 +154,16 @@ TEST(BlastWalk, EndsOnPathologicalRadii) {
     }
 }
 
-TEST(BlastWalk, HugeSquareStaysOnTheInnerCells) {
+TEST(BlastWalk, HugeRadiusCoversTheWholeMapRatherThanWrapping) {
     auto game = test::NewGame(1);
     Blast(*game, 10, 6, 32767, 1, kPoseUp, 1);
-    EXPECT_EQ(game->explosionCount, 30 * 18);
+    EXPECT_EQ(game->explosionCount, 30 * 18);  // the square's inner cells
+
+    game->explosionCount = 0;
+    Blast(*game, 10, 6, 32767, 1, kPoseUp, 0);
+    const Cells listed = ListedCells(*game);
+    const std::set<std::pair<int, int>> covered(listed.begin(), listed.end());
+    EXPECT_EQ(covered.size(), 640u);
 }
 
 TEST(BlastLimit, AddsNothingOnceTheListHolds1998) {
