@@ -1,11 +1,51 @@
 #include "video/pages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kx {
 
 void CopyPage(const ScreenPage& source, ScreenPage& destination) {
     std::memcpy(destination.data(), source.data(), kPageSize);
+}
+
+// Where the source bytes are nonzero, 0xFF; elsewhere 0x00.
+static inline uint64_t OpaqueMask(uint64_t s) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t nonzero = (((s & kLow7) + kLow7) | s) & ~kLow7;
+    return (nonzero >> 7) * 0xFF;
+}
+
+// Eight pixels at once: every nonzero source byte replaces its target byte.
+static inline void BlendEight(const uint8_t* source, uint8_t* target) {
+    uint64_t s = 0;
+    std::memcpy(&s, source, 8);
+    if (s == 0) {
+        return;
+    }
+    const uint64_t mask = OpaqueMask(s);
+    if (mask == ~uint64_t{0}) {
+        std::memcpy(target, &s, 8);
+        return;
+    }
+    uint64_t t = 0;
+    std::memcpy(&t, target, 8);
+    t = (t & ~mask) | (s & mask);
+    std::memcpy(target, &t, 8);
+}
+
+// The last two pixels of a 10-pixel row.
+static inline void BlendTwo(const uint8_t* source, uint8_t* target) {
+    uint16_t s = 0;
+    std::memcpy(&s, source, 2);
+    if (s == 0) {
+        return;
+    }
+    uint16_t t = 0;
+    std::memcpy(&t, target, 2);
+    const auto mask = static_cast<uint16_t>(OpaqueMask(s));
+    t = static_cast<uint16_t>((t & ~mask) | (s & mask));
+    std::memcpy(target, &t, 2);
 }
 
 void DrawSprite(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page) {
@@ -18,25 +58,50 @@ void DrawSprite(int x, int y, const SpriteBank& bank, int picture, ScreenPage& p
     const int width = (data[0] | (data[1] << 8)) / 8;
     const int height = data[2];
     const uint8_t* pixels = data + 4;
+    // A picture is at most 100 bytes; a wider or taller header would read
+    // into the next picture, so the count of pixels is capped there.
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const int rows = std::min(height, (kPictureBytes - 4) / width);
     // The target offset is linear, so a picture off the left or right side
     // continues on the neighbouring row, as it always did. Only bytes outside
     // the page itself are skipped.
-    long offset = static_cast<long>(y) * kScreenWidth + x;
-    int consumed = 0;
-    for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
-            // A picture is at most 100 bytes; wider or taller headers would
-            // read into the next picture, never past the bank.
-            if (consumed >= kPictureBytes - 4) {
-                return;
+    const long first = static_cast<long>(y) * kScreenWidth + x;
+    const long last = first + static_cast<long>(rows - 1) * kScreenWidth + width - 1;
+    if (first >= 0 && last < kPageSize) {
+        // The common case, every frame for every fighter, shot and blast.
+        uint8_t* target = page.data() + first;
+        if (width == 10 && rows == 10) {
+            // Every picture of the game: rows of 8 + 2 pixels, unrolled.
+            for (int r = 0; r < 10; ++r, target += kScreenWidth, pixels += 10) {
+                BlendEight(pixels, target);
+                BlendTwo(pixels + 8, target + 8);
             }
-            const uint8_t v = pixels[consumed++];
-            const long target = offset + c;
-            if (v != 0 && target >= 0 && target < kPageSize) {
-                page[static_cast<size_t>(target)] = v;
+            return;
+        }
+        for (int r = 0; r < rows; ++r, target += kScreenWidth, pixels += width) {
+            int c = 0;
+            for (; c + 8 <= width; c += 8) {
+                BlendEight(pixels + c, target + c);
+            }
+            for (; c + 2 <= width; c += 2) {
+                BlendTwo(pixels + c, target + c);
+            }
+            if (c < width && pixels[c] != 0) {
+                target[c] = pixels[c];
             }
         }
-        offset += kScreenWidth;
+        return;
+    }
+    long offset = first;
+    for (int r = 0; r < rows; ++r, offset += kScreenWidth, pixels += width) {
+        for (int c = 0; c < width; ++c) {
+            const long target = offset + c;
+            if (pixels[c] != 0 && target >= 0 && target < kPageSize) {
+                page[static_cast<size_t>(target)] = pixels[c];
+            }
+        }
     }
 }
 

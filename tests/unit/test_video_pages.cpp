@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/display.h"
 #include "support/fixture.h"
 #include "video/pages.h"
@@ -80,6 +82,44 @@ TEST_F(PagesTest, PictureNumbersOutsideTheBankDrawNothing) {
     }
     for (uint8_t v : page) {
         ASSERT_EQ(v, 0);
+    }
+}
+
+// The plain per-pixel drawing, to hold the fast paths to.
+void ReferenceDraw(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page) {
+    const uint8_t* data = bank.data() + picture * kPictureBytes;
+    const int width = (data[0] | (data[1] << 8)) / 8;
+    const int height = data[2];
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            const uint8_t v = data[4 + r * width + c];
+            const long target = static_cast<long>(y + r) * 320 + x + c;
+            if (v != 0 && target >= 0 && target < kPageSize) {
+                page[static_cast<size_t>(target)] = v;
+            }
+        }
+    }
+}
+
+TEST_F(PagesTest, FastDrawingMatchesThePlainPerPixelRule) {
+    std::mt19937 random(7);
+    for (int picture = 0; picture < kPicturesPerBank; ++picture) {
+        test::SetSolidPicture(bank, picture, 1);
+        for (int k = 0; k < 100; ++k) {
+            // Mostly transparent, mostly opaque and mixed pictures.
+            const int opaquePercent = picture % 3 == 0 ? 10 : picture % 3 == 1 ? 90 : 50;
+            bank[picture * kPictureBytes + 4 + k] =
+                static_cast<int>(random() % 100) < opaquePercent ? static_cast<uint8_t>(1 + random() % 255) : 0;
+        }
+    }
+    ScreenPage expected{};
+    for (int n = 0; n < 2000; ++n) {
+        const int picture = static_cast<int>(random() % kPicturesPerBank);
+        const int x = static_cast<int>(random() % 340) - 10;
+        const int y = static_cast<int>(random() % 220) - 10;
+        DrawSprite(x, y, bank, picture, page);
+        ReferenceDraw(x, y, bank, picture, expected);
+        ASSERT_EQ(page, expected) << "picture " << picture << " at " << x << "," << y;
     }
 }
 
