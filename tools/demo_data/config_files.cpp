@@ -40,7 +40,8 @@ std::string TwoDigits(int value) {
     if (value < 0 || value > 99) {
         throw std::logic_error("value " + std::to_string(value) + " does not fit two digits");
     }
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    const char digits[] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    return std::string(digits, 2);
 }
 
 void Heading(Text& t, std::string_view title) {
