@@ -555,7 +555,7 @@ TEST_F(DemoDataSet, EveryBankHasTheFileLayoutOfFortyPictures) {
 
 TEST_F(DemoDataSet, FighterPicturesNeverHoldALethalColour) {
     // A fighter drawn in 90 or 92 would be killed by its own picture.
-    std::set<std::vector<uint8_t>> looks;
+    std::set<std::string> looks;
     for (int i = 1; i <= 7; ++i) {
         const std::string name = "FIGHTER" + std::to_string(i) + ".SPR";
         const std::vector<Picture> bank = ReadBank(File(name));
@@ -563,7 +563,7 @@ TEST_F(DemoDataSet, FighterPicturesNeverHoldALethalColour) {
             EXPECT_FALSE(Holds(bank[n], kLethalA) || Holds(bank[n], kLethalB)) << name << " picture " << n;
             EXPECT_FALSE(IsEmpty(bank[n])) << name << " picture " << n;
         }
-        looks.insert(bank[14].pixels);
+        looks.insert(std::string(bank[14].pixels.begin(), bank[14].pixels.end()));
     }
     EXPECT_EQ(looks.size(), 7u) << "two fighters look alike";
 }
@@ -612,9 +612,9 @@ TEST_F(DemoDataSet, WaterPhasesCoverEachOtherAndStayInTheirCell) {
 
 TEST_F(DemoDataSet, TheFourBonusesLookDifferent) {
     const std::vector<Picture> tiles = ReadBank(File("TILES.SPR"));
-    std::set<std::vector<uint8_t>> icons;
+    std::set<std::string> icons;
     for (int n = 32; n <= 35; ++n) {
-        icons.insert(tiles[n].pixels);
+        icons.insert(std::string(tiles[n].pixels.begin(), tiles[n].pixels.end()));
     }
     EXPECT_EQ(icons.size(), 4u);
 }
