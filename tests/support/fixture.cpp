@@ -12,12 +12,18 @@
 
 namespace kx::test {
 
-void SetPicture(SpriteBank& bank, int picture, const std::vector<std::string>& rows) {
+// The header of a 10 x 10 picture: width 10 x 8 = 80, height 10.
+static size_t WritePictureHeader(SpriteBank& bank, int picture) {
     const size_t base = static_cast<size_t>(picture) * kPictureBytes;
     bank[base] = 80;
     bank[base + 1] = 0;
     bank[base + 2] = 10;
     bank[base + 3] = 0;
+    return base;
+}
+
+void SetPicture(SpriteBank& bank, int picture, const std::vector<std::string>& rows) {
+    const size_t base = WritePictureHeader(bank, picture);
     for (size_t r = 0; r < 10; ++r) {
         for (size_t c = 0; c < 10; ++c) {
             const char ch = r < rows.size() && c < rows[r].size() ? rows[r][c] : '.';
@@ -27,11 +33,7 @@ void SetPicture(SpriteBank& bank, int picture, const std::vector<std::string>& r
 }
 
 void SetSolidPicture(SpriteBank& bank, int picture, uint8_t colour) {
-    const size_t base = static_cast<size_t>(picture) * kPictureBytes;
-    bank[base] = 80;
-    bank[base + 1] = 0;
-    bank[base + 2] = 10;
-    bank[base + 3] = 0;
+    const size_t base = WritePictureHeader(bank, picture);
     for (size_t k = 0; k < 100; ++k) {
         bank[base + 4 + k] = colour;
     }
