@@ -275,9 +275,13 @@ TEST_F(PaletteTest, EntriesSplitIntoRedGreenBlue) {
     const std::string entry255 = {'\x01', '\x02', '\x03', '\x00'};
     // Components above 63 keep their low 6 bits, as the colour table does.
     const std::string entry7 = {'\x40', '\x41', '\x7F', '\x00'};
+    // A negative entry is split by division toward zero, not by shifting:
+    // -257 gives blue 0, green -1 and red -1, of which the table keeps 63.
+    const std::string entry9 = {'\xFF', '\xFE', '\xFF', '\xFF'};
     bytes.replace(0, 4, entry0);
     bytes.replace(1020, 4, entry255);
     bytes.replace(28, 4, entry7);
+    bytes.replace(36, 4, entry9);
     test::WriteFile("GRADIENT.PAL", bytes);
     LoadPalette(*game_);
     const ColourTable& table = CurrentColourTable();
@@ -290,6 +294,9 @@ TEST_F(PaletteTest, EntriesSplitIntoRedGreenBlue) {
     EXPECT_EQ(table[7].red, 0);
     EXPECT_EQ(table[7].green, 1);
     EXPECT_EQ(table[7].blue, 63);
+    EXPECT_EQ(table[9].red, 63);
+    EXPECT_EQ(table[9].green, 63);
+    EXPECT_EQ(table[9].blue, 0);
     EXPECT_EQ(table[1].red, 0);
 }
 

@@ -164,6 +164,32 @@ TEST(FighterEntries, TheScanStepsIntoValues) {
     game = Scan("[PLAYER.BOB=1][BOB.SPRITEFILE=[BOB.LIFE=4]");
     EXPECT_EQ(game->spriteFiles[1], "[BOB.LIFE=4");
     EXPECT_EQ(game->players[1].life, 0);
+
+    // Where the scan resumes after each kind of entry decides which "[" it
+    // sees; [BOB.LIFE=3] tells whether it was seen.
+    struct Case {
+        std::string text;
+        int16_t life;
+    };
+    const Case cases[] = {
+        // The character right after a "[" is never looked at, so BOB is
+        // never named.
+        {"[[PLAYER.BOB=1][BOB.LIFE=3]", 0},
+        // A WEAPONDATA number resumes at the second character of its value.
+        {"[PLAYER.BOB=1][BOB.WEAPONDATA=DELAY:[BOB.LIFE=3]", 0},
+        {"[PLAYER.BOB=1][BOB.WEAPONDATA=DELAY:5[BOB.LIFE=3]", 3},
+        // A WEAPONDATA flag or an unknown key leaves the scan inside it.
+        {"[PLAYER.BOB=1][BOB.WEAPONDATA=FREEZE:[BOB.LIFE=3]", 3},
+        {"[PLAYER.BOB=1][BOB.FOO[BOB.LIFE=3]", 3},
+        // A PLAYER entry resumes at the second character of its slot number;
+        // "[PLAYER.BOB=1" reads as slot 0, which never matches.
+        {"[PLAYER.BOB=1[BOB.LIFE=3]", 3},
+        {"[PLAYER.BOB=[PLAYER.BOB=1][BOB.LIFE=3]", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Scan(c.text)->players[1].life, c.life);
+    }
 }
 
 TEST(FighterEntries, MalformedEntriesStop) {

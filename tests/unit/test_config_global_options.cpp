@@ -66,6 +66,7 @@ TEST(GlobalOptions, ExplodeTileTakesTwoTwoCharacterNumbersMinusOne) {
         // one-digit first number pushes it onto "}" and beyond.
         {"{EXPLODETILE=5,8}\r\n", 4, -1},
         {"{EXPLODETILE=25", 24, -1},
+        {"{EXPLODETILE=25,2", 24, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -139,6 +140,20 @@ TEST(GlobalOptions, TheScanStepsIntoValues) {
     game = Scan("{MAP={TIME=5}");
     EXPECT_EQ(game->mapFile, "{TIME=5");
     EXPECT_EQ(game->matchSeconds, 0);
+
+    // Where the scan resumes after each form decides which "{" it sees.
+    ExpectAll({
+        // The character right after a "{" is never looked at.
+        {"{{TIME=5}", &GameState::matchSeconds, 0},
+        // A flag leaves the scan inside its key, so its whole value is seen.
+        {"{COOP={TIME=5}", &GameState::matchSeconds, 5},
+        // A two-character value resumes at its second character.
+        {"{DIFFICULTY={TIME=5}", &GameState::matchSeconds, 0},
+        {"{DIFFICULTY=1{TIME=5}", &GameState::matchSeconds, 5},
+        // EXPLODETILE resumes at the second character of its second number.
+        {"{EXPLODETILE=25,{TIME=5}", &GameState::matchSeconds, 0},
+        {"{EXPLODETILE=25,2{TIME=5}", &GameState::matchSeconds, 5},
+    });
 }
 
 TEST(GlobalOptions, LinkFlagsFollowTheOrderOfTheText) {
