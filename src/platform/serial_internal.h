@@ -86,6 +86,12 @@ private:
 // portName ("COM1") names the port in error messages.
 std::unique_ptr<SerialChannel> OpenDeviceChannel(const std::string& path,
                                                  const std::string& portName);
+// True when a TCP call was answered by the calling socket itself. A call to
+// a port of the system's own range of outgoing ports that nobody listens on
+// yet can be, once in some thousand tries: with a minute of retries while
+// the other side starts, this side would then link to its own echo.
+bool ConnectedToItself(int fd);
+
 std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
                                                  const std::string& port,
                                                  const std::string& variable);

@@ -67,23 +67,58 @@ int TryConnect(const addrinfo& address, int waitMs) {
     if (fd < 0) {
         return -1;
     }
-    if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) {
-        return fd;
-    }
-    if (errno == EINPROGRESS) {
+    bool connected = connect(fd, address.ai_addr, address.ai_addrlen) == 0;
+    if (!connected && errno == EINPROGRESS) {
         pollfd p{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        if (poll(&p, 1, waitMs) == 1 &&
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
-            return fd;
-        }
+        connected = poll(&p, 1, waitMs) == 1 &&
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    if (connected && !ConnectedToItself(fd)) {
+        return fd;
     }
     close(fd);
     return -1;
 }
 
+// The address and port of a socket name, without the fields (IPv6 flow
+// and scope) that may differ between the two ends of one connection.
+bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
+    if (a.ss_family != b.ss_family) {
+        return false;
+    }
+    if (a.ss_family == AF_INET) {
+        sockaddr_in a4{};
+        sockaddr_in b4{};
+        std::memcpy(&a4, &a, sizeof a4);
+        std::memcpy(&b4, &b, sizeof b4);
+        return a4.sin_port == b4.sin_port && a4.sin_addr.s_addr == b4.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        sockaddr_in6 a6{};
+        sockaddr_in6 b6{};
+        std::memcpy(&a6, &a, sizeof a6);
+        std::memcpy(&b6, &b, sizeof b6);
+        return a6.sin6_port == b6.sin6_port &&
+               std::memcmp(&a6.sin6_addr, &b6.sin6_addr, sizeof a6.sin6_addr) == 0;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ConnectedToItself(int fd) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+        return false;
+    }
+    return SameEndpoint(local, peer);
+}
 
 std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
                                                  const std::string& port,

@@ -372,6 +372,38 @@ TEST_F(SerialPort, TcpWaitsEndInDeviceTimeout) {
     EXPECT_EQ(FatalMessage(3), "Device timeout");  // nobody calls
 }
 
+TEST_F(SerialPort, CallAnsweredByTheCallingSocketItselfIsNoLink) {
+    // A socket that calls its own address is answered by itself, as a call
+    // retried for a minute may be once its source port comes round to the
+    // port called.
+    const int self = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(self, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    getsockname(self, reinterpret_cast<sockaddr*>(&address), &size);
+    ASSERT_EQ(connect(self, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(ConnectedToItself(self));
+    close(self);
+
+    // Two ends of a real call on the loopback are not.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    address.sin_port = 0;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int answerer = accept(listener, nullptr, nullptr);
+    EXPECT_FALSE(ConnectedToItself(caller));
+    EXPECT_FALSE(ConnectedToItself(answerer));
+    close(answerer);
+    close(caller);
+    close(listener);
+}
+
 TEST_F(SerialPort, TcpListenerHearsOnlyItsOwnAddress) {
     const std::string port = std::to_string(FreePort());
     setenv("KX_COM1", ("tcp-listen:127.0.0.2:" + port).c_str(), 1);
