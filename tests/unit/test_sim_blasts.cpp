@@ -82,6 +82,19 @@ std::vector<std::string> WallsAroundTenSix() {
     return map;
 }
 
+// One wall cell straight left of (10, 6).
+std::vector<std::string> WallLeftOfTenSix() {
+    std::vector<std::string> map = Rows(20, kOpenRow);
+    map[5][8] = '#';
+    return map;
+}
+
+std::vector<std::string> AnimatedAtTenSix() {
+    std::vector<std::string> map = Rows(20, kOpenRow);
+    map[5][9] = '~';
+    return map;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, BlastShape,
     ::testing::Values(
@@ -104,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {8, 5}, {8, 4}, {8, 6}, {8, 7}, {8, 8}}},
         BlastCase{"IntoAWallFlyingLeftCoversTheRight", WallInColumn11(), 11, 6, 1, kPoseLeft, 0,
                   {{12, 5}, {12, 6}, {12, 7}}},
+        // The wall left of the blast cell turns the column pass at once, and
+        // the left reach the centre row finds spares the open cells of
+        // column 9 in the rows after it.
+        BlastCase{"WallBesideTheBlastCellSparesThatSide", WallLeftOfTenSix(), 10, 6, 1, kPoseRight,
+                  0,
+                  {{10, 5}, {10, 6}, {10, 7}, {11, 5}, {11, 6}, {11, 7},
+                   {11, 5}, {10, 6}, {11, 6}, {10, 7}, {11, 7}}},
+        // Only tile 0 is an open blast cell; an animated one blasts one side.
+        BlastCase{"AnimatedBlastCellIsNotOpen", AnimatedAtTenSix(), 10, 6, 1, kPoseRight, 0,
+                  {{9, 5}, {9, 6}, {9, 7}}},
         BlastCase{"CorridorKeepsTheLowerReachAtTheTurn", CorridorWithShafts(), 16, 10, 3,
                   kPoseRight, 0,
                   {{15, 10}, {14, 10}, {13, 10},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <tuple>
@@ -81,10 +82,12 @@ int DyingFrame(GameState& game, int p) {
 }
 
 TEST_F(FighterStates, DeathByAHitRunsItsCourseAndReturnsFacingDown) {
-    game->bloodGore = 0;
+    game->bloodGore = 2;
     fighter(2).pose = kPoseDying;  // as a projectile hit leaves it
     fighter(2).step = 0;
     PendingKill(*game, 2, 3) = 1;
+    // The three splashes of the first dying frame, and no gore after it.
+    MemScriptRandom(std::vector<double>(9, 0.5));
     ScriptCells({{5, 7}});
     ScriptSentinel();
 
@@ -271,7 +274,7 @@ TEST_P(Gore, StampsTheLevelsPicturesOnTheBackground) {
     if (level > 1) {
         for (int n = 0; n < 3; ++n) {
             const int k = 4 - n;
-            const int dx = n - 5;
+            const int dx = std::array{4, -5, 0}[static_cast<size_t>(n)];  // both ends
             const int dy = 4;
             script.insert(script.end(), {Pick(k, 1, 4), Pick(dx, -5, 4), Pick(dy, -5, 4)});
             expected.emplace(100 + dx, 100 + dy, 'a' + k - 1);

@@ -314,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpareCase{"ShieldOne", 0, 2, 30, 0, 3, 1, false},
                       SpareCase{"EndlessShieldOne", 0, 2, -1, 0, 3, 1, false},
                       SpareCase{"ShieldTwo", 0, 2, 0, 12, 3, 2, false},
+                      SpareCase{"EndlessShieldTwo", 0, 2, 0, -1, 3, 2, false},
                       SpareCase{"ShieldTwoNotForOthers", 0, 2, 0, 12, 2, 3, true},
                       SpareCase{"OwnShotNeverHitsTheShooter", 0, 0, 0, 0, 3, 3, false}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
