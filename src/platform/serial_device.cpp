@@ -15,9 +15,12 @@ namespace {
 
 // Waits until every line in `wanted` is up. A device without modem lines
 // has them up at once.
-bool WaitForLines(int fd, int wanted, int timeoutMs) {
+bool WaitForLines(int fd, int wanted, int timeoutMs, bool atOpen = false) {
     const int64_t deadline = SerialNowMs() + timeoutMs;
     while (true) {
+        if (atOpen) {
+            SerialCheckStop();
+        }
         int bits = 0;
         if (!SerialModemLineReader()(fd, bits) || (bits & wanted) == wanted) {
             return true;
@@ -114,7 +117,7 @@ std::unique_ptr<SerialChannel> OpenDeviceChannel(const std::string& path,
     // On a null-modem cable the other side's DTR is our DSR and carrier: this
     // waits until the other PC has opened its port. Bytes it sent before we
     // opened stay in the driver for the first exchange.
-    if (!WaitForLines(fd, TIOCM_DSR | TIOCM_CAR, SerialPortTimeouts().openMs)) {
+    if (!WaitForLines(fd, TIOCM_DSR | TIOCM_CAR, SerialPortTimeouts().openMs, true)) {
         throw FatalError("Device timeout");
     }
     return channel;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/serial_internal.h"
 #include "state/errors.h"
 
@@ -48,6 +49,13 @@ SerialClock& SerialPortClock() {
 int64_t SerialNowMs() { return SerialPortClock().nowUs() / 1000; }
 
 void SerialPause(int ms) { SerialPortClock().pauseUs(static_cast<int64_t>(ms) * 1000); }
+
+void SerialCheckStop() {
+    PumpEvents();
+    if (QuitRequested()) {
+        throw FatalError("stopped while waiting for the other side");
+    }
+}
 
 FdChannel::FdChannel(int fd) : fd_(fd) {}
 

@@ -48,6 +48,11 @@ int64_t SerialNowMs();
 // Sleeps about ms milliseconds on SerialPortClock, without spinning.
 void SerialPause(int ms);
 
+// Called in the waits for the other side at start-up: keeps the window
+// alive and gives up once the person closed it (or pressed Ctrl+C), rather
+// than holding them for the rest of the minute.
+void SerialCheckStop();
+
 // A byte channel over a descriptor: buffered reads that hand out 7-bit
 // bytes, and writes that give up with "Device timeout" when the driver
 // stops taking bytes. Once the other side has hung up, writes are dropped

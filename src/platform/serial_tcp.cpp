@@ -130,8 +130,9 @@ std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
     const int64_t deadline = SerialNowMs() + SerialPortTimeouts().openMs;
     while (true) {
         for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
+            SerialCheckStop();
             const int64_t left = deadline - SerialNowMs();
-            const int wait = static_cast<int>(left < 0 ? 0 : left > 1000 ? 1000 : left);
+            const int wait = static_cast<int>(left < 0 ? 0 : left > 200 ? 200 : left);
             const int fd = TryConnect(*a, wait);
             if (fd >= 0) {
                 return MakeChannel(fd);
@@ -165,14 +166,26 @@ std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
     }
     pollfd p{listener, POLLIN, 0};
     int peer = -1;
-    const int64_t deadline = SerialNowMs() + SerialPortTimeouts().openMs;
+    // The wait is counted in the slices the system waited, so that it runs
+    // on the system's clock whatever clock the port layer is given.
+    int64_t left = SerialPortTimeouts().openMs;
     while (peer < 0) {
-        const int64_t left = deadline - SerialNowMs();
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+        try {
+            SerialCheckStop();
+        } catch (...) {
+            close(listener);
+            throw;
+        }
+        if (left <= 0) {
             close(listener);
             throw FatalError("Device timeout");
         }
-        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int slice = static_cast<int>(left < 100 ? left : 100);
+        if (poll(&p, 1, slice) > 0) {
+            peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        } else {
+            left -= slice;
+        }
     }
     // Exactly one peer: nobody else may join the match later.
     close(listener);

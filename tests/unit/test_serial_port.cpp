@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "link/serial_link.h"
+#include "platform/memory_backend.h"
 #include "platform/serial.h"
 #include "platform/serial_internal.h"
 #include "state/errors.h"
@@ -370,6 +371,24 @@ TEST_F(SerialPort, TcpWaitsEndInDeviceTimeout) {
     Shrink(100);  // accepting waits in the system, on the real clock
     setenv("KX_COM3", ("tcp-listen:127.0.0.1:" + port).c_str(), 1);
     EXPECT_EQ(FatalMessage(3), "Device timeout");  // nobody calls
+}
+
+TEST_F(SerialPort, ClosingTheWindowStopsTheWaitForTheOtherSide) {
+    Pty pty;
+    const std::string port = std::to_string(FreePort());
+    UseFakeClock();
+    UseFakeLines(TIOCM_CTS);
+    const std::string channels[] = {pty.path, "tcp:127.0.0.1:" + port, "tcp-listen:127.0.0.1:" + port};
+    for (const std::string& channel : channels) {
+        SCOPED_TRACE(channel);
+        MemReset();
+        MemRequestQuit();
+        setenv("KX_COM2", channel.c_str(), 1);
+        fakePausedUs = 0;
+        EXPECT_EQ(FatalMessage(2), "stopped while waiting for the other side");
+        EXPECT_LT(fakePausedUs, 1000000);
+    }
+    MemReset();
 }
 
 TEST_F(SerialPort, CallAnsweredByTheCallingSocketItselfIsNoLink) {
