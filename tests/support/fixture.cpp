@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/memory_backend.h"
+#include "state/errors.h"
 
 namespace kx::test {
 
@@ -99,6 +100,15 @@ ScopedTempDir::~ScopedTempDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string FatalMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FatalError& error) {
+        return error.what();
+    }
+    return "no error";
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {

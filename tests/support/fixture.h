@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// The message of the FatalError that action throws, or "no error".
+std::string FatalMessage(const std::function<void()>& action);
 
 // Writes a file in the current directory.
 void WriteFile(const std::string& name, const std::string& bytes);

@@ -14,14 +14,7 @@
 namespace kx {
 namespace {
 
-std::string FatalMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FatalError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using test::FatalMessage;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -15,20 +15,14 @@
 
 #include "platform/files.h"
 #include "state/errors.h"
+#include "support/fixture.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string FatalMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FatalError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using test::FatalMessage;
 
 class FilesTest : public ::testing::Test {
 protected:
