@@ -27,6 +27,9 @@ expect_refusal() {
 dir=$(fresh_demo no_config); rm "$dir/KX.DAT"
 expect_refusal no_config 'KX\.DAT'
 
+dir=$(fresh_demo unreadable_config); rm "$dir/KX.DAT"; mkdir "$dir/KX.DAT"
+expect_refusal unreadable_config 'KX\.DAT'
+
 dir=$(fresh_demo too_many); set_option "$dir" MAXPLAYERS 12
 # Refused before any window is opened: no display is needed to say so.
 SDL_VIDEODRIVER_OVERRIDE=x11 DISPLAY= expect_refusal too_many 'MAXPLAYERS'
