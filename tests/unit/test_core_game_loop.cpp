@@ -50,8 +50,10 @@ TEST(GameLoop, LethalColourOnTheShownPictureKillsAndCreditsTheExplosionOwner) {
     game->explodeTileFirst = 35;
     game->explodeTileLast = 39;
     test::PlaceAt(*game, 2, 50, 50);
-    game->explosionCount = 1;
+    game->explosionCount = 3;
     game->explosions[1] = Explosion{50, 50, 0, 3};
+    game->explosions[2] = Explosion{60, 50, 0, 2};  // the next cell: no credit
+    game->explosions[3] = Explosion{50, 50, 0, 1};
     // The display still shows the previous frame: colour 90 under a probe.
     DisplayPlot(56, 51, 90);
     // playerOne stands on a lethal pixel too, but its shield protects it.
@@ -60,8 +62,80 @@ TEST(GameLoop, LethalColourOnTheShownPictureKillsAndCreditsTheExplosionOwner) {
     ASSERT_TRUE(RunFrame(*game));
     EXPECT_EQ(game->players[2].pose, kPoseDying);
     EXPECT_EQ(PendingKill(*game, 2, 3), 1);
+    EXPECT_EQ(PendingKill(*game, 2, 1), 1) << "every owner in the cell is credited";
+    EXPECT_EQ(PendingKill(*game, 2, 2), 0);
     EXPECT_NE(game->players[1].pose, kPoseDying);
     EXPECT_NE(game->players[3].pose, kPoseDying);
+}
+
+struct ShieldCase {
+    const char* name;
+    int16_t tookGame;
+    int16_t shieldOne;
+    int16_t shieldTwo;
+    bool oneDies;
+    bool twoDies;
+};
+
+class ShieldedFromLethalColours : public ::testing::TestWithParam<ShieldCase> {};
+
+TEST_P(ShieldedFromLethalColours, OnlyTheLocalShieldsProtect) {
+    const ShieldCase& c = GetParam();
+    auto game = QuietGame(2);
+    game->playerTwo = 2;
+    game->tookGame = c.tookGame;
+    game->linked = static_cast<int16_t>(c.tookGame == 0);
+    game->shieldOne = c.shieldOne;
+    game->shieldTwo = c.shieldTwo;
+    for (int i = 1; i <= 2; ++i) {
+        DisplayPlot(game->players[i].x + 6, game->players[i].y + 6, 90);
+    }
+    // A linked match would wait for the other side at the end of the frame;
+    // the turns are all that matter here.
+    if (c.tookGame == 0) {
+        EXPECT_THROW(RunFrame(*game), FatalError);
+    } else {
+        ASSERT_TRUE(RunFrame(*game));
+    }
+    EXPECT_EQ(game->players[1].pose == kPoseDying, c.oneDies);
+    EXPECT_EQ(game->players[2].pose == kPoseDying, c.twoDies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShieldedFromLethalColours,
+    ::testing::Values(ShieldCase{"EndlessShieldOne", 1, -1, 0, false, true},
+                      ShieldCase{"HotSeatShieldTwo", 1, 0, 5, true, false},
+                      ShieldCase{"LinkedShieldTwoDoesNotProtect", 0, 0, 5, true, true}),
+    [](const ::testing::TestParamInfo<ShieldCase>& param) { return std::string(param.param.name); });
+
+TEST(GameLoop, DyingOrFrozenPlayerOneIgnoresItsKeys) {
+    for (int16_t pose : {kPoseDying, int16_t{35}, int16_t{36}, int16_t{39}}) {
+        auto game = QuietGame(1);
+        PlayerRecord& one = game->players[1];
+        one.pose = pose;
+        one.freezeTimer = 100;
+        one.explode = 1;
+        const int16_t x = one.x;
+        const int16_t y = one.y;
+        MemPressKey(scan::kRight);
+        MemPressKey(scan::kDown);
+        MemPressKey(scan::kSpace);
+        ASSERT_TRUE(RunFrame(*game));
+        EXPECT_EQ(one.x, x) << pose;
+        EXPECT_EQ(one.y, y) << pose;
+        EXPECT_EQ(game->projectileCount[1], 0) << pose;
+    }
+}
+
+TEST(GameLoop, HotSeatPacesByTheClockEvenWhenLinkedIsSet) {
+    auto game = QuietGame(2);
+    game->tookGame = 1;
+    game->linked = 1;
+    game->master = 1;
+    game->playerTwo = 2;
+    // No link channel exists: an exchange would stop the program.
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(MemCurrentTick(), 1);
 }
 
 TEST(GameLoop, OnlyPlayerOnePicksUpThePopUp) {
