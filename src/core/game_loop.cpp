@@ -52,7 +52,6 @@ static void DrawPopUp(GameState& game) {
     }
 }
 
-
 static bool Steerable(const PlayerRecord& p) { return p.pose < 35 && p.pose != kPoseDying; }
 
 // One fighter's turn; false when Esc ended the match.
@@ -64,7 +63,7 @@ static bool PlayerTurn(GameState& game, int i) {
     const bool shieldedTwo = game.shieldTwo > 0 && i == game.playerTwo && game.tookGame == 1;
     game.protectedPlayer = static_cast<int16_t>(shieldedOne || shieldedTwo ? i : 0);
     ReloadStep(game, i);
-    DrawSprite(p.x, p.y, game.spriteBanks[i], p.pose + p.step, *game.framePage);
+    DrawSprite(p.x, p.y, game.spriteBanks[i], Wrap16(p.pose + p.step), *game.framePage);
     game.savedX = p.x;
     game.savedY = p.y;
     if (i == game.playerOne && Steerable(p)) {

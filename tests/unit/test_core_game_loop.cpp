@@ -138,6 +138,15 @@ TEST(GameLoop, HotSeatPacesByTheClockEvenWhenLinkedIsSet) {
     EXPECT_EQ(MemCurrentTick(), 1);
 }
 
+TEST(GameLoop, FighterPictureNumberWrapsLikeEveryNumber) {
+    // Values as the link may deliver them for the remote fighter.
+    auto game = QuietGame(2);
+    game->players[2].pose = -32768;
+    game->players[2].step = -32754;  // the sum wraps round to 14
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(DisplayReadPixel(game->players[2].oldX + 5, game->players[2].oldY + 5), 114);
+}
+
 TEST(GameLoop, OnlyPlayerOnePicksUpThePopUp) {
     auto game = QuietGame(2);
     game->popUpPicture = 33;
