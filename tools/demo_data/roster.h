@@ -9,13 +9,13 @@ namespace kx::demo {
 enum class ShotKind { Bolt, IceShard, Disc, Bubble, Pellet, Rocket, Needle };
 
 struct Fighter {
-    std::string name;        // at most 19 letters, no blanks: the key of its entries
-    std::string spriteFile;  // its picture bank
+    std::string name{};        // at most 19 letters, no blanks: the key of its entries
+    std::string spriteFile{};  // its picture bank, named after its slot
     int look = 0;            // which suit and helmet colours it wears
     ShotKind shot = ShotKind::Bolt;
     int speed = 0;  // pixels per step
-    int life = 0;
-    std::string weaponName;
+    int life = 100;
+    std::string weaponName{};
     int power = 0;
     int delay = 0;            // frames of reloading
     int projectileSpeed = 0;  // pixels per frame
@@ -25,7 +25,7 @@ struct Fighter {
     bool rotate = false;
     int drunk = 0;
     int spread = 0;
-    std::string about;  // one line for the comment above its entries
+    std::string about{};  // one line for the comment above its entries
 };
 
 // Every fighter of the demo, in slot order: slot 1 first.
