@@ -43,5 +43,6 @@ void ResetDisplay();
 void ResetColourTable();
 void ResetKeyboard();
 void ResetClock();
+void ResetWindowStatus();
 
 }  // namespace kx

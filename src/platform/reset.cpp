@@ -8,6 +8,7 @@ void ResetCommonPlatform() {
     ResetColourTable();
     ResetKeyboard();
     ResetClock();
+    ResetWindowStatus();
     RandomSeed(1);
 }
 
