@@ -57,16 +57,54 @@ mode_t ModeForReplacement(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// What a file that is not a regular one is, for the refusal.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe (FIFO)";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a special file";
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
     RefuseEmptyName(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             throw FatalError(path + ": file not found");
         }
         throw FatalError(path + ": cannot open: " + Reason());
+    }
+    // Only a regular file ends; a FIFO, /dev/zero or a terminal may give
+    // nothing or never stop giving.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const std::string reason = Reason();
+        ::close(fd);
+        throw FatalError(path + ": cannot open: " + reason);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FatalError(path + ": is " + KindOf(info.st_mode) + ", not a regular file");
+    }
+    if (info.st_size > kMaxReadBytes) {
+        ::close(fd);
+        throw FatalError(path + ": is " + std::to_string(info.st_size) +
+                         " bytes, more than the 16 MB a data file may have");
     }
     std::string bytes;
     std::vector<char> buffer(65536);
@@ -84,6 +122,11 @@ std::string ReadWholeFile(const std::string& path) {
             break;
         }
         bytes.append(buffer.data(), static_cast<size_t>(n));
+        // A file that grows while it is read is held to the same bound.
+        if (bytes.size() > static_cast<size_t>(kMaxReadBytes)) {
+            ::close(fd);
+            throw FatalError(path + ": is more than the 16 MB a data file may have");
+        }
     }
     ::close(fd);
     return bytes;

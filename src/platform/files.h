@@ -4,8 +4,13 @@
 
 namespace kx {
 
+// Real data files are a few KB; anything near this is not one of them.
+constexpr long kMaxReadBytes = 16L * 1024 * 1024;
+
 // Reads a whole file as bytes. Throws FatalError naming the file when it is
-// missing or unreadable; an empty name is a missing file.
+// missing or unreadable, when it is not a regular file (a FIFO, a device, a
+// directory: it is refused at once, without waiting) or when it holds more
+// than kMaxReadBytes; an empty name is a missing file.
 std::string ReadWholeFile(const std::string& path);
 
 bool FileExists(const std::string& path);

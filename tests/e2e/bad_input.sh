@@ -3,10 +3,11 @@
 # status and no KX2.DAT.
 source "$(dirname "$0")/lib/common.bash"
 
-# expect_refusal NAME PATTERN: runs kx in the folder prepared for NAME.
+# expect_refusal NAME PATTERN [LIMIT]: runs kx in the folder prepared for
+# NAME, stopping it after LIMIT seconds (30 by default).
 expect_refusal() {
     local name=$1 pattern=$2 dir="$WORK/$1"
-    run_kx "$dir" 30
+    run_kx "$dir" "${3:-30}"
     local count
     count=$(printf '%s\n' "$ERR" | grep -c .)
     if [ "$STATUS" -eq 0 ]; then
@@ -87,6 +88,33 @@ expect_refusal short_bank "$(printf '%s' "$tiles" | sed 's/\./\\./g')"
 
 dir=$(fresh_demo no_time); set_option "$dir" TIME 0
 expect_refusal no_time 'TIME'
+
+# A data file that is a FIFO or a link to /dev/zero is refused at once
+# rather than blocking in open or reading until memory runs out. The memory
+# limit keeps a regression from swamping the machine.
+sprite_of() { sed -n -E 's/.*\[[^].]*\.SPRITEFILE=([^]]*)\].*/\1/Ip' "$1/KX.DAT" | head -n 1; }
+for kind in fifo zero; do
+    for which in config tiles sprites map palette; do
+        name=${kind}_$which
+        dir=$(fresh_demo "$name")
+        case $which in
+            config) file=KX.DAT ;;
+            tiles) file=$(tiles_of "$dir") ;;
+            sprites) file=$(sprite_of "$dir") ;;
+            map) file=$(map_of "$dir") ;;
+            palette) file=GRADIENT.PAL ;;
+        esac
+        rm "$dir/$file"
+        if [ "$kind" = fifo ]; then
+            mkfifo "$dir/$file"
+            what='FIFO'
+        else
+            ln -s /dev/zero "$dir/$file"
+            what='device'
+        fi
+        MEMORY_LIMIT_KB=4000000 expect_refusal "$name" "$(printf '%s' "$file" | sed 's/\./\\./g').*$what" 10
+    done
+done
 
 dir=$(fresh_demo no_display)
 SDL_VIDEODRIVER_OVERRIDE=x11 DISPLAY= WAYLAND_DISPLAY= expect_refusal no_display 'display'

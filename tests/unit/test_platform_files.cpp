@@ -71,6 +71,31 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
     EXPECT_EQ(message.rfind(dir.string() + ": ", 0), 0u) << message;
 }
 
+// None of these may block in open or read without end: each is refused at
+// once, naming the file and what it is.
+TEST_F(FilesTest, RefusesWhatIsNotARegularFileOrTooLarge) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", PathOf("zero"));
+    fs::create_directory(PathOf("folder"));
+    Put("huge", "");
+    fs::resize_file(PathOf("huge"), kMaxReadBytes + 1);  // sparse: no disk used
+    Put("largest", "");
+    fs::resize_file(PathOf("largest"), kMaxReadBytes);
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"fifo", ": is a named pipe (FIFO), not a regular file"},
+        {"zero", ": is a character device, not a regular file"},
+        {"folder", ": is a directory, not a regular file"},
+        {"huge", ": is 16777217 bytes, more than the 16 MB a data file may have"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FatalMessage([&] { ReadWholeFile(PathOf(c.name)); }), PathOf(c.name) + c.message);
+    }
+    EXPECT_EQ(ReadWholeFile(PathOf("largest")).size(), static_cast<size_t>(kMaxReadBytes));
+}
+
 TEST_F(FilesTest, ExistsIsTrueForFilesOnly) {
     Put("KX.DAT", "x");
     EXPECT_TRUE(FileExists(PathOf("KX.DAT")));

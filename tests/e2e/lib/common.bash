@@ -40,10 +40,11 @@ get_option() {
     sed -n -E "s/.*\{$2=([^}]*)\}.*/\1/Ip" "$1/KX.DAT" | head -n 1
 }
 
-# Runs kx headless in folder $1 with a time limit; sets STATUS and ERR.
+# Runs kx headless in folder $1 with a time limit (and the memory limit
+# MEMORY_LIMIT_KB when set); sets STATUS and ERR.
 run_kx() {
     local dir=$1 limit=${2:-30}
-    (cd "$dir" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER_OVERRIDE:-dummy} timeout "$limit" "$KX" \
+    (cd "$dir" && ulimit -v "${MEMORY_LIMIT_KB:-unlimited}" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER_OVERRIDE:-dummy} timeout "$limit" "$KX" \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt")
     STATUS=$?
     ERR=$(cat "$dir/stderr.txt")
