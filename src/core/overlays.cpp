@@ -24,13 +24,20 @@ void Pause(GameState& game) {
     Delay(game, 0.01f);
 }
 
-// Three outlines, 0, 2 and 4 pixels apart, pulsing with m.
+// Three outlines, 0, 2 and 4 pixels apart, pulsing with m. The corners are
+// numbers of the game and wrap at 16 bits like every other: a fighter at
+// x = 32760 has its right edges at -32767 and up, so the outlines cross the
+// whole display.
 static void DrawBoxes(const PlayerRecord& p, int m, uint8_t inner, uint8_t middle, uint8_t outer) {
     const int ox = p.oldX;
     const int oy = p.oldY;
-    DisplayRectangle(ox + m, oy + m, ox - m + 9, oy - m + 9, inner);
-    DisplayRectangle(ox + m - 2, oy + m - 2, ox - m + 11, oy - m + 11, middle);
-    DisplayRectangle(ox + m - 4, oy + m - 4, ox - m + 13, oy - m + 13, outer);
+    const auto box = [&](int grow, uint8_t colour) {
+        DisplayRectangle(Wrap16(ox + m - grow), Wrap16(oy + m - grow), Wrap16(ox - m + 9 + grow),
+                         Wrap16(oy - m + 9 + grow), colour);
+    };
+    box(0, inner);
+    box(2, middle);
+    box(4, outer);
 }
 
 void DrawShieldBoxes(GameState& game) {

@@ -102,5 +102,43 @@ TEST_F(ShieldBoxes, BoxesAtTheEdgeAreClipped) {
     EXPECT_EQ(PixelsOf(136), expected);
 }
 
+// The corners wrap at 16 bits: 32760 + 9 is -32767, so the outlines run
+// from -32767 to 32760 across the whole display, clipped to it, and their
+// upright sides fall off it. At -32768 the outer box's left corner wraps up
+// instead (-32772 is 32764).
+TEST_F(ShieldBoxes, CornersWrapAtSixteenBits) {
+    const auto across = [](int top, int bottom) {
+        std::set<std::pair<int, int>> points;
+        for (int x = 0; x < 320; ++x) {
+            points.insert({x, top});
+            points.insert({x, bottom});
+        }
+        return points;
+    };
+    std::set<std::pair<int, int>> down;
+    for (int y = 0; y < 200; ++y) {
+        down.insert({100, y});
+        down.insert({109, y});
+    }
+    const struct {
+        int16_t oldX, oldY;
+        uint8_t colour;
+        std::set<std::pair<int, int>> pixels;
+    } cases[] = {
+        {32760, 50, 140, across(50, 59)},
+        {100, 32760, 140, down},
+        {-32768, 50, 140, {}},
+        {-32768, 50, 136, across(46, 63)},
+    };
+    for (const auto& c : cases) {
+        DisplayCopyFrom(ScreenPage{});
+        game->players[1].oldX = c.oldX;
+        game->players[1].oldY = c.oldY;
+        game->shieldOne = 50;
+        DrawShieldBoxes(*game);
+        EXPECT_EQ(PixelsOf(c.colour), c.pixels) << c.oldX << "," << c.oldY << " colour " << int{c.colour};
+    }
+}
+
 }  // namespace
 }  // namespace kx
