@@ -48,31 +48,54 @@ static inline void BlendTwo(const uint8_t* source, uint8_t* target) {
     std::memcpy(target, &t, 2);
 }
 
+// One row of n pixels, eight at a time where it can.
+static inline void BlendRow(const uint8_t* pixels, uint8_t* target, int n) {
+    int c = 0;
+    for (; c + 8 <= n; c += 8) {
+        BlendEight(pixels + c, target + c);
+    }
+    for (; c + 2 <= n; c += 2) {
+        BlendTwo(pixels + c, target + c);
+    }
+    if (c < n && pixels[c] != 0) {
+        target[c] = pixels[c];
+    }
+}
+
 void DrawSprite(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page) {
     // Picture numbers come from pose + step, headings and the link; a number
     // outside the bank names no picture and must not read past it.
     if (picture < 0 || picture >= kPicturesPerBank) {
         return;
     }
-    const uint8_t* data = bank.data() + static_cast<size_t>(picture) * kPictureBytes;
+    const size_t base = static_cast<size_t>(picture) * kPictureBytes;
+    const uint8_t* data = bank.data() + base;
     const int width = (data[0] | (data[1] << 8)) / 8;
     const int height = data[2];
     const uint8_t* pixels = data + 4;
-    // A picture is at most 100 bytes; a wider or taller header would read
-    // into the next picture, so the count of pixels is capped there.
     if (width <= 0 || height <= 0) {
         return;
     }
-    const int rows = std::min(height, (kPictureBytes - 4) / width);
+    // Width x height pixels are read in order, on into the following
+    // pictures when a header asks for more than 100 (a 10 x 11 picture draws
+    // a row made of the next picture's header and first pixels). The end of
+    // the bank is the one bound: the old game read on past it.
+    const long available = kBankBytes - static_cast<long>(base) - 4;
+    const long count = std::min(static_cast<long>(width) * height, available);
+    const int fullRows = static_cast<int>(count / width);
+    const int rest = static_cast<int>(count % width);
     // The target offset is linear, so a picture off the left or right side
     // continues on the neighbouring row, as it always did. Only bytes outside
     // the page itself are skipped.
     const long first = static_cast<long>(y) * kScreenWidth + x;
-    const long last = first + static_cast<long>(rows - 1) * kScreenWidth + width - 1;
+    long last = first + static_cast<long>(fullRows) * kScreenWidth + rest - 1;
+    if (fullRows > 0) {
+        last = std::max(last, first + static_cast<long>(fullRows - 1) * kScreenWidth + width - 1);
+    }
     if (first >= 0 && last < kPageSize) {
         // The common case, every frame for every fighter, shot and blast.
         uint8_t* target = page.data() + first;
-        if (width == 10 && rows == 10) {
+        if (width == 10 && height == 10) {
             // Every picture of the game: rows of 8 + 2 pixels, unrolled.
             for (int r = 0; r < 10; ++r, target += kScreenWidth, pixels += 10) {
                 BlendEight(pixels, target);
@@ -80,27 +103,16 @@ void DrawSprite(int x, int y, const SpriteBank& bank, int picture, ScreenPage& p
             }
             return;
         }
-        for (int r = 0; r < rows; ++r, target += kScreenWidth, pixels += width) {
-            int c = 0;
-            for (; c + 8 <= width; c += 8) {
-                BlendEight(pixels + c, target + c);
-            }
-            for (; c + 2 <= width; c += 2) {
-                BlendTwo(pixels + c, target + c);
-            }
-            if (c < width && pixels[c] != 0) {
-                target[c] = pixels[c];
-            }
+        for (int r = 0; r < fullRows; ++r, target += kScreenWidth, pixels += width) {
+            BlendRow(pixels, target, width);
         }
+        BlendRow(pixels, target, rest);
         return;
     }
-    long offset = first;
-    for (int r = 0; r < rows; ++r, offset += kScreenWidth, pixels += width) {
-        for (int c = 0; c < width; ++c) {
-            const long target = offset + c;
-            if (pixels[c] != 0 && target >= 0 && target < kPageSize) {
-                page[static_cast<size_t>(target)] = pixels[c];
-            }
+    for (long k = 0; k < count; ++k) {
+        const long target = first + (k / width) * kScreenWidth + k % width;
+        if (pixels[k] != 0 && target >= 0 && target < kPageSize) {
+            page[static_cast<size_t>(target)] = pixels[k];
         }
     }
 }

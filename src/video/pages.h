@@ -14,8 +14,10 @@ constexpr int kBackgroundPage = 2;
 void CopyPage(const ScreenPage& source, ScreenPage& destination);
 
 // Draws picture `picture` of `bank` with its top-left pixel at (x, y),
-// colour 0 transparent. A picture number outside 0..39 draws nothing;
-// pixels that would fall outside the page's 64000 bytes are skipped.
+// colour 0 transparent: the width x height pixels its header gives, read on
+// into the following pictures when they are more than 100, up to the end of
+// the bank. A picture number outside 0..39 draws nothing; pixels that would
+// fall outside the page's 64000 bytes are skipped.
 void DrawSprite(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page);
 
 // Copies between numbered pages for the six pairs; any other pair does

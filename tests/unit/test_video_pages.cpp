@@ -85,18 +85,66 @@ TEST_F(PagesTest, PictureNumbersOutsideTheBankDrawNothing) {
     }
 }
 
-// The plain per-pixel drawing, to hold the fast paths to.
-void ReferenceDraw(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page) {
-    const uint8_t* data = bank.data() + picture * kPictureBytes;
-    const int width = (data[0] | (data[1] << 8)) / 8;
-    const int height = data[2];
-    for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
-            const uint8_t v = data[4 + r * width + c];
-            const long target = static_cast<long>(y + r) * 320 + x + c;
-            if (v != 0 && target >= 0 && target < kPageSize) {
-                page[static_cast<size_t>(target)] = v;
+// Width x height pixels read on from the picture's data, the next picture's
+// header bytes included: row r is bytes 4 + 10r .. 13 + 10r of the picture.
+TEST_F(PagesTest, PicturesLargerThanAHundredPixelsReadOnIntoTheNextPicture) {
+    for (int k = 4; k < 208; ++k) {
+        bank[k] = static_cast<uint8_t>(k);
+    }
+    const struct {
+        int widthWord, height, rows, width;
+    } cases[] = {
+        {80, 11, 11, 10},  // the 11th row: picture 1's header and first 6 pixels
+        {88, 10, 10, 11},
+    };
+    for (const auto& c : cases) {
+        bank[0] = static_cast<uint8_t>(c.widthWord);
+        bank[1] = 0;
+        bank[2] = static_cast<uint8_t>(c.height);
+        bank[3] = 0;
+        page.fill(0);
+        DrawSprite(0, 0, bank, 0, page);
+        for (int r = 0; r < c.rows + 1; ++r) {
+            for (int col = 0; col < c.width + 1; ++col) {
+                const int want = r < c.rows && col < c.width ? 4 + r * c.width + col : 0;
+                ASSERT_EQ(page[r * 320 + col], want) << c.width << " x " << c.height << " at " << col << "," << r;
             }
+        }
+    }
+}
+
+// The last picture reads on only into the bank's spare word: of a 10 x 12
+// picture 39, ten rows and the two bytes of that word are drawn.
+TEST_F(PagesTest, TheEndOfTheBankBoundsThePixelsRead) {
+    test::SetSolidPicture(bank, 39, 7);
+    bank[39 * kPictureBytes + 2] = 12;
+    bank[4160] = 8;
+    bank[4161] = 9;
+    for (int y : {0, 195}) {  // wholly on the page, and partly below it
+        page.fill(0);
+        DrawSprite(0, y, bank, 39, page);
+        int drawn = 0;
+        for (uint8_t v : page) {
+            drawn += v != 0;
+        }
+        EXPECT_EQ(drawn, y == 0 ? 102 : 50) << y;
+        if (y == 0) {
+            EXPECT_EQ(page[10 * 320 + 0], 8);
+            EXPECT_EQ(page[10 * 320 + 1], 9);
+        }
+    }
+}
+
+// The plain per-pixel rule, to hold the fast paths to.
+void ReferenceDraw(int x, int y, const SpriteBank& bank, int picture, ScreenPage& page) {
+    const int base = picture * kPictureBytes;
+    const int width = (bank[base] | (bank[base + 1] << 8)) / 8;
+    const int height = bank[base + 2];
+    for (int k = 0; k < width * height && base + 4 + k < kBankBytes; ++k) {
+        const uint8_t v = bank[base + 4 + k];
+        const long target = static_cast<long>(y + k / width) * 320 + x + k % width;
+        if (v != 0 && target >= 0 && target < kPageSize) {
+            page[static_cast<size_t>(target)] = v;
         }
     }
 }
@@ -110,6 +158,13 @@ TEST_F(PagesTest, FastDrawingMatchesThePlainPerPixelRule) {
             const int opaquePercent = picture % 3 == 0 ? 10 : picture % 3 == 1 ? 90 : 50;
             bank[picture * kPictureBytes + 4 + k] =
                 static_cast<int>(random() % 100) < opaquePercent ? static_cast<uint8_t>(1 + random() % 255) : 0;
+        }
+        // One in four has a header of another size, up to wider than the page.
+        if (picture % 4 == 3) {
+            const int widthWord = 8 + static_cast<int>(random() % 3000);
+            bank[picture * kPictureBytes] = static_cast<uint8_t>(widthWord & 0xFF);
+            bank[picture * kPictureBytes + 1] = static_cast<uint8_t>(widthWord >> 8);
+            bank[picture * kPictureBytes + 2] = static_cast<uint8_t>(1 + random() % 255);
         }
     }
     ScreenPage expected{};
