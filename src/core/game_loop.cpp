@@ -52,6 +52,14 @@ static void DrawPopUp(GameState& game) {
     }
 }
 
+static bool EscEndsMatch(GameState& game) {
+    if (KeyDown(game, scan::kEsc) == 0) {
+        return false;
+    }
+    KeyDown(game, -2);
+    return true;
+}
+
 static bool Steerable(const PlayerRecord& p) { return p.pose < 35 && p.pose != kPoseDying; }
 
 // One fighter's turn; false when Esc ended the match.
@@ -73,12 +81,13 @@ static bool PlayerTurn(GameState& game, int i) {
         ControlPlayerTwo(game, i);
     }
     TestMatchTimer(game);
-    if (KeyDown(game, scan::kEsc) != 0) {
-        KeyDown(game, -2);
+    if (EscEndsMatch(game)) {
         return false;
     }
-    if (KeyDown(game, scan::kP) != 0) {
-        Pause(game);
+    // P pauses on a press, not while held; Esc ends the match in the pause too.
+    if (KeyPressed(game, scan::kP) && !Pause(game)) {
+        KeyDown(game, -2);
+        return false;
     }
     if (game.stepPending == 1 && p.pose != kPoseDying) {
         game.stepPending = 0;
@@ -103,6 +112,7 @@ bool RunFrame(GameState& game) {
     // Window and key events are taken at least once a frame, also when the
     // link and not the clock paces the frames.
     PumpEvents();
+    AgeKeyPresses(game);
     TestMatchTimer(game);
     AnimateTiles(game);
     CopyScreen(game, kBackgroundPage, kFramePage);
@@ -115,6 +125,11 @@ bool RunFrame(GameState& game) {
         if (!PlayerTurn(game, i)) {
             return false;
         }
+    }
+    // Esc is tested in the turns; without fighters there are none, and
+    // Esc would never end the match.
+    if (game.maxPlayers < 1 && EscEndsMatch(game)) {
+        return false;
     }
     TestMatchTimer(game);
     UpdateFighterStates(game);

@@ -10,18 +10,26 @@
 
 namespace kx {
 
-void Pause(GameState& game) {
+bool Pause(GameState& game) {
     Delay(game, 0.01f);
     static const char kText[] = "PAUSED";
     for (int k = 0; k < 6; ++k) {
         DisplayCharacter(10, 18 + k, kText[k], static_cast<uint8_t>(136 + k));
     }
-    // Whether P is held right now, not a new press: a held P leaves at once.
-    while (KeyDown(game, scan::kP) == 0) {
+    // The old game waited for P to be held, so a pause stuck only when P was
+    // let go within the first wait; a new press of P ends it instead.
+    for (;;) {
         TestMatchTimer(game);
+        if (KeyDown(game, scan::kEsc) != 0) {
+            return false;
+        }
+        if (KeyPressed(game, scan::kP)) {
+            break;
+        }
         ClockWait();
     }
     Delay(game, 0.01f);
+    return true;
 }
 
 // Three outlines, 0, 2 and 4 pixels apart, pulsing with m. The corners are

@@ -6,8 +6,17 @@
 
 namespace kx {
 
-// n = 1..128: 1 while the key of scan code n is held, else 0.
+// n = 1..128: 1 while the key of scan code n is held, and 1 once after it
+// went down since the last query of n, even if it is up again by now.
 // n = -1: start capturing keys; n = -2: stop. Any other n: 0.
 int16_t KeyDown(GameState& game, int n);
+
+// True once for each press of the key of scan code n (1..128): a make code
+// that finds the key up. A held key, or its repeats, gives no second press.
+bool KeyPressed(GameState& game, int n);
+
+// Called at the start of every frame: a press no query has read by the end
+// of the next frame is forgotten.
+void AgeKeyPresses(GameState& game);
 
 }  // namespace kx

@@ -151,6 +151,9 @@ struct GameState {
 
     // Keyboard driver.
     std::array<int16_t, 129> keyTable{};
+    // Presses not yet read (see KeyDown): a bit for this frame and one for
+    // the frame before.
+    std::array<uint8_t, 129> keyPresses{};
     bool driverBuilt = false;
     bool driverInstalled = false;
 

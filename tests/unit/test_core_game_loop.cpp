@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/game_loop.h"
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
@@ -30,11 +32,12 @@ TEST(GameLoop, EscDuringTheSecondTurnEndsTheFrameThere) {
     for (int i = 1; i <= 4; ++i) {
         game->players[i].oldX = -99;
     }
-    // P held at the start makes the first turn wait two ticks; by then Esc
-    // is down, so the second fighter's turn finds it.
+    // A pause in the first turn lets the clock run; Esc goes down as it
+    // ends, so the second fighter's turn finds it.
     MemPressKey(scan::kP);
-    MemScheduleKey(2, scan::kP, false);
-    MemScheduleKey(2, scan::kEsc, true);
+    MemScheduleKey(1, scan::kP, false);
+    MemScheduleKey(2, scan::kP, true);
+    MemScheduleKey(3, scan::kEsc, true);
     EXPECT_FALSE(RunFrame(*game));
     EXPECT_EQ(game->players[1].oldX, game->players[1].x);
     EXPECT_EQ(game->players[2].oldX, game->players[2].x);
@@ -191,22 +194,70 @@ TEST(GameLoop, HotSeatWithPlayerTwoFirstAlwaysStands) {
     EXPECT_EQ(game->players[2].step, 0) << "vertical keys never advance it";
 }
 
-TEST(GameLoop, TappedPauseWaitsForTheNextPress) {
-    auto game = QuietGame(1);
-    MemPressKey(scan::kP);
-    MemScheduleKey(1, scan::kP, false);
-    MemScheduleKey(20, scan::kP, true);
-    MemScheduleKey(21, scan::kP, false);
-    ASSERT_TRUE(RunFrame(*game));
-    EXPECT_GE(MemCurrentTick(), 20);
+struct TimedKey {
+    int64_t tick;
+    int code;
+    bool down;
+};
+
+enum class FrameEnd { Runs, Esc, Timer };
+
+struct PauseCase {
+    const char* name;
+    std::vector<TimedKey> keys;
+    FrameEnd end;
+    int64_t tick;  // when the frame ended
+};
+
+// Two fighters, so that P and Esc are tested twice in the frame. A pause
+// costs a wait on entry and one on leaving; the frame's own wait follows.
+TEST(GameLoop, PTogglesThePauseOnPresses) {
+    const PauseCase cases[] = {
+        {"tap, then tap again", {{0, scan::kP, true}, {1, scan::kP, false}, {20, scan::kP, true}, {21, scan::kP, false}},
+         FrameEnd::Runs, 22},
+        {"held, then let go and pressed", {{0, scan::kP, true}, {30, scan::kP, false}, {40, scan::kP, true}},
+         FrameEnd::Runs, 42},
+        {"a tap while paused between two looks at P",
+         {{0, scan::kP, true}, {1, scan::kP, false}, {9, scan::kP, true}, {9, scan::kP, false}},
+         FrameEnd::Runs, 11},
+        {"no P at all", {}, FrameEnd::Runs, 1},
+        {"Esc while paused", {{0, scan::kP, true}, {1, scan::kP, false}, {9, scan::kEsc, true}}, FrameEnd::Esc, 9},
+        {"Esc tapped while P is held", {{0, scan::kP, true}, {5, scan::kEsc, true}, {5, scan::kEsc, false}},
+         FrameEnd::Esc, 5},
+        {"the timer during the pause", {{0, scan::kP, true}, {1, scan::kP, false}}, FrameEnd::Timer, 55},
+    };
+    for (const PauseCase& c : cases) {
+        auto game = QuietGame(2);
+        for (const TimedKey& key : c.keys) {
+            MemScheduleKey(key.tick, key.code, key.down);
+        }
+        ArmMatchTimer(3);  // runs out at tick 55
+        game->matchTimerArmed = true;
+        FrameEnd end = FrameEnd::Runs;
+        try {
+            if (!RunFrame(*game)) {
+                end = FrameEnd::Esc;
+            }
+        } catch (const MatchOver&) {
+            end = FrameEnd::Timer;
+        }
+        EXPECT_EQ(end, c.end) << c.name;
+        EXPECT_EQ(MemCurrentTick(), c.tick) << c.name;
+        EXPECT_EQ(game->driverInstalled, c.end != FrameEnd::Esc) << c.name;
+    }
 }
 
-TEST(GameLoop, HeldPauseOnlySlowsTheGame) {
+TEST(GameLoop, HeldPauseKeyPausesOnlyOnce) {
     auto game = QuietGame(2);
     MemPressKey(scan::kP);
+    MemScheduleKey(1, scan::kP, false);
+    MemScheduleKey(2, scan::kP, true);
     ASSERT_TRUE(RunFrame(*game));
-    // Two waits in each of the two turns, and the frame's own.
-    EXPECT_EQ(MemCurrentTick(), 5);
+    EXPECT_EQ(MemCurrentTick(), 4);
+    // Still held: the next frames run at full speed.
+    ASSERT_TRUE(RunFrame(*game));
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(MemCurrentTick(), 6);
 }
 
 TEST(GameLoop, TimerEndsTheMatchDuringThePauseWithTheTextShowing) {
@@ -265,6 +316,17 @@ TEST(GameLoop, MatchOfLessThanOneSecondIsRefused) {
     auto game = QuietGame(1);
     game->matchSeconds = 0;
     EXPECT_THROW(GameLoop(*game), FatalError);
+}
+
+TEST(GameLoop, EscTappedBetweenTwoFramesEndsTheMatchAlsoWithoutFighters) {
+    for (int fighters : {0, 2}) {
+        auto game = QuietGame(fighters);
+        ASSERT_TRUE(RunFrame(*game));
+        MemPressKey(scan::kEsc);
+        MemReleaseKey(scan::kEsc);
+        EXPECT_FALSE(RunFrame(*game)) << fighters;
+        EXPECT_FALSE(game->driverInstalled) << fighters;
+    }
 }
 
 TEST(GameLoop, ClosingTheWindowEndsAMatchWithoutFighters) {

@@ -61,14 +61,16 @@ bool WindowSystemChosen() {
 }
 
 void HandleKey(const SDL_KeyboardEvent& key) {
-    if (key.repeat != 0) {
-        return;
-    }
     const bool down = key.type == SDL_KEYDOWN;
     if (down && key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0) {
-        SdlVideoToggleFullscreen();
+        if (key.repeat == 0) {
+            SdlVideoToggleFullscreen();
+        }
         return;
     }
+    // A repeat is the keyboard's repeated make code: it changes nothing for
+    // a key the game saw go down, and shows one held since before the game
+    // began to read keys (through the wait for the other side, say).
     const uint8_t code = SetOneCodeOf(key.keysym.scancode);
     if (code != 0) {
         KeyboardDeliver(code, down);
