@@ -2,6 +2,7 @@
 
 #include "ai/computer_player.h"
 #include "core/controls.h"
+#include "core/linked_pacing.h"
 #include "core/match_timer.h"
 #include "core/overlays.h"
 #include "core/turn_probes.h"
@@ -141,10 +142,13 @@ bool RunFrame(GameState& game) {
     TestMatchTimer(game);
     if (game.linked == 0 || game.tookGame == 1) {
         Delay(game, 0.01f);
-    } else if (game.master == 1) {
-        LinkExchangeMaster(game);
     } else {
-        LinkExchangeSlave(game);
+        if (game.master == 1) {
+            LinkExchangeMaster(game);
+        } else {
+            LinkExchangeSlave(game);
+        }
+        HoldLinkedFrame(game);
     }
     return true;
 }
@@ -157,6 +161,7 @@ void GameLoop(GameState& game) {
     }
     ArmMatchTimer(game.matchSeconds);
     game.matchTimerArmed = true;
+    game.linkFrameStartUs = ClockMicroseconds();
     while (RunFrame(game)) {
     }
 }

@@ -57,6 +57,14 @@ void ClockWait() {
     BackendSleepUntil(startUs + std::min(nextTick, now + kLongestSleepUs));
 }
 
+int64_t ClockMicroseconds() { return ElapsedUs(); }
+
+void ClockWaitUntil(int64_t us) {
+    BackendPumpEvents();
+    const int64_t now = ElapsedUs();
+    BackendSleepUntil(startUs + std::min(us, now + kLongestSleepUs));
+}
+
 void PumpEvents() { BackendPumpEvents(); }
 
 void ArmMatchTimer(int seconds) {

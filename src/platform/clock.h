@@ -19,6 +19,13 @@ double WallTimeOfDay();
 // Never spins.
 void ClockWait();
 
+// Microseconds since the program started, not cut to ticks: for holding
+// something to a span that need not start on a tick.
+int64_t ClockMicroseconds();
+
+// Like ClockWait, but sleeps at most until ClockMicroseconds reads us.
+void ClockWaitUntil(int64_t us);
+
 // Handles pending window and key events and shows the display if it
 // changed, without sleeping.
 void PumpEvents();

@@ -20,6 +20,11 @@ struct SerialChannel {
     virtual int ReadByte(int timeoutMs) = 0;
     static constexpr int kNoByte = -1;
     static constexpr int kPeerGone = -2;
+    // True when the line itself paces the bytes, as a serial port's baud
+    // clock does. A link without one (TCP, a pseudo-terminal) would let the
+    // frames run as fast as the exchange allows, so the game's clock paces
+    // it instead.
+    virtual bool HasBaudClock() const { return true; }
 };
 
 // Opens COM1..COM4 as the environment names them (KX_COM<n>), or

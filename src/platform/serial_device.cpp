@@ -72,11 +72,9 @@ public:
         const SerialTimeouts& timeouts = SerialPortTimeouts();
         int bits = 0;
         if (!SerialModemLineReader()(fd_, bits)) {
-            paced_ = true;
             SendBytes(data, length);
             return;
         }
-        paced_ = false;  // the port's own baud clock paces it
         for (size_t k = 0; k < length; ++k) {
             if (!WaitForLines(fd_, TIOCM_CTS, timeouts.ctsMs) ||
                 !WaitForLines(fd_, TIOCM_DSR, timeouts.dsrMs) ||
@@ -87,6 +85,12 @@ public:
                 return;
             }
         }
+    }
+
+    // A pseudo-terminal has no modem lines, and no baud clock either.
+    bool HasBaudClock() const override {
+        int bits = 0;
+        return SerialModemLineReader()(fd_, bits);
     }
 
 protected:

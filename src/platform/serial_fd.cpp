@@ -2,7 +2,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -92,15 +91,6 @@ int FdChannel::ReadByte(int timeoutMs) {
 }
 
 bool FdChannel::SendBytes(const char* data, size_t length) {
-    if (paced_ && !gone_) {
-        const SerialClock& clock = SerialPortClock();
-        const int64_t now = clock.nowUs();
-        if (lineFreeUs_ > now) {
-            clock.pauseUs(lineFreeUs_ - now);
-        }
-        lineFreeUs_ = std::max(now, lineFreeUs_) +
-                      static_cast<int64_t>(length) * SerialPortTimeouts().byteUs;
-    }
     size_t sent = 0;
     while (sent < length && !gone_) {
         const ssize_t n = RawWrite(data + sent, length - sent);

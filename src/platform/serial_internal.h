@@ -21,15 +21,10 @@ struct SerialTimeouts {
     int dsrMs = 1000;
     int dcdMs = 6000;
     int sendStallMs = 6000;  // the driver takes no more bytes
-    // One byte of 7E1 at 9600 baud: ten bits. A line with no baud clock of
-    // its own (TCP, a pseudo-terminal) is held to it, so that a linked
-    // match, which the exchange alone paces, runs at the speed of the cable.
-    int byteUs = 1042;
 };
 SerialTimeouts& SerialPortTimeouts();
 
-// The clock of the port layer's own waits (modem lines, connect retries,
-// the line speed). Tests replace it so that those waits take no real time.
+// The clock of the port layer's own waits (modem lines, connect retries). Tests replace it so that those waits take no real time.
 struct SerialClock {
     int64_t (*nowUs)();
     void (*pauseUs)(int64_t us);
@@ -71,21 +66,17 @@ protected:
     // although the descriptor does not say so (a dropped carrier).
     virtual bool PeerDropped() { return false; }
     virtual ssize_t RawWrite(const char* data, size_t length) = 0;
-    // Sends every byte or stops at a hang-up; false after a hang-up. On a
-    // paced channel it first waits while earlier bytes would still be on
-    // the line.
+    // Sends every byte or stops at a hang-up; false after a hang-up.
     bool SendBytes(const char* data, size_t length);
 
     int fd_;
     bool gone_ = false;
-    bool paced_ = false;
 
 private:
     static constexpr size_t kBufferSize = 512;
     char buffer_[kBufferSize];
     size_t bufferStart_ = 0;
     size_t bufferEnd_ = 0;
-    int64_t lineFreeUs_ = 0;
 };
 
 // portName ("COM1") names the port in error messages.

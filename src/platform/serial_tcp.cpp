@@ -20,9 +20,10 @@ constexpr int kConnectRetryMs = 100;
 
 class TcpChannel : public FdChannel {
 public:
-    explicit TcpChannel(int fd) : FdChannel(fd) { paced_ = true; }
+    explicit TcpChannel(int fd) : FdChannel(fd) {}
 
     void Write(const char* data, size_t length) override { SendBytes(data, length); }
+    bool HasBaudClock() const override { return false; }
 
 protected:
     ssize_t RawWrite(const char* data, size_t length) override {

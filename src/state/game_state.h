@@ -163,6 +163,8 @@ struct GameState {
 
     // The link channel, open for the whole of a linked match.
     std::unique_ptr<SerialChannel> linkChannel;
+    // When the current linked frame started, in microseconds of the clock.
+    int64_t linkFrameStartUs = 0;
 };
 
 // Creates the tables sized by maxPlayers, zero-filled. Refuses a maxPlayers

@@ -22,6 +22,7 @@ struct ScriptedPeer : SerialChannel {
     bool hangsUpAtEnd = false;
     std::function<void()> whileSilent;  // run at every read that finds nothing
     int silentReads = 0;
+    bool baudClock = true;  // false plays TCP or a pseudo-terminal
 
     void Write(const char* data, size_t length) override {
         writes.emplace_back(read, std::string(data, length));
@@ -40,6 +41,8 @@ struct ScriptedPeer : SerialChannel {
         }
         return kNoByte;
     }
+
+    bool HasBaudClock() const override { return baudClock; }
 
     std::string Written() const {
         std::string all;

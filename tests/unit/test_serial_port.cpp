@@ -254,27 +254,21 @@ TEST_F(SerialPort, EachByteSentWaitsForCtsDsrAndCarrier) {
     EXPECT_EQ(pty.Receive(2), "1\r");
 }
 
-TEST_F(SerialPort, LinesWithoutABaudClockAreHeldToNineThousandSixHundredBaud) {
+TEST_F(SerialPort, OnlyAPortWithModemLinesHasABaudClock) {
     Pty pty;
     setenv("KX_COM1", pty.path.c_str(), 1);
     UseFakeClock();
     auto channel = SerialOpen(1);
 
+    // A pseudo-terminal: the game's clock paces it, its bytes leave at once.
+    EXPECT_FALSE(channel->HasBaudClock());
     channel->Write("12,34,5\r", 8);
+    channel->Write("6\r", 2);
     EXPECT_EQ(fakePausedUs, 0);
-    channel->Write("6\r", 2);  // waits for the 8 bytes before it
-    EXPECT_EQ(fakePausedUs, 8 * 1042);
-    fakeNowUs += 1000000;  // a quiet second: the line is free again
-    channel->Write("7\r", 2);
-    EXPECT_EQ(fakePausedUs, 8 * 1042);
-    EXPECT_EQ(pty.Receive(12), "12,34,5\r6\r7\r");
+    EXPECT_EQ(pty.Receive(10), "12,34,5\r6\r");
 
-    // A real port with modem lines is paced by its own baud clock.
     UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
-    fakePausedUs = 0;
-    channel->Write("1,2\r", 4);
-    channel->Write("1,2\r", 4);
-    EXPECT_EQ(fakePausedUs, 0);
+    EXPECT_TRUE(channel->HasBaudClock());
 }
 
 TEST_F(SerialPort, CarrierLostWhileWaitingIsThePeerGone) {
@@ -345,6 +339,8 @@ TEST_F(SerialPort, TcpListenerAndCallerTalkAndTheListenerTakesOnlyOne) {
     listener.join();
     ASSERT_NE(listening, nullptr);
 
+    EXPECT_FALSE(calling->HasBaudClock());
+    EXPECT_FALSE(listening->HasBaudClock());
     calling->Write("1,\xb2\r", 4);
     EXPECT_EQ(ReadAvailable(*listening, 4), "1,2\r");
     listening->Write("-5\r", 3);
