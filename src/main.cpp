@@ -1,11 +1,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "command_line.h"
 #include "core/startup.h"
 #include "platform/display.h"
 #include "state/errors.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const int answered = kx::AnswerCommandLine(argc, argv);
+    if (answered >= 0) {
+        return answered;
+    }
     kx::GameState game;
     try {
         kx::StartUp(game);

@@ -246,13 +246,34 @@ TEST(DemoDataTool, WritingOverAnEarlierSetGivesTheSameBytes) {
     for (const std::string& name : ExpectedFiles()) {
         first[name] = ReadFile(dir / name);
     }
-    // A player's edited copy is replaced whole, not patched.
+    // A player's edited set is kept unless asked for afresh, and then
+    // replaced whole, not patched.
     std::ofstream(dir / "KX.DAT", std::ios::trunc) << "edited";
+    std::ofstream(dir / "ARENA.MAP", std::ios::trunc) << "edited";
+    const RunResult refused = RunTool("'" + dir.string() + "'");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(dir / "KX.DAT"), "edited");
+    EXPECT_EQ(ReadFile(dir / "ARENA.MAP"), "edited");
 
-    ASSERT_EQ(RunTool("'" + dir.string() + "'").exitCode, 0);
+    ASSERT_EQ(RunTool("--force '" + dir.string() + "'").exitCode, 0);
     for (const std::string& name : ExpectedFiles()) {
         EXPECT_EQ(ReadFile(dir / name), first[name]) << name;
     }
+    fs::remove_all(dir);
+}
+
+TEST(DemoDataTool, HelpPrintsTheUsageAndWritesNothing) {
+    const fs::path dir = FreshDirectory("help");
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    const RunResult run = RunTool("--help");
+    fs::current_path(previous);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("usage: kx-demo-data [--force] DIR\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
 }
 
@@ -267,6 +288,7 @@ TEST(DemoDataTool, FailsWithOneLineOnStandardError) {
     const std::vector<Case> cases{
         {"no directory", ""},
         {"two directories", "a b"},
+        {"an unknown option", "--fresh x"},
         {"empty name", "''"},
         {"directory inside a file", "'" + (blocker / "set").string() + "'"},
     };

@@ -1,0 +1,66 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <string>
+
+namespace kx {
+
+namespace {
+
+constexpr int kExitPlayed = 0;
+constexpr int kExitError = 1;
+
+constexpr const char* kUsage =
+    "usage: kx [--help | --version]\n"
+    "\n"
+    "Plays one match on the data in the current folder, then ends.\n"
+    "\n"
+    "Files, in the current folder:\n"
+    "  KX.DAT        read: every setting of the match\n"
+    "  MAP, TILESET, SPRITEFILE\n"
+    "                read: the map and the picture banks KX.DAT names\n"
+    "  GRADIENT.PAL  read: the 256 colours (created empty, all black, when missing)\n"
+    "  KX2.DAT       written at the end of the match: one score per fighter\n"
+    "\n"
+    "Environment:\n"
+    "  KX_COM1..KX_COM4       what COMPORT 1..4 opens: a serial device (default\n"
+    "                         /dev/ttyS0..3), tcp:HOST:PORT or tcp-listen:ADDR:PORT\n"
+    "  KX_SCALE               first window size as a multiple of 320 x 240 (default 3)\n"
+    "  KX_INTEGER_SCALE=1     scale the picture by whole numbers only\n"
+    "  KX_FULLSCREEN=1        start in full screen\n"
+    "  SDL_VIDEODRIVER=dummy  play with no window at all\n"
+    "\n"
+    "Keys:\n"
+    "  arrow keys, Space or Ctrl   first player: walk and turn, fire\n"
+    "  W A S D, Tab or F           second player (hot seat): walk and turn, fire\n"
+    "  P                           pause; press it again to go on\n"
+    "  Esc                         end the match and write the scores\n"
+    "  Alt+Enter                   window or full screen\n"
+    "  both Shift keys + a key     cheats (single-PC matches only; see the README)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the match was played and KX2.DAT written\n"
+    "  1  an error stopped kx, told in one line on standard error\n";
+
+}  // namespace
+
+int AnswerCommandLine(int argc, char** argv) {
+    if (argc < 2) {
+        return -1;
+    }
+    const std::string first = argv[1];
+    if (argc == 2 && first == "--help") {
+        std::fputs(kUsage, stdout);
+        return kExitPlayed;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("kx %s\n", KX_VERSION);
+        return kExitPlayed;
+    }
+    const std::string wrong = first == "--help" || first == "--version" ? std::string(argv[2]) : first;
+    std::fprintf(stderr, "kx: unknown argument '%s'; kx takes none to play (kx --help tells more)\n",
+                 wrong.c_str());
+    return kExitError;
+}
+
+}  // namespace kx

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# kx --help and --version answer without playing; any other argument is
+# refused in one line that points to --help.
+source "$(dirname "$0")/lib/common.bash"
+
+dir=$(fresh_demo args)
+# No window system at all: the answers must not need one.
+answer() {
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$KX" "$@" \
+        >"$dir/stdout.txt" 2>"$dir/stderr.txt")
+    STATUS=$?
+    OUT=$(cat "$dir/stdout.txt")
+    ERR=$(cat "$dir/stderr.txt")
+}
+
+answer --help
+missing=""
+for word in "usage: kx" KX.DAT GRADIENT.PAL KX2.DAT KX_COM1 KX_COM4 KX_SCALE SDL_VIDEODRIVER Esc "Exit status"; do
+    grep -qF -- "$word" "$dir/stdout.txt" || missing+=" '$word'"
+done
+if [ "$STATUS" -eq 0 ] && [ -z "$ERR" ] && [ -z "$missing" ] && [ ! -e "$dir/KX2.DAT" ]; then
+    pass "--help prints the usage"
+else
+    fail "--help: status $STATUS, missing:$missing, stderr: $ERR"
+fi
+
+answer --version
+if [ "$STATUS" -eq 0 ] && [[ "$OUT" =~ ^kx\ [0-9]+\.[0-9]+ ]] && [ -z "$ERR" ]; then
+    pass "--version prints '$OUT'"
+else
+    fail "--version: status $STATUS, '$OUT', stderr: $ERR"
+fi
+
+for arguments in "-h" "play" "--help extra" "--version --help"; do
+    # shellcheck disable=SC2086
+    answer $arguments
+    if [ "$STATUS" -ne 0 ] && [ -z "$OUT" ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] &&
+        [[ "$ERR" == *"--help"* ]] && [ ! -e "$dir/KX2.DAT" ]; then
+        pass "'$arguments' is refused"
+    else
+        fail "'$arguments': status $STATUS, stdout '$OUT', stderr '$ERR'"
+    fi
+done
+
+finish
