@@ -6,6 +6,7 @@
 #include "config/number_rule.h"
 #include "platform/files.h"
 #include "platform/palette.h"
+#include "platform/warnings.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -114,9 +115,20 @@ void LoadPictureBank(GameState& game, const std::string& file, int bank) {
     }
 }
 
+static bool AllBlack(const ColourTable& table) {
+    for (const ColourEntry& colour : table) {
+        if (colour.red != 0 || colour.green != 0 || colour.blue != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void LoadPalette(GameState&) {
     // The game has always opened this file for reading and writing, which
-    // creates it when missing; its colours are then all black.
+    // creates it when missing; its colours are then all black, and a black
+    // screen with no word of why looks like a hang.
+    const bool missing = !FileExists(kPaletteFile);
     CreateEmptyFileIfMissing(kPaletteFile);
     const std::string bytes = ReadWholeFile(kPaletteFile);
     ColourTable table{};
@@ -139,6 +151,11 @@ void LoadPalette(GameState&) {
         table[i].blue = static_cast<uint8_t>(blue & 0x3F);
     }
     SetColourTable(table);
+    if (missing) {
+        Warn(std::string(kPaletteFile) + " was missing and is now created empty: every colour will be black");
+    } else if (AllBlack(table)) {
+        Warn(std::string(kPaletteFile) + " is all black: every colour will be black");
+    }
 }
 
 void LoadMap(GameState& game, const std::string& file) {

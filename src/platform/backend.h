@@ -16,7 +16,7 @@ void BackendCloseDisplay();
 void BackendMarkDisplayDirty();
 void BackendRequestQuit();
 
-// Why BackendOpenDisplay failed, for the one-line error message.
+// Why BackendOpenDisplay failed: the whole one-line error message.
 std::string BackendDisplayError();
 // Forgets Caps, Num and Scroll Lock and the modifier states.
 void BackendClearLockStates();

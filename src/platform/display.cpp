@@ -28,7 +28,7 @@ void PutPixel(int x, int y, uint8_t colour) {
 
 void DisplayOpen() {
     if (!BackendOpenDisplay()) {
-        throw FatalError("no display available: " + BackendDisplayError());
+        throw FatalError(BackendDisplayError());
     }
     display.fill(0);
     BackendMarkDisplayDirty();

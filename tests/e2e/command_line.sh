@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kx --help and --version answer without playing; any other argument is
-# refused in one line that points to --help.
+# refused in one line that points to --help. Without a display, one line
+# says how to get one.
 source "$(dirname "$0")/lib/common.bash"
 
 dir=$(fresh_demo args)
@@ -39,6 +40,20 @@ for arguments in "-h" "play" "--help extra" "--version --help"; do
         pass "'$arguments' is refused"
     else
         fail "'$arguments': status $STATUS, stdout '$OUT', stderr '$ERR'"
+    fi
+done
+
+# Nothing but kx's own line, though SDL tries every window system it knows.
+for display in "" ":77"; do
+    (cd "$dir" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY="$display" \
+        timeout 20 "$KX" >"$dir/stdout.txt" 2>"$dir/stderr.txt")
+    STATUS=$?
+    ERR=$(cat "$dir/stderr.txt")
+    if [ "$STATUS" -ne 0 ] && [ "$STATUS" -ne 124 ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] &&
+        [[ "$ERR" == *DISPLAY* ]] && [[ "$ERR" == *SDL_VIDEODRIVER=dummy* ]] && [ ! -e "$dir/KX2.DAT" ]; then
+        pass "no display at DISPLAY='$display': $ERR"
+    else
+        fail "no display at DISPLAY='$display': status $STATUS, stderr: $ERR"
     fi
 done
 

@@ -293,12 +293,40 @@ TEST_F(PaletteTest, EntriesSplitIntoRedGreenBlue) {
     EXPECT_EQ(table[1].red, 0);
 }
 
-TEST_F(PaletteTest, MissingFileIsCreatedEmptyAndGivesBlack) {
-    LoadPalette(*game_);
+// What LoadPalette says on standard error.
+std::string WarningsOfLoadPalette(GameState& game) {
+    testing::internal::CaptureStderr();
+    LoadPalette(game);
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(PaletteTest, MissingFileIsCreatedEmptyAndGivesBlackWithAWarning) {
+    EXPECT_EQ(WarningsOfLoadPalette(*game_),
+              "kx: warning: GRADIENT.PAL was missing and is now created empty: every colour will be black\n");
     EXPECT_TRUE(FileExists("GRADIENT.PAL"));
     EXPECT_EQ(test::ReadFile("GRADIENT.PAL"), "");
     for (const ColourEntry& colour : CurrentColourTable()) {
         ASSERT_EQ(colour.red + colour.green + colour.blue, 0);
+    }
+}
+
+TEST_F(PaletteTest, AllBlackPaletteIsLoadedWithAWarning) {
+    const std::string allBlack = "kx: warning: GRADIENT.PAL is all black: every colour will be black\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"empty", "", allBlack},
+        {"1024 zero bytes", std::string(1024, '\0'), allBlack},
+        {"only the unused fourth bytes set", std::string("\0\0\0\x7F", 4), allBlack},
+        {"components that keep no low bit", std::string("\x40\x80\xC0\0", 4), allBlack},
+        {"one blue entry at the end", std::string(1022, '\0') + std::string("\x01\0", 2), ""},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile("GRADIENT.PAL", c.bytes);
+        EXPECT_EQ(WarningsOfLoadPalette(*game_), c.warning) << c.what;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
 
@@ -58,6 +59,19 @@ bool WindowSystemChosen() {
                            std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
     const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return !invisible || (requested != nullptr && *requested != '\0');
+}
+
+// The one line for a start without a window, naming the ways out.
+std::string NoWindowSystem(const std::string& reason) {
+    const char* display = std::getenv("DISPLAY");
+    std::string why = display == nullptr || *display == '\0'
+                          ? std::string("DISPLAY is not set")
+                          : "the X display DISPLAY=" + std::string(display) + " cannot be reached";
+    if (!reason.empty()) {
+        why += "; " + reason;
+    }
+    return "no display to show the game in (" + why +
+           "): set DISPLAY to a running X display, or SDL_VIDEODRIVER=dummy to play without a window";
 }
 
 void HandleKey(const SDL_KeyboardEvent& key) {
@@ -155,13 +169,11 @@ bool BackendOpenDisplay() {
     displayError.clear();
     // One path for stop signals: ours, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        displayError = SDL_GetError();
-        SDL_Quit();
-        return false;
-    }
-    if (!WindowSystemChosen()) {
-        displayError = "no window system to show the game in";
+    const int savedStderr = SilenceStderr();
+    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    RestoreStderr(savedStderr);
+    if (!started || !WindowSystemChosen()) {
+        displayError = NoWindowSystem(started ? "" : SDL_GetError());
         SDL_Quit();
         return false;
     }
