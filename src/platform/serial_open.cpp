@@ -3,35 +3,12 @@
 
 #include "platform/serial.h"
 #include "platform/serial_internal.h"
+#include "platform/tcp_address.h"
 #include "state/errors.h"
 
 namespace kx {
 
 namespace {
-
-// Splits "HOST:PORT" at its last colon; a host may be bracketed ([::1]).
-// False when either part is missing or the port is no number 1..65535.
-bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        return false;
-    }
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
-    if (host.empty() || port.empty() || port.size() > 5) {
-        return false;
-    }
-    for (char c : port) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    const long number = std::strtol(port.c_str(), nullptr, 10);
-    return number >= 1 && number <= 65535;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;

@@ -6,10 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/serial_internal.h"
+#include "platform/tcp_address.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -147,49 +151,114 @@ std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
     }
 }
 
+namespace {
+
+// Listening sockets, closed together however the wait ends.
+struct Listeners {
+    std::vector<pollfd> sockets;
+    ~Listeners() {
+        for (const pollfd& p : sockets) {
+            close(p.fd);
+        }
+    }
+};
+
+// Tells the person once which settings reach this machine, so that they
+// need not look its addresses up before the other side can call.
+void SayWhereToCall(const std::string& variable, const std::vector<sockaddr_storage>& bound,
+                    const std::string& port) {
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0) {
+        interfaces = nullptr;
+    }
+    std::vector<std::string> settings;
+    for (const sockaddr_storage& a : bound) {
+        for (const std::string& s :
+             CallableSettings(reinterpret_cast<const sockaddr*>(&a), interfaces, port)) {
+            if (std::find(settings.begin(), settings.end(), s) == settings.end()) {
+                settings.push_back(s);
+            }
+        }
+    }
+    if (interfaces != nullptr) {
+        freeifaddrs(interfaces);
+    }
+    if (settings.empty()) {
+        std::fprintf(stderr, "kx: %s listens on port %s\n", variable.c_str(), port.c_str());
+        return;
+    }
+    std::string list;
+    for (const std::string& s : settings) {
+        list += (list.empty() ? "" : " or ") + s;
+    }
+    std::fprintf(stderr, "kx: %s listens; the other side can call %s\n", variable.c_str(),
+                 list.c_str());
+}
+
+}  // namespace
+
 std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
                                                 const std::string& port,
                                                 const std::string& variable) {
     AddressList list;
     Resolve(address, port, true, variable, list);
-    const addrinfo& a = *list.head;
-    const int listener =
-        socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
-    if (listener < 0) {
-        throw FatalError(variable + ": cannot listen: " + std::strerror(errno));
+    // A name may stand for several addresses (localhost: ::1 and 127.0.0.1):
+    // listen on each, so that a call to any of them is heard.
+    Listeners listeners;
+    std::vector<sockaddr_storage> bound;
+    std::string reason;
+    for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
+        const int fd =
+            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        const int one = 1;
+        const int zero = 0;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (a->ai_family == AF_INET6) {
+            // [::] hears IPv4 calls too, whatever the system's default.
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        }
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+            reason = std::strerror(errno);
+            close(fd);
+            continue;
+        }
+        listeners.sockets.push_back(pollfd{fd, POLLIN, 0});
+        sockaddr_storage name{};
+        std::memcpy(&name, a->ai_addr, a->ai_addrlen);
+        bound.push_back(name);
     }
-    const int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(listener, a.ai_addr, a.ai_addrlen) != 0 || listen(listener, 1) != 0) {
-        const std::string reason = std::strerror(errno);
-        close(listener);
-        throw FatalError(variable + ": cannot listen on " + address + ":" + port + ": " + reason);
+    if (listeners.sockets.empty()) {
+        const bool ipv6 = address.find(':') != std::string::npos;
+        throw FatalError(variable + ": cannot listen on " + (ipv6 ? "[" + address + "]" : address) +
+                         ":" + port + ": " + reason);
     }
-    pollfd p{listener, POLLIN, 0};
+    SayWhereToCall(variable, bound, port);
     int peer = -1;
     // The wait is counted in the slices the system waited, so that it runs
     // on the system's clock whatever clock the port layer is given.
     int64_t left = SerialPortTimeouts().openMs;
     while (peer < 0) {
-        try {
-            SerialCheckStop();
-        } catch (...) {
-            close(listener);
-            throw;
-        }
+        SerialCheckStop();
         if (left <= 0) {
-            close(listener);
             throw FatalError("Device timeout");
         }
         const int slice = static_cast<int>(left < 100 ? left : 100);
-        if (poll(&p, 1, slice) > 0) {
-            peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (poll(listeners.sockets.data(), listeners.sockets.size(), slice) > 0) {
+            for (const pollfd& p : listeners.sockets) {
+                if (peer < 0 && (p.revents & POLLIN) != 0) {
+                    peer = accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                }
+            }
         } else {
             left -= slice;
         }
     }
-    // Exactly one peer: nobody else may join the match later.
-    close(listener);
+    // Exactly one peer: nobody else may join the match later (the
+    // listeners close on the way out).
     return MakeChannel(peer);
 }
 
