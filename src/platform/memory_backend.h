@@ -26,6 +26,8 @@ int64_t MemCurrentTick();
 
 // The window close, as the person would do it.
 void MemRequestQuit();
+// The window close when the clock reaches the given tick.
+void MemScheduleQuit(int64_t tick);
 
 // Values RandomUniform returns first, in order, before the seeded source.
 void MemScriptRandom(const std::vector<double>& values);

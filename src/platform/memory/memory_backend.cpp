@@ -22,6 +22,7 @@ std::deque<double> scriptedRandom;
 bool displayDirty = false;
 int presentCount = 0;
 bool quitRequested = false;
+int64_t quitTick = -1;  // none scheduled
 
 void DeliverDueKeys() {
     auto due = scheduledKeys.begin();
@@ -40,6 +41,9 @@ void DeliverDueKeys() {
 void MoveClockTo(int64_t tick) {
     currentTick = tick;
     DeliverDueKeys();
+    if (quitTick >= 0 && currentTick >= quitTick) {
+        quitRequested = true;
+    }
 }
 
 bool IsKeyCode(int code) { return code >= 1 && code <= 127; }
@@ -103,6 +107,7 @@ void MemReset() {
     displayDirty = false;
     presentCount = 0;
     quitRequested = false;
+    quitTick = -1;
     ResetCommonPlatform();
 }
 
@@ -132,6 +137,8 @@ void MemAdvanceTicks(int64_t ticks) { MoveClockTo(currentTick + std::max<int64_t
 int64_t MemCurrentTick() { return currentTick; }
 
 void MemRequestQuit() { BackendRequestQuit(); }
+
+void MemScheduleQuit(int64_t tick) { quitTick = tick; }
 
 void MemScriptRandom(const std::vector<double>& values) {
     scriptedRandom.insert(scriptedRandom.end(), values.begin(), values.end());

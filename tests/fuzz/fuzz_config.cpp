@@ -1,0 +1,27 @@
+// KX.DAT as the game reads it: both scans, the global options and then the
+// fighter entries over the tables MAXPLAYERS sizes.
+
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "harness.h"
+#include "platform/memory_backend.h"
+#include "state/errors.h"
+
+using namespace kx;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::ScratchFolder folder;
+    fuzz::PutFile("KX.DAT", data, size);
+    MemReset();
+    GameState game;
+    try {
+        ReadGlobalOptions(game);
+        CreateFighterTables(game);
+        ReadFighterEntries(game);
+    } catch (const FatalError&) {
+        // A refusal is a fine answer to a bad file.
+    }
+    return 0;
+}
