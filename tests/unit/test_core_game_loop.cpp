@@ -329,6 +329,24 @@ TEST(GameLoop, EscTappedBetweenTwoFramesEndsTheMatchAlsoWithoutFighters) {
     }
 }
 
+TEST(GameLoop, AKeyTappedFramesBeforeItIsAskedAboutDoesNotAct) {
+    auto game = QuietGame(3);
+    MemPressKey(scan::kM);
+    MemReleaseKey(scan::kM);
+    ASSERT_TRUE(RunFrame(*game));
+    ASSERT_TRUE(RunFrame(*game));
+    // The cheat's third key is read only while both Shift keys are held.
+    MemPressKey(scan::kCheatPrefixFirst);
+    MemPressKey(scan::kCheatPrefixSecond);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_NE(game->players[2].pose, kPoseDying);
+    // Tapped since the frame before, it counts.
+    MemPressKey(scan::kM);
+    MemReleaseKey(scan::kM);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->players[2].pose, kPoseDying);
+}
+
 TEST(GameLoop, ClosingTheWindowEndsAMatchWithoutFighters) {
     auto game = QuietGame(0);
     game->matchSeconds = 100;
