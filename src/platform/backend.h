@@ -9,7 +9,7 @@
 namespace kx {
 
 int64_t BackendMicroseconds();       // monotonic, from an arbitrary start
-void BackendSleepUntil(int64_t us);  // may return early
+void BackendSleepUntil(int64_t us);  // returns early for a window or key event
 void BackendPumpEvents();            // window and key events, present
 bool BackendOpenDisplay();           // false when no display exists
 void BackendCloseDisplay();

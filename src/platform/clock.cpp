@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/backend.h"
@@ -14,9 +13,6 @@ namespace {
 // first microsecond always maps back to that same tick.
 constexpr int64_t kTickNumerator = 1193182;           // ticks per 65536 s
 constexpr int64_t kTickDenominator = 65536LL * 1000000LL;  // microseconds in 65536 s
-
-// Events stay fresh even when the next tick is far off.
-constexpr int64_t kLongestSleepUs = 5000;
 
 bool started = false;
 int64_t startUs = 0;
@@ -54,7 +50,7 @@ void ClockWait() {
     BackendPumpEvents();
     const int64_t now = ElapsedUs();
     const int64_t nextTick = MicrosecondsOfTick(TickOfMicroseconds(now) + 1);
-    BackendSleepUntil(startUs + std::min(nextTick, now + kLongestSleepUs));
+    BackendSleepUntil(startUs + nextTick);
 }
 
 int64_t ClockMicroseconds() { return ElapsedUs(); }

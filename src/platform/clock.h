@@ -15,7 +15,8 @@ double TimeOfDay();
 double WallTimeOfDay();
 
 // Gives the platform a moment: handles pending window and key events,
-// shows the display if it changed, and sleeps at most until the next tick.
+// shows the display if it changed, and sleeps until the next tick or the
+// next window or key event, whichever comes first.
 // Never spins.
 void ClockWait();
 

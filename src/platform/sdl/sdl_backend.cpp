@@ -124,15 +124,26 @@ int64_t BackendMicroseconds() {
 }
 
 void BackendSleepUntil(int64_t us) {
-    const int64_t wait = us - BackendMicroseconds();
-    if (wait <= 0) {
+    for (;;) {
+        const int64_t wait = us - BackendMicroseconds();
+        if (wait <= 0 || quitRequested != 0) {
+            return;
+        }
+        // In a window, a key or window event ends the wait, so the game
+        // sees it at once without waking up to look for it.
+        if (SdlVideoHasEvents() && wait >= 1000) {
+            if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait / 1000)) != 0) {
+                return;
+            }
+            continue;
+        }
+        // A signal cuts the sleep short, which is what a quit request wants.
+        struct timespec span {};
+        span.tv_sec = static_cast<time_t>(wait / 1000000);
+        span.tv_nsec = static_cast<long>((wait % 1000000) * 1000);
+        nanosleep(&span, nullptr);
         return;
     }
-    // A signal cuts the sleep short, which is what a quit request wants.
-    struct timespec span {};
-    span.tv_sec = static_cast<time_t>(wait / 1000000);
-    span.tv_nsec = static_cast<long>((wait % 1000000) * 1000);
-    nanosleep(&span, nullptr);
 }
 
 void BackendPumpEvents() {
@@ -167,6 +178,8 @@ bool BackendOpenDisplay() {
         return true;
     }
     displayError.clear();
+    // A mistyped setting is reported before anything opens.
+    const WindowSettings settings = ReadWindowSettings();
     // One path for stop signals: ours, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const int savedStderr = SilenceStderr();
@@ -178,7 +191,7 @@ bool BackendOpenDisplay() {
         return false;
     }
     InstallStopSignals();
-    if (!SdlVideoOpen(displayError)) {
+    if (!SdlVideoOpen(settings, displayError)) {
         BackendCloseDisplay();
         return false;
     }
