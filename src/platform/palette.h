@@ -18,4 +18,8 @@ using ColourTable = std::array<ColourEntry, 256>;
 void SetColourTable(const ColourTable& table);
 const ColourTable& CurrentColourTable();
 
+// A 6-bit component spread over 0..255 with rounding, as the window shows
+// it (a plain shift by 2 would darken every colour).
+uint8_t WidenColourComponent(uint8_t value);
+
 }  // namespace kx

@@ -61,7 +61,8 @@ bool SameLayout(const ScaledPicture& picture, int width, int height, Enlargement
 
 ArgbColours ToArgbColours(const ColourTable& table) {
     ArgbColours argb{};
-    auto widen = [](uint8_t v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
+    // The same widening as the screenshots, so both show the same colours.
+    auto widen = [](uint8_t v) { return static_cast<uint32_t>(WidenColourComponent(v)); };
     for (size_t i = 0; i < argb.size(); ++i) {
         const ColourEntry& entry = table[i];
         argb[i] = 0xFF000000u | (widen(entry.red) << 16) | (widen(entry.green) << 8) | widen(entry.blue);

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/sdl_hotkeys.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
 
@@ -80,6 +81,9 @@ void HandleKey(const SDL_KeyboardEvent& key) {
         if (key.repeat == 0) {
             SdlVideoToggleFullscreen();
         }
+        return;
+    }
+    if (HandleHotkey(key.keysym.scancode, down && key.repeat == 0)) {
         return;
     }
     // A repeat is the keyboard's repeated make code: it changes nothing for

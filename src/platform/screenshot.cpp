@@ -1,0 +1,84 @@
+#include "platform/screenshot.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace kx {
+
+bool WriteIndexedPng(std::FILE* file, const ScreenPage& page, const ColourTable& colours, std::string& error) {
+    std::array<png_color, 256> palette{};
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = png_color{WidenColourComponent(colours[i].red), WidenColourComponent(colours[i].green),
+                               WidenColourComponent(colours[i].blue)};
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    // All 256 entries, even unused ones, so that every colour number keeps
+    // its place and the file holds 8 bits a pixel.
+    image.colormap_entries = 256;
+    if (png_image_write_to_stdio(&image, file, 0, page.data(), kScreenWidth, palette.data()) == 0) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+std::string ScreenshotWrite(std::string& error) {
+    // A copy, so that the picture is the one of this moment.
+    const ScreenPage page = DisplayPixels();
+    const ColourTable colours = CurrentColourTable();
+    for (int number = 1;; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kx-%04d.png", number);
+        // O_EXCL: the name is ours only if no file had it, even one made a
+        // moment ago by another program.
+        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            error = std::string(name) + ": " + std::strerror(errno);
+            return "";
+        }
+        std::FILE* file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            error = std::string(name) + ": " + std::strerror(errno);
+            close(fd);
+            unlink(name);
+            return "";
+        }
+        bool written = WriteIndexedPng(file, page, colours, error);
+        if (std::fclose(file) != 0 && written) {
+            error = std::strerror(errno);
+            written = false;
+        }
+        if (!written) {
+            error = std::string(name) + ": " + error;
+            unlink(name);
+            return "";
+        }
+        return name;
+    }
+}
+
+void ScreenshotSave() {
+    std::string error;
+    const std::string name = ScreenshotWrite(error);
+    if (name.empty()) {
+        std::fprintf(stderr, "kx: no screenshot: %s\n", error.c_str());
+        return;
+    }
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace kx
