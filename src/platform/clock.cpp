@@ -57,8 +57,7 @@ int64_t ClockMicroseconds() { return ElapsedUs(); }
 
 void ClockWaitUntil(int64_t us) {
     BackendPumpEvents();
-    const int64_t now = ElapsedUs();
-    BackendSleepUntil(startUs + std::min(us, now + kLongestSleepUs));
+    BackendSleepUntil(startUs + us);
 }
 
 void PumpEvents() { BackendPumpEvents(); }
