@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "platform/display.h"
 #include "state/errors.h"
+#include "state/exit_status.h"
 
 int main(int argc, char** argv) {
     const int answered = kx::AnswerCommandLine(argc, argv);
@@ -12,17 +13,18 @@ int main(int argc, char** argv) {
         return answered;
     }
     kx::GameState game;
+    int status = kx::kExitMatchPlayed;
     try {
-        kx::StartUp(game);
+        status = kx::StartUp(game);
     } catch (const kx::FatalError& error) {
         kx::DisplayClose();
         std::fprintf(stderr, "kx: %s\n", error.what());
-        return 1;
+        return kx::kExitFatalError;
     } catch (const std::exception& error) {
         kx::DisplayClose();
         std::fprintf(stderr, "kx: %s\n", error.what());
-        return 1;
+        return kx::kExitFatalError;
     }
     kx::DisplayClose();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "config/asset_files.h"
@@ -42,7 +43,7 @@ static void LoadPictures(GameState& game) {
     }
 }
 
-void StartUp(GameState& game) {
+int StartUp(GameState& game) {
     // The fixed-size tables were created with the state itself.
     KeyboardClearLockStates();
     RandomSeed(static_cast<uint64_t>(std::llround(WallTimeOfDay() * 1.0e6)));
@@ -63,13 +64,20 @@ void StartUp(GameState& game) {
     if (game.tookGame == 1) {
         game.shieldTwo = 50;
     }
+    MatchOver end;
     try {
         GameLoop(game);
-    } catch (const MatchOver&) {
-        // The match timer ran out or the window was closed: the frame is
-        // abandoned where it stood.
+    } catch (const MatchOver& over) {
+        // The match timer ran out, the window was closed or the link ended
+        // the match: the frame is abandoned where it stood.
+        end = over;
     }
     EndMatch(game);
+    // Said once the scores are safe, so that the line is the last word.
+    if (!end.note.empty()) {
+        std::fprintf(stderr, "kx: %s\n", end.note.c_str());
+    }
+    return end.exitStatus;
 }
 
 void EndMatch(GameState& game) {

@@ -5,8 +5,9 @@
 namespace kx {
 
 // Plays the one match of this run: start-up, GameLoop, EndMatch. Returns
-// after "KX2.DAT" has been written; failures throw FatalError.
-void StartUp(GameState& game);
+// the exit status (state/exit_status.h) after "KX2.DAT" has been written;
+// failures throw FatalError.
+int StartUp(GameState& game);
 
 // Closes the link, removes the keyboard driver and writes "KX2.DAT".
 void EndMatch(GameState& game);

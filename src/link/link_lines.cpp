@@ -1,8 +1,7 @@
 #include "link/link_lines.h"
 
-#include <cstdio>
-
 #include "state/errors.h"
+#include "state/shown_bytes.h"
 
 namespace kx {
 
@@ -102,19 +101,6 @@ std::vector<int16_t> ParseLinkLine(const std::string& line, size_t count) {
     return numbers;
 }
 
-std::string ShowLinkBytes(const std::string& bytes) {
-    std::string shown = "\"";
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            shown += escaped;
-        }
-    }
-    shown += '"';
-    return shown;
-}
+std::string ShowLinkBytes(const std::string& bytes) { return ShowBytes(bytes); }
 
 }  // namespace kx

@@ -30,7 +30,8 @@ std::string FormatLinkLine(const std::vector<int16_t>& numbers);
 // later line be read one field out of step.
 std::vector<int16_t> ParseLinkLine(const std::string& line, size_t count);
 
-// The received bytes as a readable quoted text for error messages.
+// The received bytes as a readable quoted text for error messages, cut to
+// a readable length.
 std::string ShowLinkBytes(const std::string& bytes);
 
 }  // namespace kx

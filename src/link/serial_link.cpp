@@ -1,6 +1,6 @@
 #include "link/serial_link.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/match_timer.h"
@@ -9,14 +9,15 @@
 #include "platform/serial.h"
 #include "sim/firing.h"
 #include "state/errors.h"
+#include "state/exit_status.h"
 
 namespace kx {
 
 namespace {
 
-// Short enough that the timer and the window stay responsive while the
-// other side is silent.
-constexpr int kReadWaitMs = 50;
+// How often a read looks at the match timer, the window and the signals,
+// whether bytes arrive or not.
+constexpr int kLookEveryMs = 50;
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 
@@ -28,42 +29,65 @@ SerialChannel& Channel(GameState& game) {
     return *game.linkChannel;
 }
 
-[[noreturn]] void LinkLost() {
-    std::fprintf(stderr, "kx: link lost: the other side hung up\n");
-    throw MatchOver{};
+// The other side went away: its clock ran out a moment before ours, its
+// player pressed Esc, or the cable was pulled. For this side that is the
+// end of the match as Esc ends it.
+[[noreturn]] void OtherSideEnded(GameState& game, const SerialChannel& channel) {
+    game.endingMatch = true;
+    throw MatchOver{kExitMatchPlayed, "the other side ended the match (" + channel.GoneReason() + ")"};
 }
 
-// Reads one line up to its carriage return, dropping line feeds.
+// A line that no kx sends: noise on the cable, or a peer that is no kx. The
+// scores so far stand; the exit status tells that the link failed.
+[[noreturn]] void Corrupted(GameState& game, const std::string& what) {
+    game.endingMatch = true;
+    throw MatchOver{kExitLinkCorrupted, what + "; the match ended, KX2.DAT written"};
+}
+
+// Reads one line up to its carriage return, dropping line feeds. Every byte
+// counts toward the length limit and the timer is looked at by the clock,
+// so that no stream of bytes can hold this side past its own time.
 std::string ReceiveLine(GameState& game, size_t count) {
     SerialChannel& channel = Channel(game);
     std::string line;
+    std::string received;
+    int64_t lookedAt = ClockMilliseconds();
     while (true) {
-        const int byte = channel.ReadByte(kReadWaitMs);
-        if (byte == SerialChannel::kNoByte) {
+        const int byte = channel.ReadByte(kLookEveryMs);
+        const int64_t now = ClockMilliseconds();
+        if (byte == SerialChannel::kNoByte || now - lookedAt >= kLookEveryMs) {
+            lookedAt = now;
             PumpEvents();
             TestMatchTimer(game);
+        }
+        if (byte == SerialChannel::kNoByte) {
             continue;
         }
         if (byte < 0) {
-            LinkLost();
+            OtherSideEnded(game, channel);
         }
         if (byte == kCarriageReturn) {
             return line;
         }
-        if (byte == kLineFeed) {
-            continue;
+        received += static_cast<char>(byte);
+        if (received.size() > kLinkLineMaxBytes) {
+            Corrupted(game, "link data corrupted: expected " + std::to_string(count) +
+                                " numbers, received " + ShowLinkBytes(received) +
+                                " and no end of line");
         }
-        line += static_cast<char>(byte);
-        if (line.size() > kLinkLineMaxBytes) {
-            throw FatalError("link data corrupted: expected " + std::to_string(count) +
-                             " numbers, received " + ShowLinkBytes(line) +
-                             " and no end of line");
+        if (byte != kLineFeed) {
+            line += static_cast<char>(byte);
         }
     }
 }
 
 std::vector<int16_t> ReceiveNumbers(GameState& game, size_t count) {
-    return ParseLinkLine(ReceiveLine(game, count), count);
+    const std::string line = ReceiveLine(game, count);
+    try {
+        return ParseLinkLine(line, count);
+    } catch (const FatalError& error) {
+        Corrupted(game, error.what());
+    }
 }
 
 void Send(GameState& game, const std::vector<int16_t>& numbers) {

@@ -15,10 +15,12 @@ void OpenLink(GameState& game);
 // SLAVE receives first, then sends, then receives every fighter but its own
 // two. Both then make the shots that the received lines signal.
 //
-// While a side waits for a line it keeps testing the match timer and the
-// window close, so it ends on its own clock even when the other side has
-// stopped sending; when the other side hangs up, the match ends as Esc ends
-// it (MatchOver), after one line on stderr.
+// While a side reads a line it keeps testing the match timer and the window
+// close, so it ends on its own clock whatever the other side sends or fails
+// to send. Once the match runs, no link failure throws the scores away: the
+// other side going away (hang-up, dropped modem lines, a send that timed
+// out) ends the match as Esc ends it, and a malformed line ends it with
+// kExitLinkCorrupted; both throw MatchOver with a note saying why.
 void LinkExchangeMaster(GameState& game);
 void LinkExchangeSlave(GameState& game);
 

@@ -44,6 +44,8 @@ int64_t MicrosecondsOfTick(int64_t tick) {
 
 double TimeOfDay() { return static_cast<double>(TickOfMicroseconds(ElapsedUs())) / kTicksPerSecond; }
 
+int64_t ClockMilliseconds() { return ElapsedUs() / 1000; }
+
 double WallTimeOfDay() { return BackendWallTimeOfDay(); }
 
 void ClockWait() {

@@ -10,6 +10,10 @@ constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
 // Seconds since the program started, truncated to whole ticks of the clock.
 double TimeOfDay();
 
+// Milliseconds since the program started, not cut to ticks: for the
+// program's own waits that are shorter than a tick.
+int64_t ClockMilliseconds();
+
 // Seconds since midnight by the wall clock, with fractions; seeds the
 // random source.
 double WallTimeOfDay();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kx {
 
@@ -11,13 +12,16 @@ namespace kx {
 // platform.
 struct SerialChannel {
     virtual ~SerialChannel() = default;
-    // Sends bytes; throws FatalError("Device timeout") when the line stays
-    // down beyond its time-outs. Once the other side has hung up the bytes
-    // are dropped, and the next ReadByte reports kPeerGone.
+    // Sends bytes. The other side is gone once it has hung up or once a
+    // modem line or the driver stays down beyond its time-out (a PC that
+    // ended its match closes its port): from then on the bytes are dropped
+    // and ReadByte reports kPeerGone once what had arrived is read.
     virtual void Write(const char* data, size_t length) = 0;
     // Waits up to timeoutMs for one byte. Returns it (7-bit), kNoByte when
-    // none arrived in time, or kPeerGone when the other side hung up.
+    // none arrived in time, or kPeerGone when the other side is gone.
     virtual int ReadByte(int timeoutMs) = 0;
+    // Why the other side counts as gone, for the message: "it hung up".
+    virtual std::string GoneReason() const { return "it hung up"; }
     static constexpr int kNoByte = -1;
     static constexpr int kPeerGone = -2;
     // True when the line itself paces the bytes, as a serial port's baud

@@ -8,6 +8,7 @@
 
 #include "platform/serial_internal.h"
 #include "state/errors.h"
+#include "state/shown_bytes.h"
 
 namespace kx {
 
@@ -35,14 +36,17 @@ bool WaitForLines(int fd, int wanted, int timeoutMs, bool atOpen = false) {
 
 // 9600 baud, 7 data bits, even parity, one stop bit, raw. The modem lines
 // are watched here rather than by the driver (CLOCAL), so that their
-// time-outs are ours.
+// time-outs are ours. Received parity is checked: a byte the cable garbled
+// arrives as 0, which no line holds, so the line is refused as malformed
+// rather than read with a wrong digit.
 void SetLine(int fd, const std::string& name) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         throw FatalError(name + " is not a serial port: " + std::strerror(errno));
     }
     cfmakeraw(&t);
-    t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IXON | IXOFF | IXANY);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNPAR | PARMRK | IXON | IXOFF | IXANY);
+    t.c_iflag |= INPCK;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB | CRTSCTS);
     t.c_cflag |= CS7 | PARENB | CREAD | CLOCAL | HUPCL;
     t.c_cc[VMIN] = 0;
@@ -75,14 +79,17 @@ public:
             SendBytes(data, length);
             return;
         }
-        for (size_t k = 0; k < length; ++k) {
-            if (!WaitForLines(fd_, TIOCM_CTS, timeouts.ctsMs) ||
-                !WaitForLines(fd_, TIOCM_DSR, timeouts.dsrMs) ||
-                !WaitForLines(fd_, TIOCM_CAR, timeouts.dcdMs)) {
-                throw FatalError("Device timeout");
-            }
-            if (!SendBytes(data + k, 1)) {
-                return;
+        // A line that stays down is what a PC shows once it has ended its
+        // match and closed its port.
+        for (size_t k = 0; k < length && !gone_; ++k) {
+            if (!WaitForLines(fd_, TIOCM_CTS, timeouts.ctsMs)) {
+                MarkGone("its CTS stayed down");
+            } else if (!WaitForLines(fd_, TIOCM_DSR, timeouts.dsrMs)) {
+                MarkGone("its DSR stayed down");
+            } else if (!WaitForLines(fd_, TIOCM_CAR, timeouts.dcdMs)) {
+                MarkGone("its carrier stayed down");
+            } else {
+                SendBytes(data + k, 1);
             }
         }
     }
@@ -108,7 +115,7 @@ protected:
 
 std::unique_ptr<SerialChannel> OpenDeviceChannel(const std::string& path,
                                                  const std::string& portName) {
-    const std::string name = portName + " (" + path + ")";
+    const std::string name = portName + " " + ShowBytes(path);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         throw FatalError(name + ": " + std::strerror(errno));

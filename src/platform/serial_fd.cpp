@@ -60,6 +60,13 @@ FdChannel::FdChannel(int fd) : fd_(fd) {}
 
 FdChannel::~FdChannel() { close(fd_); }
 
+void FdChannel::MarkGone(const char* reason) {
+    if (!gone_) {
+        gone_ = true;
+        goneReason_ = reason;
+    }
+}
+
 int FdChannel::ReadByte(int timeoutMs) {
     if (bufferStart_ < bufferEnd_) {
         return buffer_[bufferStart_++] & 0x7F;
@@ -71,7 +78,7 @@ int FdChannel::ReadByte(int timeoutMs) {
     const int ready = poll(&p, 1, timeoutMs);
     if (ready <= 0) {
         if (ready == 0 && PeerDropped()) {
-            gone_ = true;
+            MarkGone("its carrier dropped");
             return kPeerGone;
         }
         return kNoByte;
@@ -86,7 +93,7 @@ int FdChannel::ReadByte(int timeoutMs) {
         return kNoByte;
     }
     // End of file, EIO of a hung-up terminal, a reset connection.
-    gone_ = true;
+    MarkGone("it hung up");
     return kPeerGone;
 }
 
@@ -104,11 +111,11 @@ bool FdChannel::SendBytes(const char* data, size_t length) {
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd_, POLLOUT, 0};
             if (poll(&p, 1, SerialPortTimeouts().sendStallMs) == 0) {
-                throw FatalError("Device timeout");
+                MarkGone("it stopped reading");
             }
             continue;
         }
-        gone_ = true;
+        MarkGone("it hung up");
     }
     return !gone_;
 }

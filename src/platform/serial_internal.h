@@ -49,9 +49,9 @@ void SerialPause(int ms);
 void SerialCheckStop();
 
 // A byte channel over a descriptor: buffered reads that hand out 7-bit
-// bytes, and writes that give up with "Device timeout" when the driver
-// stops taking bytes. Once the other side has hung up, writes are dropped
-// and reads answer kPeerGone, so the hang-up is seen at the next read.
+// bytes, and writes that count the other side as gone when the driver
+// stops taking bytes. Once the other side is gone, writes are dropped and
+// reads answer kPeerGone, so its going is seen at the next read.
 class FdChannel : public SerialChannel {
 public:
     explicit FdChannel(int fd);
@@ -60,6 +60,7 @@ public:
     FdChannel& operator=(const FdChannel&) = delete;
 
     int ReadByte(int timeoutMs) override;
+    std::string GoneReason() const override { return goneReason_; }
 
 protected:
     // Asked when a read waited in vain: true once the other side is gone
@@ -68,6 +69,8 @@ protected:
     virtual ssize_t RawWrite(const char* data, size_t length) = 0;
     // Sends every byte or stops at a hang-up; false after a hang-up.
     bool SendBytes(const char* data, size_t length);
+    // From now on the other side counts as gone, for this reason.
+    void MarkGone(const char* reason);
 
     int fd_;
     bool gone_ = false;
@@ -77,6 +80,7 @@ private:
     char buffer_[kBufferSize];
     size_t bufferStart_ = 0;
     size_t bufferEnd_ = 0;
+    std::string goneReason_;
 };
 
 // portName ("COM1") names the port in error messages.

@@ -5,6 +5,7 @@
 #include "platform/serial_internal.h"
 #include "platform/tcp_address.h"
 #include "state/errors.h"
+#include "state/shown_bytes.h"
 
 namespace kx {
 
@@ -27,8 +28,8 @@ std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
         return OpenDeviceChannel("/dev/ttyS" + std::to_string(comPort - 1), portName);
     }
     const std::string value = setting;
-    const std::string unreadable = variable + "=\"" + value +
-                                   "\" is neither a device path nor tcp:HOST:PORT nor "
+    const std::string unreadable = variable + "=" + ShowBytes(value) +
+                                   " is neither a device path nor tcp:HOST:PORT nor "
                                    "tcp-listen:ADDRESS:PORT";
     std::string host;
     std::string port;

@@ -15,6 +15,7 @@
 #include "platform/serial_internal.h"
 #include "platform/tcp_address.h"
 #include "state/errors.h"
+#include "state/shown_bytes.h"
 
 namespace kx {
 
@@ -53,7 +54,7 @@ void Resolve(const std::string& host, const std::string& port, bool passive,
     hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
     const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
     if (rc != 0) {
-        throw FatalError(variable + ": cannot find " + host + ": " + gai_strerror(rc));
+        throw FatalError(variable + ": cannot find " + ShowBytes(host) + ": " + gai_strerror(rc));
     }
 }
 
@@ -233,8 +234,9 @@ std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
     }
     if (listeners.sockets.empty()) {
         const bool ipv6 = address.find(':') != std::string::npos;
-        throw FatalError(variable + ": cannot listen on " + (ipv6 ? "[" + address + "]" : address) +
-                         ":" + port + ": " + reason);
+        throw FatalError(variable + ": cannot listen on " +
+                         ShowBytes((ipv6 ? "[" + address + "]" : address) + ":" + port) + ": " +
+                         reason);
     }
     SayWhereToCall(variable, bound, port);
     int peer = -1;

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "state/exit_status.h"
+
 namespace kx {
 
 // Every failure the game cannot recover from. main() prints the message as
@@ -12,7 +14,12 @@ struct FatalError : std::runtime_error {
 };
 
 // Thrown when the match must stop where it stands: the match timer ran out,
-// or the window was closed. StartUp catches it and runs EndMatch.
-struct MatchOver {};
+// the window was closed, or the link ended it. StartUp catches it, runs
+// EndMatch, then prints `note` (when there is one) as one line on stderr
+// and gives `exitStatus` as the program's exit status.
+struct MatchOver {
+    int exitStatus = kExitMatchPlayed;
+    std::string note;
+};
 
 }  // namespace kx

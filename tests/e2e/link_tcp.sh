@@ -2,7 +2,8 @@
 # Two kx programs play one linked match over TCP on the loopback, MASTER
 # listening and SLAVE calling, five fighters each. Both must end on their
 # own clocks and write five scores. Then the SLAVE is killed mid-match: the
-# MASTER must notice at once, end the match and still write its scores.
+# MASTER must notice at once, end the match, write its scores, say why in
+# one line and exit 0.
 #
 # usage: link_tcp.sh <path-to-kx> <path-to-kx-demo-data>
 set -u
@@ -49,7 +50,7 @@ kill -0 "$SLAVE_PID" 2>/dev/null || fail "the SLAVE stopped early: $(cat "$WORK/
 kill -KILL "$SLAVE_PID"
 wait "$SLAVE_PID" 2>/dev/null
 wait_for "$MASTER_PID" "the MASTER whose SLAVE was killed"
-grep -q "link lost" "$WORK/master/err" || fail "the MASTER did not report the lost link: $(cat "$WORK/master/err")"
+check_note "$WORK/master" "the other side ended the match"
 check_scores "$WORK/master"
 
 echo "link_tcp: passed"

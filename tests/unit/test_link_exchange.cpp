@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/game_loop.h"
+#include "core/startup.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/memory_backend.h"
 #include "sim/firing.h"
 #include "state/errors.h"
+#include "state/exit_status.h"
 #include "support/fixture.h"
 #include "test_link_peer.h"
 
@@ -30,6 +34,25 @@ std::unique_ptr<GameState> LinkedMatch(int maxPlayers, int master, int playerOne
         test::PlaceAt(*game, i, 10 * i, 15 * i);
     }
     return game;
+}
+
+// How the action ended the match; a failure when it did not.
+MatchOver MatchEnd(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const MatchOver& over) {
+        return over;
+    }
+    ADD_FAILURE() << "the match went on";
+    return MatchOver{-1, {}};
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string all;
+    for (int k = 0; k < times; ++k) {
+        all += text;
+    }
+    return all;
 }
 
 class ExchangeOrder : public testing::TestWithParam<int> {};
@@ -262,17 +285,20 @@ TEST(LinkChannel, CloseLinkDropsTheChannelAndMayRunTwice) {
     CloseLink(*game);
 }
 
-TEST(LinkChannel, HangUpEndsTheMatchWithOneLineOnStderr) {
+TEST(LinkChannel, OtherSideGoneEndsTheMatchAsEscDoes) {
     for (int master : {1, 0}) {
         SCOPED_TRACE(master == 1 ? "MASTER" : "SLAVE");
         auto game = LinkedMatch(3, master, master == 1 ? 1 : 2, master == 1 ? 2 : 1);
         ScriptedPeer& peer = AttachPeer(*game, "1,2,3");
         peer.hangsUpAtEnd = true;
-        testing::internal::CaptureStderr();
 
-        EXPECT_THROW(master == 1 ? LinkExchangeMaster(*game) : LinkExchangeSlave(*game), MatchOver);
+        const MatchOver end = MatchEnd([&] {
+            master == 1 ? LinkExchangeMaster(*game) : LinkExchangeSlave(*game);
+        });
 
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx: link lost: the other side hung up\n");
+        EXPECT_EQ(end.exitStatus, kExitMatchPlayed);
+        EXPECT_EQ(end.note, "the other side ended the match (it hung up)");
+        EXPECT_TRUE(game->endingMatch);
     }
 }
 
@@ -314,30 +340,122 @@ TEST(LinkChannel, WindowCloseEndsAWaitForASilentPeer) {
     EXPECT_EQ(peer.silentReads, 1);
 }
 
-TEST(LinkChannel, MalformedInputStopsWithWhatArrived) {
+// A peer that never ends its line: a byte at every read, four to a tick of
+// the test clock (about 14 ms apart), so that a read never waits in vain.
+struct StreamingPeer : SerialChannel {
+    char byte = '\n';
+    int sent = 0;
+    int quitAt = -1;  // the window is closed at this byte
+
+    void Write(const char*, size_t) override {}
+    int ReadByte(int) override {
+        if (sent == 2000) {
+            return kPeerGone;  // keeps a failing test from hanging
+        }
+        if (++sent % 4 == 0) {
+            MemAdvanceTicks(1);
+        }
+        if (sent == quitAt) {
+            MemRequestQuit();
+        }
+        return byte;
+    }
+};
+
+TEST(LinkChannel, StreamOfBytesWithoutAnEndOfLineCannotHoldTheMatch) {
     struct Case {
         const char* name;
-        std::string incoming;
-        const char* shown;
+        char byte;
+        int quitAt;
+        int endsBy;  // bytes
     };
+    // One second of 18.2 ticks is 73 bytes, well inside the line limit; a
+    // look every 50 ms falls within 4 bytes.
     const Case cases[] = {
-        {"a field short", "1,2,3,4,5\r", "\"1,2,3,4,5\""},
-        {"garbage", "1,2,?,4,5,6\r", "\"1,2,?,4,5,6\""},
-        {"a number beyond 16 bits", "1,2,3,40000,5,6\r", "\"1,2,3,40000,5,6\""},
-        {"no end of line", std::string(300, '7'), "\"7777777"},
+        {"line feeds until the timer runs out", '\n', -1, 73 + 4},
+        {"digits until the timer runs out", '7', -1, 73 + 4},
+        {"line feeds until the window is closed", '\n', 10, 10 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto game = LinkedMatch(2, 1, 1, 2);
-        AttachPeer(*game, c.incoming);
-        try {
-            LinkExchangeMaster(*game);
-            ADD_FAILURE() << "accepted";
-        } catch (const FatalError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind("link data corrupted", 0), 0u) << message;
-            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
-        }
+        auto owned = std::make_unique<StreamingPeer>();
+        StreamingPeer& peer = *owned;
+        peer.byte = c.byte;
+        peer.quitAt = c.quitAt;
+        game->linkChannel = std::move(owned);
+        ArmMatchTimer(1);
+        game->matchTimerArmed = true;
+
+        const MatchOver end = MatchEnd([&] { LinkExchangeMaster(*game); });
+
+        EXPECT_EQ(end.exitStatus, kExitMatchPlayed);
+        EXPECT_EQ(end.note, "");
+        EXPECT_LE(peer.sent, c.endsBy);
+        EXPECT_GE(peer.sent, c.quitAt > 0 ? c.quitAt : 72);
+    }
+}
+
+TEST(LinkChannel, MalformedLineEndsTheMatchWithItsOwnStatus) {
+    struct Case {
+        const char* name;
+        std::string incoming;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a field short", "1,2,3,4,5\r", "\"1,2,3,4,5\""},
+        {"garbage", "1,2,?,4,5,6\r", "\"1,2,?,4,5,6\""},
+        {"a byte the cable garbled", std::string("1,2,3,4,5,\0\r", 12), "\"1,2,3,4,5,\\x00\""},
+        {"a number beyond 16 bits", "1,2,3,40000,5,6\r", "\"1,2,3,40000,5,6\""},
+        {"no end of line", std::string(300, '7'), "\"" + std::string(64, '7') + "\"... (101 bytes)"},
+        // Line feeds are dropped from a line but count toward its length.
+        {"a flood of line feeds", std::string(300, '\n'), "\"" + Repeat("\\x0a", 64) + "\"... (101 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = LinkedMatch(2, 1, 1, 2);
+        ScriptedPeer& peer = AttachPeer(*game, c.incoming);
+
+        const MatchOver end = MatchEnd([&] { LinkExchangeMaster(*game); });
+
+        EXPECT_EQ(end.exitStatus, kExitLinkCorrupted);
+        EXPECT_EQ(end.note.rfind("link data corrupted", 0), 0u) << end.note;
+        EXPECT_NE(end.note.find(c.shown), std::string::npos) << end.note;
+        EXPECT_LE(peer.read, 101u);
+    }
+}
+
+TEST(LinkChannel, FailureInTheThirdFrameKeepsTheScoresOfTheMatch) {
+    struct Case {
+        const char* name;
+        std::string third;  // what arrives after two good frames
+        bool hangsUp;
+        int status;
+        const char* notePrefix;
+    };
+    const Case cases[] = {
+        {"the other side hangs up", "", true, kExitMatchPlayed, "the other side ended the match"},
+        {"a garbled line", "0,0,1\x7f" "4,0,0,50\r", false, kExitLinkCorrupted, "link data corrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedTempDir dir;
+        auto game = LinkedMatch(2, 1, 1, 2);
+        game->matchSeconds = 60;
+        game->players[1].score = 3;
+        game->players[2].score = -1;
+        ScriptedPeer& peer = AttachPeer(*game, "9,9,14,0,0,50\r9,9,14,0,0,50\r" + c.third);
+        peer.hangsUpAtEnd = c.hangsUp;
+        peer.whileSilent = [] { MemAdvanceTicks(1); };  // a wrong wait ends on the timer
+
+        const MatchOver end = MatchEnd([&] { GameLoop(*game); });
+        EndMatch(*game);
+
+        EXPECT_EQ(end.exitStatus, c.status);
+        EXPECT_EQ(end.note.rfind(c.notePrefix, 0), 0u) << end.note;
+        EXPECT_EQ(end.note.find('\n'), std::string::npos);
+        EXPECT_EQ(peer.writes.size(), 3u);
+        EXPECT_EQ(test::ReadFile("KX2.DAT"), "3\r\n-1\r\n");
     }
 }
 

@@ -224,34 +224,75 @@ TEST_F(SerialPort, OpeningWaitsAMinuteForDsrAndCarrier) {
     EXPECT_NE(SerialOpen(1), nullptr);
 }
 
-TEST_F(SerialPort, EachByteSentWaitsForCtsDsrAndCarrier) {
+TEST_F(SerialPort, LineStayingDownWhileSendingIsTheOtherSideGone) {
     Pty pty;
     setenv("KX_COM1", pty.path.c_str(), 1);
     UseFakeClock();
-    UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
-    auto channel = SerialOpen(1);
 
     struct Case {
         int missing;
         int64_t waitUs;
+        const char* reason;
     };
-    for (const Case& c : {Case{TIOCM_CTS, 1000000}, Case{TIOCM_DSR, 1000000}, Case{TIOCM_CAR, 6000000}}) {
-        SCOPED_TRACE(c.missing);
+    const Case cases[] = {
+        {TIOCM_CTS, 1000000, "its CTS stayed down"},
+        {TIOCM_DSR, 1000000, "its DSR stayed down"},
+        {TIOCM_CAR, 6000000, "its carrier stayed down"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
+        auto channel = SerialOpen(1);
         UseFakeLines((TIOCM_CTS | TIOCM_DSR | TIOCM_CAR) & ~c.missing);
         fakePausedUs = 0;
-        try {
-            channel->Write("1\r", 2);
-            ADD_FAILURE() << "sent";
-        } catch (const FatalError& error) {
-            EXPECT_STREQ(error.what(), "Device timeout");
-        }
+
+        channel->Write("1,2\r", 4);  // one wait, not one per byte
+
         EXPECT_GE(fakePausedUs, c.waitUs);
         EXPECT_LT(fakePausedUs, c.waitUs + 100000);
+        EXPECT_EQ(channel->ReadByte(0), SerialChannel::kPeerGone);
+        EXPECT_EQ(channel->GoneReason(), c.reason);
+        fakePausedUs = 0;
+        channel->Write("1\r", 2);
+        EXPECT_EQ(fakePausedUs, 0);
     }
+    pollfd p{pty.master, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 50), 0) << "a byte went out while a line was down";
 
+    UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
+    auto channel = SerialOpen(1);
     UseFakeLines(0, 2);  // the lines come back within their time-outs
     channel->Write("1\r", 2);
     EXPECT_EQ(pty.Receive(2), "1\r");
+}
+
+TEST_F(SerialPort, PeerThatStopsReadingIsGoneOnceTheDriverTakesNoMore) {
+    Pty pty;
+    setenv("KX_COM1", pty.path.c_str(), 1);
+    Shrink(100);
+    auto channel = SerialOpen(1);
+    const std::string line = "120,50,7,3,0,48\r";
+
+    // Nobody reads the other end: the pseudo-terminal fills up.
+    int lines = 0;
+    while (channel->ReadByte(0) != SerialChannel::kPeerGone && lines < 100000) {
+        channel->Write(line.data(), line.size());
+        ++lines;
+    }
+
+    EXPECT_LT(lines, 100000);
+    EXPECT_EQ(channel->GoneReason(), "it stopped reading");
+}
+
+TEST_F(SerialPort, ParityIsCheckedOnReceivedBytes) {
+    Pty pty;
+    setenv("KX_COM1", pty.path.c_str(), 1);
+    auto channel = SerialOpen(1);
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+    // A byte with a parity error then reads as 0, which no line holds.
+    EXPECT_NE(t.c_iflag & INPCK, 0u);
+    EXPECT_EQ(t.c_iflag & (IGNPAR | PARMRK | ISTRIP), 0u);
 }
 
 TEST_F(SerialPort, OnlyAPortWithModemLinesHasABaudClock) {
@@ -299,8 +340,9 @@ TEST_F(SerialPort, BadSettingsAndPortsAreRefusedByName) {
         {"tcp:127.0.0.1:0", "KX_COM2"},
         {"tcp:127.0.0.1:65536", "KX_COM2"},
         {"tcp-listen:4000", "KX_COM2"},
-        {"/nonexistent/serial", "COM2 (/nonexistent/serial)"},
-        {"/dev/null", "COM2 (/dev/null)"},
+        {"/nonexistent/serial", "COM2 \"/nonexistent/serial\""},
+        {"/dev/null", "COM2 \"/dev/null\""},
+        {"/dev/tty\x1b[2J", "COM2 \"/dev/tty\\x1b[2J\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -310,6 +352,17 @@ TEST_F(SerialPort, BadSettingsAndPortsAreRefusedByName) {
     }
     for (int port : {0, 5}) {
         EXPECT_EQ(FatalMessage(port), "Bad file name or number");
+    }
+}
+
+TEST_F(SerialPort, HugeSettingIsShownCut) {
+    const std::string huge(100000, 'x');
+    for (const std::string& value : {huge, "tcp:" + huge, "tcp:" + huge + ":4000", "/" + huge}) {
+        SCOPED_TRACE(value.substr(0, 8));
+        setenv("KX_COM3", value.c_str(), 1);
+        const std::string message = FatalMessage(3);
+        EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+        EXPECT_NE(message.find("COM3"), std::string::npos) << message.substr(0, 300);
     }
 }
 

@@ -55,10 +55,18 @@ check_scores() {
     [ "$lines" -eq 5 ] && [ "$good" -eq 5 ] || fail "$file holds no five score lines: $(od -c "$file")"
 }
 
-# wait_for PID WHAT: waits for a bounded side and fails unless it ended by itself.
+# wait_for PID WHAT [STATUS]: waits for a bounded side and fails unless it
+# ended by itself with STATUS (default 0).
 wait_for() {
     wait "$1"
     local rc=$?
-    [ "$rc" -eq 0 ] || fail "$2 ended with status $rc (124: it had to be stopped)"
+    [ "$rc" -eq "${3:-0}" ] || fail "$2 ended with status $rc, not ${3:-0} (124: it had to be stopped)"
+}
+
+# check_note DIR TEXT: stderr of the side in DIR is one line holding TEXT.
+check_note() {
+    local err=$1/err
+    [ "$(wc -l <"$err")" -eq 1 ] && grep -q "$2" "$err" ||
+        fail "stderr of $1 is not one line with \"$2\": $(head -c 2000 "$err")"
 }
 
