@@ -449,12 +449,12 @@ TEST(LinkChannel, FailureInTheThirdFrameKeepsTheScoresOfTheMatch) {
         peer.whileSilent = [] { MemAdvanceTicks(1); };  // a wrong wait ends on the timer
 
         const MatchOver end = MatchEnd([&] { GameLoop(*game); });
-        EndMatch(*game);
+        EXPECT_EQ(peer.writes.size(), 3u);
+        EndMatch(*game);  // closes the link, peer and all
 
         EXPECT_EQ(end.exitStatus, c.status);
         EXPECT_EQ(end.note.rfind(c.notePrefix, 0), 0u) << end.note;
         EXPECT_EQ(end.note.find('\n'), std::string::npos);
-        EXPECT_EQ(peer.writes.size(), 3u);
         EXPECT_EQ(test::ReadFile("KX2.DAT"), "3\r\n-1\r\n");
     }
 }

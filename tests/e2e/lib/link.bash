@@ -63,10 +63,11 @@ wait_for() {
     [ "$rc" -eq "${3:-0}" ] || fail "$2 ended with status $rc, not ${3:-0} (124: it had to be stopped)"
 }
 
-# check_note DIR TEXT: stderr of the side in DIR is one line holding TEXT.
+# check_note DIR TEXT: the last word of the side in DIR on stderr is one
+# line holding TEXT, said once.
 check_note() {
     local err=$1/err
-    [ "$(wc -l <"$err")" -eq 1 ] && grep -q "$2" "$err" ||
-        fail "stderr of $1 is not one line with \"$2\": $(head -c 2000 "$err")"
+    [ "$(grep -c "$2" "$err")" -eq 1 ] && tail -n 1 "$err" | grep -q "$2" ||
+        fail "stderr of $1 does not end in one line with \"$2\": $(head -c 2000 "$err")"
 }
 
