@@ -44,5 +44,6 @@ void ResetColourTable();
 void ResetKeyboard();
 void ResetClock();
 void ResetWindowStatus();
+void ResetPads();
 
 }  // namespace kx

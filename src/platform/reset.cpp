@@ -9,6 +9,7 @@ void ResetCommonPlatform() {
     ResetKeyboard();
     ResetClock();
     ResetWindowStatus();
+    ResetPads();
     RandomSeed(1);
 }
 

@@ -10,9 +10,11 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_hotkeys.h"
 #include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace kx {
@@ -110,6 +112,7 @@ void HandleWindow(const SDL_WindowEvent& event) {
             // Key releases go to the focused window, so keys held now
             // would otherwise stay down forever.
             KeyboardReleaseAll();
+            PadsForgetHeldKeys();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -171,6 +174,7 @@ void BackendPumpEvents() {
                 HandleWindow(event.window);
                 break;
             default:
+                SdlPadsHandleEvent(event);
                 break;
         }
     }
@@ -200,6 +204,7 @@ bool BackendOpenDisplay() {
         return false;
     }
     SDL_StartTextInput();
+    SdlPadsOpen();
     if (clearLocksPending) {
         SDL_SetModState(KMOD_NONE);
         clearLocksPending = false;
@@ -208,6 +213,7 @@ bool BackendOpenDisplay() {
 }
 
 void BackendCloseDisplay() {
+    SdlPadsClose();
     SdlVideoClose();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();

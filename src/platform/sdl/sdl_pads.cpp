@@ -1,0 +1,109 @@
+#include "platform/sdl/sdl_pads.h"
+
+#include <map>
+
+#include "platform/pads.h"
+
+namespace kx {
+
+namespace {
+
+bool opened = false;
+std::map<SDL_JoystickID, SDL_GameController*> controllers;
+
+// SDL's mapping database names the buttons the same on every pad it knows;
+// SDL_GAMECONTROLLERCONFIG and SDL_GAMECONTROLLERCONFIG_FILE add others.
+PadState ReadPad(SDL_GameController* controller) {
+    const auto button = [controller](SDL_GameControllerButton b) {
+        return SDL_GameControllerGetButton(controller, b) != 0;
+    };
+    PadState state;
+    state.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    state.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    state.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    state.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state.stickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    state.stickY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    state.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
+                 button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
+    state.start = button(SDL_CONTROLLER_BUTTON_START);
+    state.back = button(SDL_CONTROLLER_BUTTON_BACK);
+    return state;
+}
+
+void Add(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) {
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (controllers.count(id) != 0) {
+        // Already open: the open above only raised SDL's count.
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    controllers[id] = controller;
+    PadConnected(id);
+    PadChanged(id, ReadPad(controller));
+}
+
+void Remove(SDL_JoystickID id) {
+    const auto found = controllers.find(id);
+    if (found == controllers.end()) {
+        return;
+    }
+    PadDisconnected(id);
+    SDL_GameControllerClose(found->second);
+    controllers.erase(found);
+}
+
+void Update(SDL_JoystickID id) {
+    const auto found = controllers.find(id);
+    if (found != controllers.end()) {
+        PadChanged(id, ReadPad(found->second));
+    }
+}
+
+}  // namespace
+
+void SdlPadsOpen() {
+    if (opened) {
+        return;
+    }
+    // The pads the system has now arrive as device events at the first
+    // pump, like those plugged in later.
+    opened = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void SdlPadsClose() {
+    if (!opened) {
+        return;
+    }
+    while (!controllers.empty()) {
+        Remove(controllers.begin()->first);
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    opened = false;
+}
+
+bool SdlPadsHandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            Add(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            Remove(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            Update(event.cbutton.which);
+            return true;
+        case SDL_CONTROLLERAXISMOTION:
+            Update(event.caxis.which);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace kx
