@@ -1,8 +1,10 @@
 #include "config/asset_files.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "config/config_scan.h"
 #include "config/number_rule.h"
 #include "platform/files.h"
 #include "platform/palette.h"
@@ -63,7 +65,7 @@ void SkipSeparator(MapReader& reader) {
 }
 
 // False when only the end of the text is left.
-bool ReadMapField(MapReader& reader, int16_t& value) {
+bool ReadMapField(MapReader& reader, int16_t& value, std::string_view& field) {
     const std::string_view text = reader.text;
     size_t& pos = reader.pos;
     while (pos < text.size() && text[pos] == ' ') {
@@ -76,9 +78,46 @@ bool ReadMapField(MapReader& reader, int16_t& value) {
     while (pos < text.size() && !EndsField(text[pos])) {
         ++pos;
     }
-    value = ReadNumber(text.substr(start, pos - start));
+    field = text.substr(start, pos - start);
+    value = ReadNumber(field);
     SkipSeparator(reader);
     return true;
+}
+
+std::string CellName(int column, int row) {
+    return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
+}
+
+void NoteMapField(ReadNotes& notes, size_t at, std::string_view field, int16_t tile, int column, int row) {
+    std::string what;
+    if (field.empty()) {
+        what = "an empty field (two commas in a row, a comma at a line end, an empty line) reads as 0 "
+               "and takes a cell: every later cell moves on by one";
+    } else if (field.find('\n') != std::string_view::npos) {
+        what = "a line feed without a carriage return joins its neighbours into one field " +
+               Quoted(field) + ", read as " + std::to_string(tile) + "; end lines with CR LF";
+    } else {
+        what = NumberQuirk("the tile", field);
+    }
+    if (!what.empty()) {
+        notes.push_back({at, CellName(column, row), what});
+    }
+}
+
+void NoteMapRest(ReadNotes& notes, const MapReader& reader) {
+    const std::string_view rest = reader.text.substr(std::min(reader.pos, reader.text.size()));
+    if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        notes.push_back({reader.pos, "after cell (32, 20)", "the text after the 640th field is not read"});
+    }
+}
+
+uint16_t WordAt(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+void PutWord(std::string& out, uint16_t word) {
+    out.push_back(static_cast<char>(word & 0xFF));
+    out.push_back(static_cast<char>(word >> 8));
 }
 
 }  // namespace
@@ -92,13 +131,15 @@ void LoadPictureBank(GameState& game, const std::string& file, int bank) {
                                    : "KX.DAT: fighter " + std::to_string(bank) +
                                          " has no SPRITEFILE picture bank file");
     }
-    const std::string bytes = ReadWholeFile(file);
+    DecodePictureBank(file, ReadWholeFile(file), game.spriteBanks[bank]);
+}
+
+size_t DecodePictureBank(const std::string& file, const std::string& bytes, SpriteBank& target) {
     if (bytes.size() < kBankHeaderBytes) {
         throw FatalError(file + ": picture bank file has " + std::to_string(bytes.size()) +
                          " bytes, shorter than its 7-byte header");
     }
-    const size_t length = static_cast<size_t>(static_cast<uint8_t>(bytes[5])) |
-                          (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
+    const size_t length = WordAt(bytes, 5);
     // A longer image would run past the bank into whatever follows it.
     if (length > static_cast<size_t>(kBankBytes)) {
         throw FatalError(file + ": picture bank header gives " + std::to_string(length) +
@@ -109,10 +150,22 @@ void LoadPictureBank(GameState& game, const std::string& file, int bank) {
                          " data bytes, the file holds " +
                          std::to_string(bytes.size() - kBankHeaderBytes));
     }
-    SpriteBank& target = game.spriteBanks[bank];
     for (size_t k = 0; k < length; ++k) {
         target[k] = static_cast<uint8_t>(bytes[kBankHeaderBytes + k]);
     }
+    return length;
+}
+
+std::string EncodePictureBank(const SpriteBank& bank) {
+    std::string out;
+    out.reserve(kBankHeaderBytes + kBankBytes);
+    out.push_back(static_cast<char>(0xFD));
+    // Where a bank sat in memory when the old tools saved it; never read.
+    PutWord(out, 0x9000);
+    PutWord(out, 0x0000);
+    PutWord(out, static_cast<uint16_t>(kBankBytes));
+    out.append(reinterpret_cast<const char*>(bank.data()), bank.size());
+    return out;
 }
 
 static bool AllBlack(const ColourTable& table) {
@@ -130,7 +183,22 @@ void LoadPalette(GameState&) {
     // screen with no word of why looks like a hang.
     const bool missing = !FileExists(kPaletteFile);
     CreateEmptyFileIfMissing(kPaletteFile);
-    const std::string bytes = ReadWholeFile(kPaletteFile);
+    const ColourTable table = DecodePalette(ReadWholeFile(kPaletteFile));
+    SetColourTable(table);
+    if (missing) {
+        Warn(std::string(kPaletteFile) + " was missing and is now created empty: every colour will be black");
+    } else if (AllBlack(table)) {
+        Warn(std::string(kPaletteFile) + " is all black: every colour will be black");
+    }
+}
+
+ColourTable DecodePalette(const std::string& bytes, ReadNotes* notes) {
+    if (notes != nullptr && bytes.size() != kPaletteEntries * 4) {
+        notes->push_back({0, "the whole file",
+                          std::to_string(bytes.size()) + " bytes instead of 1024: " +
+                              (bytes.size() < kPaletteEntries * 4 ? "the colours past its end are black"
+                                                                  : "the bytes past 1024 are not read")});
+    }
     ColourTable table{};
     for (size_t i = 0; i < kPaletteEntries; ++i) {
         // A short file reads as zero bytes past its end.
@@ -145,20 +213,32 @@ void LoadPalette(GameState&) {
         const int64_t rest = v - blue * 65536;
         const int64_t green = rest / 256;
         const int64_t red = rest - green * 256;
+        if (notes != nullptr && (red < 0 || red > 63 || green < 0 || green > 63 || blue < 0 || blue > 63)) {
+            notes->push_back({i * 4, "colour " + std::to_string(i),
+                              "red " + std::to_string(red) + ", green " + std::to_string(green) + ", blue " +
+                                  std::to_string(blue) + " go past 0..63: only their low 6 bits count"});
+        }
         // The colour table holds 6 bits per component and keeps the low ones.
         table[i].red = static_cast<uint8_t>(red & 0x3F);
         table[i].green = static_cast<uint8_t>(green & 0x3F);
         table[i].blue = static_cast<uint8_t>(blue & 0x3F);
     }
-    SetColourTable(table);
-    if (missing) {
-        Warn(std::string(kPaletteFile) + " was missing and is now created empty: every colour will be black");
-    } else if (AllBlack(table)) {
-        Warn(std::string(kPaletteFile) + " is all black: every colour will be black");
-    }
+    return table;
 }
 
-void LoadMap(GameState& game, const std::string& file) {
+std::string EncodePalette(const ColourTable& table) {
+    std::string out;
+    out.reserve(kPaletteEntries * 4);
+    for (const ColourEntry& colour : table) {
+        out.push_back(static_cast<char>(colour.red & 0x3F));
+        out.push_back(static_cast<char>(colour.green & 0x3F));
+        out.push_back(static_cast<char>(colour.blue & 0x3F));
+        out.push_back(0);
+    }
+    return out;
+}
+
+void LoadMap(GameState& game, const std::string& file, ReadNotes* notes) {
     if (file.empty()) {
         throw FatalError("KX.DAT: MAP names no map file");
     }
@@ -169,7 +249,9 @@ void LoadMap(GameState& game, const std::string& file) {
     for (int row = 1; row <= kMapRows; ++row) {
         for (int column = 1; column <= kMapColumns; ++column) {
             int16_t tile = 0;
-            if (!ReadMapField(reader, tile)) {
+            std::string_view field;
+            const size_t at = reader.pos;
+            if (!ReadMapField(reader, tile, field)) {
                 throw FatalError(file + ": the map ends after " + std::to_string(cells.size()) +
                                  " of 640 cells");
             }
@@ -179,8 +261,14 @@ void LoadMap(GameState& game, const std::string& file) {
                                  std::to_string(row) + ") holds tile " + std::to_string(tile) +
                                  ", outside 0..39");
             }
+            if (notes != nullptr) {
+                NoteMapField(*notes, at, field, tile, column, row);
+            }
             cells.push_back(tile);
         }
+    }
+    if (notes != nullptr) {
+        NoteMapRest(*notes, reader);
     }
     int16_t count = 0;
     size_t k = 0;
@@ -196,6 +284,20 @@ void LoadMap(GameState& game, const std::string& file) {
         }
     }
     game.animatedTileCount = count;
+}
+
+std::string EncodeMap(const GameState& game) {
+    std::string out;
+    for (int row = 1; row <= kMapRows; ++row) {
+        for (int column = 1; column <= kMapColumns; ++column) {
+            if (column > 1) {
+                out += ',';
+            }
+            out += std::to_string(game.tileMap[column][row]);
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 
 }  // namespace kx

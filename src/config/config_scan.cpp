@@ -1,5 +1,6 @@
 #include "config/config_scan.h"
 
+#include "config/number_rule.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -58,6 +59,32 @@ std::string EntryExcerpt(std::string_view text, size_t open) {
 void FailEntry(std::string_view text, size_t open, std::string_view missing) {
     throw FatalError("KX.DAT: entry \"" + EntryExcerpt(text, open) + "\" at byte " +
                      std::to_string(open + 1) + " has no \"" + std::string(missing) + "\"");
+}
+
+void NoteEntry(ReadNotes& notes, std::string_view text, size_t open, std::string what) {
+    notes.push_back({open, EntryExcerpt(text, open) + " (byte " + std::to_string(open + 1) + ")",
+                     std::move(what)});
+}
+
+std::string Quoted(std::string_view text) {
+    std::string shown = "\"";
+    for (const char c : text.substr(0, kExcerptLimit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown.push_back(byte < 0x20 || byte >= 0x7F || c == '"' ? '?' : c);
+    }
+    return shown + (text.size() > kExcerptLimit ? "...\"" : "\"");
+}
+
+std::string NumberQuirk(std::string_view key, std::string_view value) {
+    const NumberReading reading = HowNumberReads(value);
+    if (!reading.found) {
+        return Quoted(value) + " holds no number: " + std::string(key) + " is 0";
+    }
+    if (!reading.whole) {
+        return "only the number at the start of " + Quoted(value) + " is read: " + std::string(key) +
+               " is " + std::to_string(ReadNumber(value));
+    }
+    return {};
 }
 
 }  // namespace kx

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/read_notes.h"
+
 namespace kx {
 
 // Helpers shared by the two passes over "KX.DAT". Positions are 0-based
@@ -27,5 +29,17 @@ std::string_view TextBetween(std::string_view text, size_t from, size_t to);
 // the opening bracket to its close or the end of the line, shortened when
 // long, with unprintable bytes shown as "?".
 std::string EntryExcerpt(std::string_view text, size_t open);
+
+// Notes on the entry that opens at `open`, found where a person would look
+// for it: {MAP =x} (byte 40).
+void NoteEntry(ReadNotes& notes, std::string_view text, size_t open, std::string what);
+
+// Text as a note quotes it: unprintable bytes as "?", cut when long.
+std::string Quoted(std::string_view text);
+
+// What a value of `key` gives, with the number rule's verdict on its text:
+// "" when the whole text is one number, otherwise why only part or none of
+// it counts.
+std::string NumberQuirk(std::string_view key, std::string_view value);
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "config/config_scan.h"
+#include "config/fighter_notes.h"
 #include "config/number_rule.h"
 #include "state/errors.h"
 
@@ -47,7 +48,8 @@ size_t ValueEnd(std::string_view text, size_t open, size_t p) {
     return f;
 }
 
-void ApplyWeaponData(GameState& game, int j, std::string_view text, size_t open, size_t& p) {
+void ApplyWeaponData(GameState& game, int j, std::string_view text, size_t open, size_t& p,
+                     FighterNotes* fn) {
     const size_t c = FindFrom(text, ':', p);
     if (c == std::string_view::npos) {
         FailEntry(text, open, ":");
@@ -55,14 +57,23 @@ void ApplyWeaponData(GameState& game, int j, std::string_view text, size_t open,
     const std::string subKey = UpperLetters(TextBetween(text, p, c));
     PlayerRecord& fighter = game.players[j];
     if (subKey == "EXPLODEPASSWALLS") {
+        if (fn != nullptr) {
+            NoteFlagSubKey(*fn, text, open, j, subKey, c);
+        }
         fighter.explodePassWalls = 1;
         return;
     }
     if (subKey == "FREEZE") {
+        if (fn != nullptr) {
+            NoteFlagSubKey(*fn, text, open, j, subKey, c);
+        }
         fighter.freeze = 1;
         return;
     }
     if (subKey == "ROTATE") {
+        if (fn != nullptr) {
+            NoteFlagSubKey(*fn, text, open, j, subKey, c);
+        }
         fighter.rotate = 1;
         return;
     }
@@ -80,14 +91,22 @@ void ApplyWeaponData(GameState& game, int j, std::string_view text, size_t open,
     } else if (subKey == "SPREAD") {
         target = &fighter.spread;
     } else {
+        if (fn != nullptr) {
+            NoteUnknownSubKey(*fn, text, open, p, c);
+        }
         return;
     }
     p = c + 1;
-    *target = ReadNumber(TextBetween(text, p, ValueEnd(text, open, p)));
+    const size_t f = ValueEnd(text, open, p);
+    if (fn != nullptr) {
+        NoteFighterValue(*fn, text, open, j, "WEAPONDATA=" + subKey, p, f);
+    }
+    *target = ReadNumber(TextBetween(text, p, f));
 }
 
 // p is the first character after the "." and is left where the scan goes on.
-void ApplyFighterEntry(GameState& game, int j, std::string_view text, size_t open, size_t& p) {
+void ApplyFighterEntry(GameState& game, int j, std::string_view text, size_t open, size_t& p,
+                       FighterNotes* fn) {
     const size_t e = FindFrom(text, '=', p);
     if (e == std::string_view::npos) {
         FailEntry(text, open, "=");
@@ -95,14 +114,21 @@ void ApplyFighterEntry(GameState& game, int j, std::string_view text, size_t ope
     const std::string key = UpperLetters(TextBetween(text, p, e));
     if (key == "WEAPONDATA") {
         p = e + 1;
-        ApplyWeaponData(game, j, text, open, p);
+        ApplyWeaponData(game, j, text, open, p, fn);
         return;
     }
     if (key != "SPRITEFILE" && key != "SPEED" && key != "LIFE" && key != "WEAPONNAME") {
+        if (fn != nullptr) {
+            NoteUnknownFighterKey(*fn, text, open, p, e, j);
+        }
         return;
     }
     p = e + 1;
-    const std::string_view value = TextBetween(text, p, ValueEnd(text, open, p));
+    const size_t f = ValueEnd(text, open, p);
+    if (fn != nullptr) {
+        NoteFighterValue(*fn, text, open, j, key, p, f);
+    }
+    const std::string_view value = TextBetween(text, p, f);
     PlayerRecord& fighter = game.players[j];
     if (key == "SPRITEFILE") {
         game.spriteFiles[j] = std::string(value);
@@ -117,14 +143,19 @@ void ApplyFighterEntry(GameState& game, int j, std::string_view text, size_t ope
 
 // [PLAYER.name=n]; p is the first character after the "." and is left
 // where the scan goes on.
-void ApplyPlayerEntry(GameState& game, std::string_view text, size_t open, size_t& p) {
+void ApplyPlayerEntry(GameState& game, std::string_view text, size_t open, size_t& p, FighterNotes* fn) {
     const size_t e = FindFrom(text, '=', p);
     if (e == std::string_view::npos) {
         FailEntry(text, open, "=");
     }
     const std::string_view newName = TextBetween(text, p, e);
+    const size_t nameStart = p;
     p = e + 1;
-    const int16_t slot = ReadNumber(TextBetween(text, p, ValueEnd(text, open, p)));
+    const size_t f = ValueEnd(text, open, p);
+    const int16_t slot = ReadNumber(TextBetween(text, p, f));
+    if (fn != nullptr) {
+        NotePlayerEntry(*fn, game, text, open, nameStart, e, f, slot);
+    }
     // The fighter table ends at maxPlayers; a slot beyond it would be written
     // past the end.
     if (slot < 0 || slot > game.maxPlayers || slot >= static_cast<int>(game.players.size())) {
@@ -139,7 +170,10 @@ void ApplyPlayerEntry(GameState& game, std::string_view text, size_t open, size_
 
 // Like the global pass, this one steps into values rather than past them, so
 // a "[" inside a value opens another entry; files rely on that, so it stays.
-void ReadFighterEntries(GameState& game) {
+void ReadFighterEntries(GameState& game, ReadNotes* notes) {
+    FighterNotes noting;
+    noting.notes = notes;
+    FighterNotes* fn = notes != nullptr ? &noting : nullptr;
     const std::string_view text = game.configText;
     const size_t bound = text.size();  // configLength, bounded by the text itself
     for (size_t p = 0; p < bound; ++p) {
@@ -156,11 +190,19 @@ void ReadFighterEntries(GameState& game) {
         const int j = MatchFighter(game, entryName);
         if (j != 0) {
             p = d + 1;
-            ApplyFighterEntry(game, j, text, open, p);
+            ApplyFighterEntry(game, j, text, open, p, fn);
         } else if (entryName == "PLAYER") {
             p = d + 1;
-            ApplyPlayerEntry(game, text, open, p);
+            ApplyPlayerEntry(game, text, open, p, fn);
+        } else if (fn != nullptr) {
+            fn->unmatched.push_back({open, entryName, 0});
         }
+    }
+    if (fn != nullptr) {
+        for (UnmatchedEntry& entry : fn->unmatched) {
+            entry.laterMatch = MatchFighter(game, entry.name);
+        }
+        NoteFighterOutcome(*fn, game, text);
     }
 }
 

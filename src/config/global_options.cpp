@@ -3,14 +3,13 @@
 #include <string_view>
 
 #include "config/config_scan.h"
+#include "config/global_notes.h"
 #include "config/number_rule.h"
 #include "platform/files.h"
 
 namespace kx {
 
 namespace {
-
-enum class ValueForm { TwoCharacters, TileRange, UpToBrace, Flag };
 
 struct GlobalKey {
     std::string_view key;
@@ -95,18 +94,27 @@ const GlobalKey* FindGlobalKey(const std::string& key) {
     return nullptr;
 }
 
+std::string TrimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 }  // namespace
 
-void ReadGlobalOptions(GameState& game) {
+void ReadGlobalOptions(GameState& game, ReadNotes* notes) {
     game.configText = ReadWholeFile("KX.DAT");
     game.configLength = static_cast<int32_t>(game.configText.size());
-    ApplyGlobalOptions(game);
+    ApplyGlobalOptions(game, notes);
 }
 
 // The scan does not know about lines or about where an entry ends: after a
 // key it carries on inside the value, so a "{" there opens another entry.
 // Files written for the game rely on exactly this stepping, so it is kept.
-void ApplyGlobalOptions(GameState& game) {
+void ApplyGlobalOptions(GameState& game, ReadNotes* notes) {
+    GlobalNoteMemory memory;
     const std::string_view text = game.configText;
     // configLength is the same number; bounding by the text itself means a
     // scan can never run off it.
@@ -121,9 +129,16 @@ void ApplyGlobalOptions(GameState& game) {
         if (e == std::string_view::npos) {
             FailEntry(text, open, "=");
         }
-        const GlobalKey* key = FindGlobalKey(UpperLetters(TextBetween(text, p, e)));
+        const std::string keyText = UpperLetters(TextBetween(text, p, e));
+        const GlobalKey* key = FindGlobalKey(keyText);
         if (key == nullptr) {
+            if (notes != nullptr) {
+                NoteUnknownGlobalKey(*notes, text, open, p, e, FindGlobalKey(TrimBlanks(keyText)) != nullptr);
+            }
             continue;
+        }
+        if (notes != nullptr) {
+            NoteGlobalEntry(*notes, memory, game, text, open, key->key, key->form, e);
         }
         if (key->form == ValueForm::Flag) {
             SetFlag(game, key->key);
@@ -156,6 +171,9 @@ void ApplyGlobalOptions(GameState& game) {
     }
     if (game.tookGame != 0 || game.linked != 0) {
         game.popUps = 0;
+    }
+    if (notes != nullptr) {
+        NoteGlobalOutcome(*notes, memory, game, text);
     }
 }
 

@@ -81,30 +81,38 @@ uint32_t RoundedModulo(const std::string& digits, long long scale) {
 
 }  // namespace
 
-int16_t ReadNumber(std::string_view text) {
-    const std::string s = Squeeze(text);
-    size_t i = 0;
+namespace {
+
+struct ParsedNumber {
     bool negative = false;
+    std::string digits;         // whole and fraction digits run together
+    long long fractionDigits = 0;
+    long long exponent = 0;
+    size_t end = 0;             // characters of the squeezed text that belong to it
+};
+
+// The grammar of the rule over text already squeezed of blanks.
+ParsedNumber ParseNumber(const std::string& s) {
+    ParsedNumber n;
+    size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
+        n.negative = s[i] == '-';
         ++i;
     }
-    std::string digits;
-    long long fractionDigits = 0;
     while (i < s.size() && IsDigit(s[i])) {
-        digits.push_back(s[i++]);
+        n.digits.push_back(s[i++]);
     }
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && IsDigit(s[i])) {
-            digits.push_back(s[i++]);
-            ++fractionDigits;
+            n.digits.push_back(s[i++]);
+            ++n.fractionDigits;
         }
     }
-    if (digits.empty()) {
-        return 0;
+    if (n.digits.empty()) {
+        return n;
     }
-    long long exponent = 0;
+    n.end = i;
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
         ++i;
         bool exponentNegative = false;
@@ -113,20 +121,40 @@ int16_t ReadNumber(std::string_view text) {
             ++i;
         }
         while (i < s.size() && IsDigit(s[i])) {
-            if (exponent < kExponentClamp) {
-                exponent = exponent * 10 + (s[i] - '0');
+            if (n.exponent < kExponentClamp) {
+                n.exponent = n.exponent * 10 + (s[i] - '0');
             }
             ++i;
         }
         if (exponentNegative) {
-            exponent = -exponent;
+            n.exponent = -n.exponent;
         }
+        n.end = i;
     }
-    uint32_t magnitude = RoundedModulo(digits, exponent - fractionDigits);
-    if (negative) {
+    return n;
+}
+
+}  // namespace
+
+int16_t ReadNumber(std::string_view text) {
+    const ParsedNumber n = ParseNumber(Squeeze(text));
+    if (n.digits.empty()) {
+        return 0;
+    }
+    uint32_t magnitude = RoundedModulo(n.digits, n.exponent - n.fractionDigits);
+    if (n.negative) {
         magnitude = (kModulus - magnitude) % kModulus;
     }
     return static_cast<int16_t>(static_cast<uint16_t>(magnitude));
+}
+
+NumberReading HowNumberReads(std::string_view text) {
+    const std::string s = Squeeze(text);
+    const ParsedNumber n = ParseNumber(s);
+    NumberReading reading;
+    reading.found = !n.digits.empty();
+    reading.whole = reading.found && n.end == s.size();
+    return reading;
 }
 
 }  // namespace kx

@@ -12,4 +12,13 @@ namespace kx {
 // halves to even, then wrapped modulo 65536 to a 16-bit signed integer.
 int16_t ReadNumber(std::string_view text);
 
+// What ReadNumber makes of a text, for telling people about their files:
+// whether it finds a number at all, and whether that number is the whole
+// text (blanks aside) or only its start.
+struct NumberReading {
+    bool found = false;
+    bool whole = false;
+};
+NumberReading HowNumberReads(std::string_view text);
+
 }  // namespace kx

@@ -23,7 +23,7 @@ namespace kx {
 
 // PLAYERONE and PLAYERTWO index the fighter table; a number past its end
 // would read and write outside it.
-static void CheckHumanFighters(const GameState& game) {
+void CheckHumanFighters(const GameState& game) {
     const auto check = [&](const char* key, int16_t value) {
         if (value < 0 || value > game.maxPlayers) {
             throw FatalError(std::string("KX.DAT: ") + key + " " + std::to_string(value) +

@@ -9,6 +9,9 @@ namespace kx {
 // failures throw FatalError.
 int StartUp(GameState& game);
 
+// Refuses PLAYERONE or PLAYERTWO outside 0..maxPlayers with a FatalError.
+void CheckHumanFighters(const GameState& game);
+
 // Closes the link, removes the keyboard driver and writes "KX2.DAT".
 void EndMatch(GameState& game);
 

@@ -1,0 +1,155 @@
+#include "config/fighter_notes.h"
+
+#include "config/config_scan.h"
+#include "config/number_rule.h"
+
+namespace kx {
+
+namespace {
+
+constexpr size_t kNameWidth = 20;
+constexpr size_t kWeaponNameWidth = 40;
+
+std::string Byte(size_t at) { return "byte " + std::to_string(at + 1); }
+
+std::string Fighter(int j) { return "fighter " + std::to_string(j); }
+
+bool RunsOn(std::string_view value) {
+    return value.find_first_of("[\r\n") != std::string_view::npos;
+}
+
+void Note(FighterNotes& fn, std::string_view text, size_t open, std::string what) {
+    NoteEntry(*fn.notes, text, open, std::move(what));
+}
+
+void NoteRepeat(FighterNotes& fn, std::string_view text, size_t open, int j, std::string_view key) {
+    const std::string id = std::to_string(j) + "/" + std::string(key);
+    const auto seen = fn.valueSetAt.find(id);
+    if (seen != fn.valueSetAt.end()) {
+        Note(fn, text, open,
+             std::string(key) + " of " + Fighter(j) + " is set again; the last one counts (the one before is at " +
+                 Byte(seen->second) + ")");
+    }
+    fn.valueSetAt[id] = open;
+}
+
+}  // namespace
+
+void NoteUnknownFighterKey(FighterNotes& fn, std::string_view text, size_t open, size_t keyStart,
+                           size_t e, int j) {
+    const std::string_view key = TextBetween(text, keyStart, e);
+    if (key.find_first_of("]\r\n") != std::string_view::npos) {
+        Note(fn, text, open,
+             "no \"=\" before the entry ends: its key runs on to the \"=\" at " + Byte(e) +
+                 " and matches nothing; ignored");
+    } else {
+        Note(fn, text, open, "unknown key " + Quoted(key) + " for " + Fighter(j) + "; ignored");
+    }
+}
+
+void NoteFighterValue(FighterNotes& fn, std::string_view text, size_t open, int j, std::string_view key,
+                      size_t valueStart, size_t f) {
+    NoteRepeat(fn, text, open, j, key);
+    const std::string_view value = TextBetween(text, valueStart, f);
+    if (RunsOn(value)) {
+        Note(fn, text, open, "no \"]\" before the line or entry ends: the value runs on to the \"]\" at " + Byte(f));
+        return;
+    }
+    if (key == "SPRITEFILE") {
+        if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
+            Note(fn, text, open, "the blanks around the file name " + Quoted(value) + " are part of it");
+        }
+    } else if (key == "WEAPONNAME") {
+        if (value.size() > kWeaponNameWidth) {
+            Note(fn, text, open, "the weapon name is cut to its first 40 characters");
+        }
+    } else {
+        const std::string quirk = NumberQuirk(key, value);
+        if (!quirk.empty()) {
+            Note(fn, text, open, quirk);
+        }
+    }
+}
+
+void NoteUnknownSubKey(FighterNotes& fn, std::string_view text, size_t open, size_t subStart, size_t c) {
+    const std::string_view subKey = TextBetween(text, subStart, c);
+    if (subKey.find_first_of("]\r\n") != std::string_view::npos) {
+        Note(fn, text, open,
+             "no \":\" before the entry ends: the WEAPONDATA key runs on to the \":\" at " + Byte(c) +
+                 " and matches nothing; ignored");
+    } else {
+        Note(fn, text, open, "unknown WEAPONDATA key " + Quoted(subKey) + "; ignored");
+    }
+}
+
+void NoteFlagSubKey(FighterNotes& fn, std::string_view text, size_t open, int j, std::string_view subKey,
+                    size_t c) {
+    const size_t f = FindFrom(text, ']', c);
+    const std::string_view value = TextBetween(text, c + 1, f == std::string_view::npos ? c + 1 : f);
+    if (!RunsOn(value) && HowNumberReads(value).found && ReadNumber(value) == 0) {
+        Note(fn, text, open,
+             "sets " + std::string(subKey) + " for " + Fighter(j) +
+                 " all the same: the value is not read; leave the entry out to leave it off");
+    }
+}
+
+void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view text, size_t open,
+                     size_t nameStart, size_t e, size_t f, int16_t slot) {
+    const std::string_view name = TextBetween(text, nameStart, e);
+    const std::string_view value = TextBetween(text, e + 1, f);
+    const std::string quirk = NumberQuirk("the fighter's number", value);
+    if (!quirk.empty() && !RunsOn(value)) {
+        Note(fn, text, open, quirk);
+    }
+    if (RunsOn(name) || name.find(']') != std::string_view::npos) {
+        Note(fn, text, open, "no \"=\" before the entry ends: the name runs on to the \"=\" at " + Byte(e));
+    } else if (name.empty()) {
+        Note(fn, text, open, "the name is empty: no entry can reach " + Fighter(slot));
+    } else if (name.size() >= kNameWidth) {
+        Note(fn, text, open,
+             "the name has " + std::to_string(name.size()) +
+                 " characters: it is stored, but no entry can reach a name of 20 or more; use at most 19");
+    } else if (name.find(' ') != std::string_view::npos) {
+        Note(fn, text, open, "the name " + Quoted(name) + " holds a blank: no entry can reach it");
+    }
+    if (slot == 0) {
+        Note(fn, text, open, "fighter 0 is no fighter: its entries are never read");
+    }
+    if (slot >= 0 && slot < static_cast<int>(game.players.size())) {
+        std::string field = UpperLetters(name.substr(0, kNameWidth));
+        field.resize(kNameWidth, ' ');
+        const auto before = fn.namedAt.find(slot);
+        if (before != fn.namedAt.end() && game.players[slot].name != field) {
+            Note(fn, text, open,
+                 "renames " + Fighter(slot) + " (named at " + Byte(before->second) +
+                     "): what was set stays, and later entries for the old name reach nobody");
+        }
+        fn.namedAt[slot] = open;
+    }
+}
+
+void NoteFighterOutcome(FighterNotes& fn, const GameState& game, std::string_view text) {
+    for (const UnmatchedEntry& entry : fn.unmatched) {
+        if (RunsOn(entry.name) || entry.name.find(']') != std::string::npos) {
+            Note(fn, text, entry.open, "no \".\" before the entry ends: its name runs on to the next \".\"; ignored");
+        } else if (entry.laterMatch != 0) {
+            Note(fn, text, entry.open,
+                 "stands before the PLAYER entry that names " + Fighter(entry.laterMatch) +
+                     " " + entry.name + "; ignored");
+        } else {
+            Note(fn, text, entry.open, "no fighter is named " + Quoted(entry.name) + "; ignored");
+        }
+    }
+    for (int j = 2; j <= game.maxPlayers && j < static_cast<int>(game.players.size()); ++j) {
+        for (int k = 1; k < j; ++k) {
+            const std::string& name = game.players[j].name;
+            if (!name.empty() && name == game.players[k].name && fn.namedAt.count(j) != 0) {
+                Note(fn, text, fn.namedAt[j],
+                     Fighter(j) + " has the name of " + Fighter(k) + ": every entry for it goes to " + Fighter(k));
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,83 @@
+#include "kx_tool/bank_checks.h"
+
+#include <string>
+
+namespace kx::tool {
+
+namespace {
+
+const uint8_t* PixelsOf(const SpriteBank& bank, int picture) {
+    return bank.data() + static_cast<size_t>(picture) * kPictureBytes + 4;
+}
+
+// The lethal colour a picture uses, or 0.
+int LethalColourIn(const SpriteBank& bank, int picture) {
+    const uint8_t* pixels = PixelsOf(bank, picture);
+    for (int k = 0; k < 100; ++k) {
+        if (pixels[k] == kLethalColourA || pixels[k] == kLethalColourB) {
+            return pixels[k];
+        }
+    }
+    return 0;
+}
+
+std::string PictureName(int picture) { return "picture " + std::to_string(picture); }
+
+}  // namespace
+
+ReadNotes PictureShapeNotes(const SpriteBank& bank) {
+    ReadNotes notes;
+    for (int n = 0; n < kPicturesPerBank; ++n) {
+        const uint8_t* data = bank.data() + static_cast<size_t>(n) * kPictureBytes;
+        const int widthWord = data[0] | (data[1] << 8);
+        const int heightWord = data[2] | (data[3] << 8);
+        const int width = widthWord / 8;
+        const int height = heightWord & 0xFF;
+        if (width != 10 || height != 10) {
+            notes.push_back({static_cast<size_t>(n), PictureName(n),
+                             "its header gives " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels (words " + std::to_string(widthWord) + ", " +
+                                 std::to_string(heightWord) + "), not 10 x 10: it is drawn with that shape" +
+                                 (width * height == 0 ? ", that is not at all" : "")});
+        }
+    }
+    return notes;
+}
+
+ReadNotes FighterBankNotes(const SpriteBank& bank) {
+    ReadNotes notes;
+    for (int n = 0; n < kPicturesPerBank; ++n) {
+        const int lethal = LethalColourIn(bank, n);
+        if (lethal == 0) {
+            continue;
+        }
+        const bool shot = n >= 32 && n <= 35;
+        notes.push_back({static_cast<size_t>(n), PictureName(n),
+                         "uses the lethal colour " + std::to_string(lethal) +
+                             (shot ? ": the fighter's shots kill whoever they are drawn over, and with "
+                                     "UNFAIRFIRE blow up at once"
+                                   : ": the fighter dies from its own picture as soon as it shows it")});
+    }
+    return notes;
+}
+
+ReadNotes TileBankNotes(const SpriteBank& bank, int explodeFirst, int explodeLast) {
+    ReadNotes notes;
+    for (int n = 0; n < kPicturesPerBank; ++n) {
+        const bool explosion = n >= explodeFirst && n <= explodeLast;
+        const int lethal = LethalColourIn(bank, n);
+        if (explosion && lethal == 0) {
+            notes.push_back({static_cast<size_t>(n), PictureName(n),
+                             "is an explosion picture without the lethal colours 90 or 92: blasts drawn "
+                             "with it kill nobody"});
+        } else if (!explosion && lethal != 0) {
+            notes.push_back({static_cast<size_t>(n), PictureName(n),
+                             "uses the lethal colour " + std::to_string(lethal) +
+                                 " but is no explosion picture: a fighter that touches it where it is "
+                                 "drawn dies"});
+        }
+    }
+    return notes;
+}
+
+}  // namespace kx::tool

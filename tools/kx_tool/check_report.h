@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/read_notes.h"
+
+namespace kx::tool {
+
+// What check found, in the order it found it.
+struct Finding {
+    bool error = false;  // kx would not start
+    std::string line;    // file: entry or cell: what the game will do
+};
+
+struct CheckReport {
+    std::vector<Finding> findings;
+};
+
+void AddError(CheckReport& report, const std::string& message);
+void AddWarning(CheckReport& report, const std::string& file, const std::string& where, const std::string& what);
+// A reader's notes on one file, in the order of the file; a note said more
+// than three times over is told three times and then counted.
+void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes);
+
+// Prints every finding and a last line that sums them up; gives the exit
+// status: 1 when kx would not start, else 0.
+int PrintReport(const CheckReport& report);
+
+}  // namespace kx::tool
