@@ -99,7 +99,11 @@ int Import(int argc, char** argv) {
     const PngPicture sheet = ReadPng(sheetFile);
     ColourTable table{};
     const bool havePalette = FindPalette(arguments, bankFile, table);
-    const SpriteBank bank = ReadSheet(sheetFile, sheet, havePalette ? &table : nullptr);
+    std::vector<std::string> ambiguous;
+    const SpriteBank bank = ReadSheet(sheetFile, sheet, havePalette ? &table : nullptr, ambiguous);
+    for (const std::string& message : ambiguous) {
+        Warn(sheetFile + ": " + message);
+    }
     if (arguments.Has("--tiles")) {
         // As EXPLODETILE writes them: counted from 1.
         int first = 37;

@@ -1,5 +1,7 @@
 #include "kx_tool/bank_sheet.h"
 
+#include <set>
+
 #include "kx_tool/tool_common.h"
 #include "platform/font8x8.h"
 #include "state/errors.h"
@@ -112,6 +114,17 @@ bool TakeByNumber(const PngPicture& sheet, const ColourTable* palette) {
     return true;
 }
 
+// The other numbers above `number` that show the same colour.
+std::string Twins(int number, const std::array<Rgba, 256>& map) {
+    std::string twins;
+    for (int i = number + 1; i < 256; ++i) {
+        if (map[i][0] == map[number][0] && map[i][1] == map[number][1] && map[i][2] == map[number][2]) {
+            twins += (twins.empty() ? "" : ", ") + std::to_string(i);
+        }
+    }
+    return twins;
+}
+
 }  // namespace
 
 std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table) {
@@ -133,7 +146,8 @@ std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table)
     return sheet;
 }
 
-SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette) {
+SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette,
+                     std::vector<std::string>& ambiguous) {
     if (sheet.width != kSheetWidth || sheet.height != kSheetHeight) {
         throw FatalError(file + ": the sheet is " + std::to_string(sheet.width) + " x " +
                          std::to_string(sheet.height) + " pixels; a sheet of 40 pictures is 192 x 120");
@@ -144,6 +158,7 @@ SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const Col
     }
     const std::array<Rgba, 256> map = palette != nullptr ? ColourMapOf(*palette, true) : std::array<Rgba, 256>{};
     SpriteBank bank{};
+    std::set<int> told;
     for (int n = 0; n < kPicturesPerBank; ++n) {
         uint8_t* data = bank.data() + static_cast<size_t>(n) * kPictureBytes;
         data[0] = 80;  // width in bits: 10 pixels of 8
@@ -158,6 +173,14 @@ SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const Col
                     throw FatalError(file + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                                      ") of picture " + std::to_string(n) + " has the colour " +
                                      Hex(sheet.pixels[at]) + ", which is no colour of the palette");
+                }
+                if (!byNumber && number > 0 && told.insert(number).second) {
+                    const std::string twins = Twins(number, map);
+                    if (!twins.empty()) {
+                        ambiguous.push_back("the colour " + Hex(sheet.pixels[at]) + " is colour " +
+                                            std::to_string(number) + " and also " + twins +
+                                            " of the palette; it is taken as " + std::to_string(number));
+                    }
                 }
                 data[4 + r * 10 + c] = static_cast<uint8_t>(number);
             }

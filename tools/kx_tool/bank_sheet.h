@@ -24,7 +24,10 @@ std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table)
 
 // The pictures of a sheet, as colour numbers; `palette` is there when the
 // game's colours are known. Throws FatalError naming the first pixel whose
-// colour is none of the palette.
-SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette);
+// colour is none of the palette. A colour that several numbers of the
+// palette show is taken as the lowest of them above 0, and told in
+// `ambiguous`.
+SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette,
+                     std::vector<std::string>& ambiguous);
 
 }  // namespace kx::tool
