@@ -255,14 +255,15 @@ void LoadMap(GameState& game, const std::string& file, ReadNotes* notes) {
                 throw FatalError(file + ": the map ends after " + std::to_string(cells.size()) +
                                  " of 640 cells");
             }
+            // Before the range check, which a joined field may well fail.
+            if (notes != nullptr) {
+                NoteMapField(*notes, at, field, tile, column, row);
+            }
             // DrawSprite would read past the tile set for any other number.
             if (tile < 0 || tile > kHighestTile) {
                 throw FatalError(file + ": map cell (" + std::to_string(column) + ", " +
                                  std::to_string(row) + ") holds tile " + std::to_string(tile) +
                                  ", outside 0..39");
-            }
-            if (notes != nullptr) {
-                NoteMapField(*notes, at, field, tile, column, row);
             }
             cells.push_back(tile);
         }

@@ -92,7 +92,8 @@ size_t BankLength(const std::string& file) {
 
 void NoteShortBank(CheckReport& report, const std::string& file) {
     const size_t length = BankLength(file);
-    if (length < static_cast<size_t>(kBankBytes)) {
+    // The spare word after the pictures is never drawn.
+    if (length < static_cast<size_t>(kPicturesPerBank * kPictureBytes)) {
         AddWarning(report, file, "header",
                    "holds " + std::to_string(length) + " of the 4162 bytes of a bank: pictures from " +
                        std::to_string(length / kPictureBytes) + " on are empty or cut");

@@ -1,0 +1,285 @@
+// kx-tool check on broken copies of the demo data set: every problem is
+// told, as file: entry or cell: what the game does, and the status says
+// whether kx would start.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "tool_programs.h"
+
+namespace kx::test {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void Replace(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = ReadFile(file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    WriteFile(file, text);
+}
+
+// Sets one byte of a picture bank file: pixel k (0..99) of picture n.
+void SetPixel(const std::string& file, int n, int k, uint8_t colour) {
+    std::string bytes = ReadFile(file);
+    bytes[7 + n * 104 + 4 + k] = static_cast<char>(colour);
+    WriteFile(file, bytes);
+}
+
+struct Broken {
+    std::string what;
+    std::function<void()> edit;  // runs in the demo folder
+    int status;
+    std::vector<std::string> said;
+};
+
+class ToolCheck : public testing::Test {
+protected:
+    void SetUp() override { WriteDemoData("demo"); }
+
+    static ProgramRun CheckAfter(const std::function<void()>& edit) {
+        std::filesystem::current_path("demo");
+        edit();
+        std::filesystem::current_path("..");
+        return RunTool("check demo");
+    }
+
+    ScopedTempDir dir_;
+};
+
+TEST_F(ToolCheck, TheDemoDataSetPassesWithNoWarning) {
+    for (const char* config : {"KX.DAT", "KX-HOTSEAT.DAT", "KX-MASTER.DAT", "KX-SLAVE.DAT"}) {
+        SCOPED_TRACE(config);
+        WriteFile("demo/KX.DAT", ReadFile(std::string("demo/") + config));
+        const ProgramRun run = RunTool("check demo");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "no problems found\n");
+        EXPECT_EQ(run.err, "");
+        WriteDemoData("demo");
+    }
+    // The current directory is the folder by default.
+    std::filesystem::current_path("demo");
+    EXPECT_EQ(RunTool("check").out, "no problems found\n");
+    std::filesystem::current_path("..");
+}
+
+TEST_F(ToolCheck, TheConfigurationsQuirksAreToldEntryByEntry) {
+    const std::vector<Broken> cases{
+        {"one-digit two-character value", [] { Replace("KX.DAT", "{MAXPLAYERS=07}", "{MAXPLAYERS=7}"); }, 0,
+         {"KX.DAT: {MAXPLAYERS=7} (byte ", "the two characters read are \"7}\": MAXPLAYERS is 7; write two digits"}},
+        {"three-digit two-character value", [] { Replace("KX.DAT", "{BLOODGORE=03}", "{BLOODGORE=003}"); }, 0,
+         {"only the two characters \"00\" are read: BLOODGORE is 0"}},
+        {"blank in a key",
+         [] { Replace("KX.DAT", "{MAP=ARENA.MAP}", "{MAP =ARENA.MAP}"); }, 1,
+         {"{MAP =ARENA.MAP} (byte ", "the blanks in the key \"MAP \" are part of it",
+          "KX.DAT: MAP names no map file (kx stops here)"}},
+        {"unknown key", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=180}{SOUND=1}"); }, 0,
+         {"{SOUND=1} (byte ", "unknown key \"SOUND\"; ignored"}},
+        {"flag without its =", [] { Replace("KX.DAT", "{GRASSDIRT=1}", "{GRASSDIRT}"); }, 0,
+         {"{GRASSDIRT} (byte ", "no \"=\" before the entry ends: its key runs on"}},
+        {"number read in part", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=18O}"); }, 0,
+         {"only the number at the start of \"18O\" is read: TIME is 18"}},
+        {"no number", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=three minutes}"); }, 1,
+         {"\"three minutes\" holds no number: TIME is 0", "KX.DAT: TIME is 0, a match lasts at least 1 second"}},
+        {"a flag written 0", [] { Replace("KX.DAT", "{GRASSDIRT=1}", "{GRASSDIRT=0}"); }, 0,
+         {"sets GRASSDIRT all the same"}},
+        {"explosion pictures of one digit", [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=5,8}"); }, 0,
+         {"explosion pictures 4..-1; write two digits each", "the last explosion picture comes before the first",
+          "TILES.SPR: picture 4: is an explosion picture without the lethal colours"}},
+        {"no explosion pictures", [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", ""); }, 0,
+         {"TILES.SPR: picture 0: is an explosion picture without the lethal colours"}},
+        {"explosion pictures past the tile set", [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=37,45}"); },
+         0, {"KX.DAT: EXPLODETILE: the explosion pictures 36..44", "kills nobody"}},
+        {"hot seat written after PLAYERTWO",
+         [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{PLAYERTWO=2}{TOOKGAME=1}"); }, 0,
+         {"stands after the PLAYERTWO entry at byte", "no pop-up bonuses in a hot-seat match"}},
+        {"value set twice", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=180}{TIME=60}"); }, 0,
+         {"{TIME=60} (byte ", "TIME is set again; the last one counts"}},
+        {"fighter entries before their PLAYER entry",
+         [] {
+             Replace("KX.DAT", "[PLAYER.FROST=2]", "");
+             WriteFile("KX.DAT", ReadFile("KX.DAT") + "[PLAYER.FROST=2]\r\n");
+         },
+         1,
+         {"[FROST.SPRITEFILE=FIGHTER2.SPR] (byte ", "stands before the PLAYER entry that names fighter 2 FROST",
+          "more places like this: stands before", "KX.DAT: fighter 2 has no SPRITEFILE picture bank file (kx stops here)"}},
+        {"a name with a blank", [] { Replace("KX.DAT", "[PLAYER.ACE=1]", "[PLAYER.ACE ONE=1]"); }, 1,
+         {"the name \"ACE ONE\" holds a blank: no entry can reach it", "no fighter is named \"ACE\"; ignored",
+          "fighter 1 has no SPRITEFILE"}},
+        {"a name of 20 letters",
+         [] {
+             std::string text = ReadFile("KX.DAT");
+             for (size_t at = text.find("[ACE."); at != std::string::npos; at = text.find("[ACE.", at)) {
+                 text.replace(at + 1, 3, "ABCDEFGHIJKLMNOPQRST");
+             }
+             WriteFile("KX.DAT", text);
+             Replace("KX.DAT", "[PLAYER.ACE=1]", "[PLAYER.ABCDEFGHIJKLMNOPQRST=1]");
+         },
+         1,
+         {"the name has 20 characters: it is stored, but no entry can reach",
+          "no fighter is named \"ABCDEFGHIJKLMNOPQRST\""}},
+        {"unknown fighter key and sub-key",
+         [] { Replace("KX.DAT", "[ACE.SPEED=5]", "[ACE.SPEEDY=5][ACE.WEAPONDATA=WOBBLE:2][ACE.WEAPONDATA=FREEZE:0]"); },
+         0,
+         {"unknown key \"SPEEDY\" for fighter 1", "unknown WEAPONDATA key \"WOBBLE\"",
+          "sets FREEZE for fighter 1 all the same"}},
+        {"fighter 0 and a slot named twice",
+         [] {
+             Replace("KX.DAT", "[ACE.SPEED=5]", "[ACE.SPEED=5][PLAYER.NOBODY=0]");
+             WriteFile("KX.DAT", ReadFile("KX.DAT") + "[PLAYER.ACE=2]");
+         },
+         0,
+         {"fighter 0 is no fighter", "renames fighter 2", "fighter 2 has the name of fighter 1"}},
+        {"too many fighters and no tile set",
+         [] {
+             Replace("KX.DAT", "{MAXPLAYERS=07}", "{MAXPLAYERS=12}");
+             std::filesystem::remove("TILES.SPR");
+         },
+         1, {"KX.DAT: MAXPLAYERS 12 is outside 0..11 (kx stops here)", "TILES.SPR: file not found (kx stops here)"}},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDemoData("demo");
+        const ProgramRun run = CheckAfter(c.edit);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(Contains(run.out, part)) << "missing: " << part << "\n" << run.out;
+        }
+        EXPECT_TRUE(Contains(run.out, c.status == 0 ? "kx will start\n" : "kx will not start\n")) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(ToolCheck, TheDataFilesQuirksAreToldPictureByPictureAndCellByCell) {
+    const std::vector<Broken> cases{
+        {"no palette", [] { std::filesystem::remove("GRADIENT.PAL"); }, 0,
+         {"GRADIENT.PAL: the whole file: missing: kx creates it empty, and every colour is black"}},
+        {"black palette", [] { WriteFile("GRADIENT.PAL", std::string(1024, '\0')); }, 0,
+         {"GRADIENT.PAL: the whole file: every colour is black"}},
+        {"short palette", [] { WriteFile("GRADIENT.PAL", ReadFile("GRADIENT.PAL").substr(0, 1000)); }, 0,
+         {"1000 bytes instead of 1024: the colours past its end are black"}},
+        {"lethal fighter", [] { SetPixel("FIGHTER2.SPR", 5, 44, 90); }, 0,
+         {"FIGHTER2.SPR: picture 5: uses the lethal colour 90: the fighter dies from its own picture"}},
+        {"harmless explosion",
+         [] {
+             for (int k = 0; k < 100; ++k) {
+                 SetPixel("TILES.SPR", 36, k, 0);
+             }
+         },
+         0, {"TILES.SPR: picture 36: is an explosion picture without the lethal colours"}},
+        {"picture of another shape",
+         [] {
+             std::string bytes = ReadFile("FIGHTER4.SPR");
+             bytes[7 + 2 * 104] = static_cast<char>(160);
+             WriteFile("FIGHTER4.SPR", bytes);
+         },
+         0, {"FIGHTER4.SPR: picture 2: its header gives 20 x 10 pixels"}},
+        {"short bank",
+         [] {
+             std::string bytes = ReadFile("FIGHTER5.SPR").substr(0, 7 + 1040);
+             bytes[5] = static_cast<char>(1040 & 0xFF);
+             bytes[6] = static_cast<char>(1040 >> 8);
+             WriteFile("FIGHTER5.SPR", bytes);
+         },
+         0, {"FIGHTER5.SPR: header: holds 1040 of the 4162 bytes of a bank: pictures from 10 on are empty"}},
+        {"missing bank", [] { std::filesystem::remove("FIGHTER7.SPR"); }, 1,
+         {"FIGHTER7.SPR: file not found (kx stops here)"}},
+        {"comma at a line end",
+         [] { Replace("ARENA.MAP", "\r\n", ",\r\n"); }, 0,
+         {"ARENA.MAP: cell (1, 2): an empty field", "after cell (32, 20): the text after the 640th field is not read"}},
+        {"lines ending in LF alone",
+         [] {
+             std::string text = ReadFile("ARENA.MAP");
+             std::string unix;
+             for (const char c : text) {
+                 if (c != '\r') {
+                     unix.push_back(c);
+                 }
+             }
+             WriteFile("ARENA.MAP", unix);
+         },
+         1, {"ARENA.MAP: cell (32, 1): a line feed without a carriage return joins its neighbours into one field "
+             "\"5?5\", read as 55", "ARENA.MAP: map cell (32, 1) holds tile 55, outside 0..39 (kx stops here)"}},
+        {"tile out of range", [] { Replace("ARENA.MAP", "1,4,", "1,45,"); }, 1,
+         {"ARENA.MAP: map cell (2, 1) holds tile 45, outside 0..39 (kx stops here)"}},
+        {"no open cell",
+         [] {
+             std::string text = ReadFile("ARENA.MAP");
+             for (size_t at = text.find(",0"); at != std::string::npos; at = text.find(",0", at)) {
+                 text[at + 1] = '2';
+             }
+             WriteFile("ARENA.MAP", text);
+         },
+         0, {"ARENA.MAP: every cell: no cell is open"}},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDemoData("demo");
+        const ProgramRun run = CheckAfter(c.edit);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(Contains(run.out, part)) << "missing: " << part << "\n" << run.out;
+        }
+    }
+}
+
+TEST_F(ToolCheck, NoConfigurationOrNoFolder) {
+    std::filesystem::remove("demo/KX.DAT");
+    const ProgramRun missing = RunTool("check demo");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.out, "KX.DAT: file not found (kx stops here)")) << missing.out;
+
+    const ProgramRun nowhere = RunTool("check nowhere");
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_TRUE(Contains(nowhere.err, "nowhere: cannot enter the directory")) << nowhere.err;
+}
+
+// The notes are the readers' own view; asking for them changes nothing the
+// game reads.
+TEST(ReadNotes, TheReadersSetTheSameWithOrWithoutNotes) {
+    const std::string text =
+        "{MAXPLAYERS=3}{ MAP=a}{MAP=b.map}{TIME=1x0}{GRASSDIRT=0}{EXPLODETILE=5,8}{PLAYERTWO=2}{TOOKGAME=}"
+        "[BOB.SPEED=4][PLAYER.BOB=1][BOB.SPEED=6][BOB.WEAPONDATA=FREEZE:0][BOB.WEAPONDATA=DELAY 3]"
+        "[BOB.WEAPONDATA=SPEED:2][PLAYER.BIG BOB=2][PLAYER.BOB=3][BOB.LIFE=7][PLAYER.CAT=2][CAT.SPRITEFILE= c ]";
+    GameState plain;
+    GameState noted;
+    ReadNotes notes;
+    for (GameState* game : {&plain, &noted}) {
+        game->configText = text;
+        game->configLength = static_cast<int32_t>(text.size());
+        ReadNotes* wanted = game == &noted ? &notes : nullptr;
+        ApplyGlobalOptions(*game, wanted);
+        CreateFighterTables(*game);
+        ReadFighterEntries(*game, wanted);
+    }
+    EXPECT_GT(notes.size(), 10u);
+    EXPECT_EQ(noted.maxPlayers, plain.maxPlayers);
+    EXPECT_EQ(noted.mapFile, plain.mapFile);
+    EXPECT_EQ(noted.matchSeconds, plain.matchSeconds);
+    EXPECT_EQ(noted.grassDirt, plain.grassDirt);
+    EXPECT_EQ(noted.explodeTileFirst, plain.explodeTileFirst);
+    EXPECT_EQ(noted.explodeTileLast, plain.explodeTileLast);
+    EXPECT_EQ(noted.linked, plain.linked);
+    EXPECT_EQ(noted.tookGame, plain.tookGame);
+    for (int j = 0; j <= plain.maxPlayers; ++j) {
+        SCOPED_TRACE("fighter " + std::to_string(j));
+        EXPECT_EQ(noted.players[j].name, plain.players[j].name);
+        EXPECT_EQ(noted.players[j].speed, plain.players[j].speed);
+        EXPECT_EQ(noted.players[j].life, plain.players[j].life);
+        EXPECT_EQ(noted.players[j].freeze, plain.players[j].freeze);
+        EXPECT_EQ(noted.players[j].delay, plain.players[j].delay);
+        EXPECT_EQ(noted.projectileSpeed[j], plain.projectileSpeed[j]);
+        EXPECT_EQ(noted.spriteFiles[j], plain.spriteFiles[j]);
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
