@@ -44,8 +44,10 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& argu
 
 inline ProgramRun RunTool(const std::string& arguments) { return RunProgram("kx-tool", arguments); }
 
-// Writes the demo data set into dir (relative to the current directory).
+// Writes the demo data set afresh into dir (relative to the current
+// directory), in place of whatever it held.
 inline void WriteDemoData(const std::string& dir) {
+    std::filesystem::remove_all(dir);
     const ProgramRun run = RunProgram("kx-demo-data", Quote(dir));
     if (run.status != 0) {
         throw std::runtime_error("kx-demo-data failed: " + run.err);

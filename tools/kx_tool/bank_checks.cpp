@@ -34,11 +34,15 @@ ReadNotes PictureShapeNotes(const SpriteBank& bank) {
         const int width = widthWord / 8;
         const int height = heightWord & 0xFF;
         if (width != 10 || height != 10) {
+            const int count = width * height;
+            const std::string drawn = count == 0   ? "it is not drawn at all"
+                                      : count > 100 ? "it is drawn so, reading on into the bytes of the pictures after it"
+                                                    : "it is drawn so, from the first " + std::to_string(count) +
+                                                          " of its 100 pixels";
             notes.push_back({static_cast<size_t>(n), PictureName(n),
                              "its header gives " + std::to_string(width) + " x " + std::to_string(height) +
                                  " pixels (words " + std::to_string(widthWord) + ", " +
-                                 std::to_string(heightWord) + "), not 10 x 10: it is drawn with that shape" +
-                                 (width * height == 0 ? ", that is not at all" : "")});
+                                 std::to_string(heightWord) + "), not 10 x 10: " + drawn});
         }
     }
     return notes;
