@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PutFile("KX.DAT", data, size);
     MemReset();
     GameState game;
+    // With notes, as kx-tool check reads it: the same reading and more.
+    ReadNotes notes;
     try {
-        ReadGlobalOptions(game);
+        ReadGlobalOptions(game, &notes);
         CreateFighterTables(game);
-        ReadFighterEntries(game);
+        ReadFighterEntries(game, &notes);
     } catch (const FatalError&) {
         // A refusal is a fine answer to a bad file.
     }

@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PutFile("ARENA.MAP", data, size);
     MemReset();
     GameState game;
+    // With notes, as kx-tool check reads it: the same reading and more.
+    ReadNotes notes;
     try {
-        LoadMap(game, "ARENA.MAP");
+        LoadMap(game, "ARENA.MAP", &notes);
     } catch (const FatalError&) {
         // A refusal is a fine answer to a bad file.
     }
