@@ -58,7 +58,8 @@ int IntegerOption(const Arguments& arguments, const std::string& option, int fal
     return value;
 }
 
-uint8_t EightBit(uint8_t sixBit) { return static_cast<uint8_t>(((sixBit & 0x3F) * 255 + 31) / 63); }
+// The window widens colours so; the files show what the window shows.
+uint8_t EightBit(uint8_t sixBit) { return WidenColourComponent(sixBit); }
 
 uint8_t SixBit(uint8_t eightBit) { return static_cast<uint8_t>((eightBit * 63 + 127) / 255); }
 
