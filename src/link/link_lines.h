@@ -12,7 +12,8 @@ namespace kx {
 constexpr size_t kLinkLineNumbers = 6;
 constexpr size_t kComputerLineNumbers = 5;
 
-// A received line longer than this cannot be one the other side sent.
+// A received line of more bytes than this, line feeds included, cannot be
+// one the other side sent.
 constexpr size_t kLinkLineMaxBytes = 100;
 
 // The numbers in decimal, joined by commas and ended by one carriage return:
