@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "state/exit_status.h"
+
 namespace kx {
 
 namespace {
-
-constexpr int kExitPlayed = 0;
-constexpr int kExitError = 1;
 
 constexpr const char* kUsage =
     "usage: kx [--help | --version]\n"
@@ -42,8 +41,12 @@ constexpr const char* kUsage =
     "  both Shift keys + a key     cheats (single-PC matches only; see the README)\n"
     "\n"
     "Exit status:\n"
-    "  0  the match was played and KX2.DAT written\n"
-    "  1  an error stopped kx, told in one line on standard error\n";
+    "  0  the match was played and KX2.DAT written (also when the other side of\n"
+    "     a linked match ended it first)\n"
+    "  1  stopped by an error, told in one line on standard error; KX2.DAT was\n"
+    "     not written\n"
+    "  2  a malformed line from the other side of a linked match ended the match;\n"
+    "     KX2.DAT was written\n";
 
 }  // namespace
 
@@ -54,16 +57,16 @@ int AnswerCommandLine(int argc, char** argv) {
     const std::string first = argv[1];
     if (argc == 2 && first == "--help") {
         std::fputs(kUsage, stdout);
-        return kExitPlayed;
+        return kExitMatchPlayed;
     }
     if (argc == 2 && first == "--version") {
         std::printf("kx %s\n", KX_VERSION);
-        return kExitPlayed;
+        return kExitMatchPlayed;
     }
     const std::string wrong = first == "--help" || first == "--version" ? std::string(argv[2]) : first;
     std::fprintf(stderr, "kx: unknown argument '%s'; kx takes none to play (kx --help tells more)\n",
                  wrong.c_str());
-    return kExitError;
+    return kExitFatalError;
 }
 
 }  // namespace kx
