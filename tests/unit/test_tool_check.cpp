@@ -100,6 +100,10 @@ TEST_F(ToolCheck, TheConfigurationsQuirksAreToldEntryByEntry) {
         {"hot seat written after PLAYERTWO",
          [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{PLAYERTWO=2}{TOOKGAME=1}"); }, 0,
          {"stands after the PLAYERTWO entry at byte", "no pop-up bonuses in a hot-seat match"}},
+        {"a second player without TOOKGAME or a port",
+         [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{PLAYERTWO=2}"); }, 1,
+         {"no pop-up bonuses in a linked match", "the match is linked (by PLAYERTWO, MASTER, SLAVE or COMPORT) "
+                                                 "but COMPORT is 0"}},
         {"value set twice", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=180}{TIME=60}"); }, 0,
          {"{TIME=60} (byte ", "TIME is set again; the last one counts"}},
         {"fighter entries before their PLAYER entry",

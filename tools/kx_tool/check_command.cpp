@@ -57,6 +57,13 @@ bool CheckConfiguration(CheckReport& report, GameState& game) {
         AddError(report, "KX.DAT: TIME is " + std::to_string(game.matchSeconds) +
                              ", a match lasts at least 1 second");
     }
+    if (game.linked != 0 && game.tookGame == 0 && (game.comPort < 1 || game.comPort > 4)) {
+        // The link opens no port then, and the first exchange stops the game;
+        // a hot seat never exchanges.
+        AddError(report, "KX.DAT: the match is linked (by PLAYERTWO, MASTER, SLAVE or COMPORT) but COMPORT is " +
+                             std::to_string(game.comPort) +
+                             ", no port 1..4: kx stops at the first frame with \"Bad file name or number\"");
+    }
     for (int j = 1; j <= game.maxPlayers; ++j) {
         if (game.players[j].name.empty()) {
             AddWarning(report, kConfigFile, "fighter " + std::to_string(j),
