@@ -56,25 +56,20 @@ void ApplyWeaponData(GameState& game, int j, std::string_view text, size_t open,
     }
     const std::string subKey = UpperLetters(TextBetween(text, p, c));
     PlayerRecord& fighter = game.players[j];
+    // Flags are set by their entry; what follows the ":" is never read.
+    int16_t* flag = nullptr;
     if (subKey == "EXPLODEPASSWALLS") {
-        if (fn != nullptr) {
-            NoteFlagSubKey(*fn, text, open, j, subKey, c);
-        }
-        fighter.explodePassWalls = 1;
-        return;
+        flag = &fighter.explodePassWalls;
+    } else if (subKey == "FREEZE") {
+        flag = &fighter.freeze;
+    } else if (subKey == "ROTATE") {
+        flag = &fighter.rotate;
     }
-    if (subKey == "FREEZE") {
+    if (flag != nullptr) {
         if (fn != nullptr) {
             NoteFlagSubKey(*fn, text, open, j, subKey, c);
         }
-        fighter.freeze = 1;
-        return;
-    }
-    if (subKey == "ROTATE") {
-        if (fn != nullptr) {
-            NoteFlagSubKey(*fn, text, open, j, subKey, c);
-        }
-        fighter.rotate = 1;
+        *flag = 1;
         return;
     }
     int16_t* target = nullptr;
