@@ -6,6 +6,12 @@
 
 namespace kx {
 
+namespace {
+
+constexpr int64_t kLateWakeUpUs = 5000;
+
+}  // namespace
+
 void HoldLinkedFrame(GameState& game) {
     if (game.linkChannel == nullptr || game.linkChannel->HasBaudClock()) {
         return;
@@ -13,11 +19,21 @@ void HoldLinkedFrame(GameState& game) {
     // Counted from when the frame started rather than from the next tick,
     // so that a round trip of most of a tick costs no frame at all.
     const int64_t due = game.linkFrameStartUs + kTickMicroseconds;
-    while (ClockMicroseconds() < due) {
+    int64_t now = ClockMicroseconds();
+    if (now >= due) {
+        game.linkFrameStartUs = now;
+        return;
+    }
+    while (now < due) {
         TestMatchTimer(game);
         ClockWaitUntil(due);
+        now = ClockMicroseconds();
     }
-    game.linkFrameStartUs = ClockMicroseconds();
+    // A sleep that ends a little late keeps the beat, or every frame would
+    // lose the system's wake-up delay. One that ends far too late (the
+    // machine stalled) starts the count afresh instead of hurrying the
+    // frames after it.
+    game.linkFrameStartUs = now - due < kLateWakeUpUs ? due : now;
 }
 
 }  // namespace kx
