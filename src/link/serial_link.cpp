@@ -6,6 +6,7 @@
 #include "core/match_timer.h"
 #include "link/link_lines.h"
 #include "platform/clock.h"
+#include "platform/link_wait.h"
 #include "platform/serial.h"
 #include "sim/firing.h"
 #include "state/errors.h"
@@ -51,6 +52,7 @@ std::string ReceiveLine(GameState& game, size_t count) {
     SerialChannel& channel = Channel(game);
     std::string line;
     std::string received;
+    LinkWait wait{channel.name};
     int64_t lookedAt = ClockMilliseconds();
     while (true) {
         const int byte = channel.ReadByte(kLookEveryMs);
@@ -61,8 +63,10 @@ std::string ReceiveLine(GameState& game, size_t count) {
             TestMatchTimer(game);
         }
         if (byte == SerialChannel::kNoByte) {
+            LinkWaitGoesOn(wait, now);
             continue;
         }
+        LinkWaitEnds(wait);
         if (byte < 0) {
             OtherSideEnded(game, channel);
         }

@@ -29,6 +29,10 @@ struct SerialChannel {
     // frames run as fast as the exchange allows, so the game's clock paces
     // it instead.
     virtual bool HasBaudClock() const { return true; }
+
+    // Which port this is and what it is, "COM1 (/dev/ttyUSB0)", for what
+    // the person is told while this side waits for the other.
+    std::string name;
 };
 
 // Opens COM1..COM4 as the environment names them (KX_COM<n>), or

@@ -49,7 +49,13 @@ int64_t SerialNowMs() { return SerialPortClock().nowUs() / 1000; }
 
 void SerialPause(int ms) { SerialPortClock().pauseUs(static_cast<int64_t>(ms) * 1000); }
 
+LinkWait& SerialOpenWait() {
+    static LinkWait wait;
+    return wait;
+}
+
 void SerialCheckStop() {
+    LinkWaitGoesOn(SerialOpenWait(), SerialNowMs());
     PumpEvents();
     if (QuitRequested()) {
         throw FatalError("stopped while waiting for the other side");

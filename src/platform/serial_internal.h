@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/link_wait.h"
 #include "platform/serial.h"
 
 namespace kx {
@@ -47,6 +48,10 @@ void SerialPause(int ms);
 // alive and gives up once the person closed it (or pressed Ctrl+C), rather
 // than holding them for the rest of the minute.
 void SerialCheckStop();
+
+// The wait for the other side at start-up, which SerialCheckStop tells the
+// person about once it lasts.
+LinkWait& SerialOpenWait();
 
 // A byte channel over a descriptor: buffered reads that hand out 7-bit
 // bytes, and writes that count the other side as gone when the driver

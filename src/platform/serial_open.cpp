@@ -15,19 +15,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-}  // namespace
-
-std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
-    if (comPort < 1 || comPort > 4) {
-        throw FatalError("Bad file name or number");
-    }
-    const std::string portName = "COM" + std::to_string(comPort);
+std::unique_ptr<SerialChannel> OpenNamed(const std::string& portName, const std::string& value) {
     const std::string variable = "KX_" + portName;
-    const char* setting = std::getenv(variable.c_str());
-    if (setting == nullptr) {
-        return OpenDeviceChannel("/dev/ttyS" + std::to_string(comPort - 1), portName);
-    }
-    const std::string value = setting;
     const std::string unreadable = variable + "=" + ShowBytes(value) +
                                    " is neither a device path nor tcp:HOST:PORT nor "
                                    "tcp-listen:ADDRESS:PORT";
@@ -49,6 +38,31 @@ std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
         throw FatalError(unreadable);
     }
     return OpenDeviceChannel(value, portName);
+}
+
+// Ends the start-up wait however the opening ends.
+struct OpenWaitScope {
+    explicit OpenWaitScope(const std::string& what) { SerialOpenWait() = LinkWait{what}; }
+    ~OpenWaitScope() { LinkWaitEnds(SerialOpenWait()); }
+    OpenWaitScope(const OpenWaitScope&) = delete;
+    OpenWaitScope& operator=(const OpenWaitScope&) = delete;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
+    if (comPort < 1 || comPort > 4) {
+        throw FatalError("Bad file name or number");
+    }
+    const std::string portName = "COM" + std::to_string(comPort);
+    const char* setting = std::getenv(("KX_" + portName).c_str());
+    const std::string value =
+        setting != nullptr ? setting : "/dev/ttyS" + std::to_string(comPort - 1);
+    const std::string name = portName + " (" + value + ")";
+    const OpenWaitScope wait(name);
+    std::unique_ptr<SerialChannel> channel = OpenNamed(portName, value);
+    channel->name = name;
+    return channel;
 }
 
 }  // namespace kx
