@@ -1,0 +1,82 @@
+# Linked matches with kx-link-relay between the two sides, for the tests
+# and the measurements of a linked match's speed. Sourced after link.bash;
+# KX_LINK_RELAY names kx-link-relay.
+
+RELAY=${KX_LINK_RELAY:-}
+[ -x "$RELAY" ] || fail "KX_LINK_RELAY names no kx-link-relay: '$RELAY'"
+
+# fighters DIR COUNT: the match in DIR/KX.DAT has COUNT fighters; the
+# demo data's five are joined by 6..COUNT.
+fighters() {
+    local dir=$1 count=$2
+    sed -i "s/{MAXPLAYERS=05}/{MAXPLAYERS=$(printf %02d "$count")}/" "$dir/KX.DAT"
+    for n in $(seq $((count + 1)) 5); do
+        sed -i -E "/^\[PLAYER\.[A-Z]+=$n\]/d" "$dir/KX.DAT"
+    done
+    for n in $(seq 6 "$count"); do
+        printf '[PLAYER.EXTRA%d=%d]\n[EXTRA%d.SPRITEFILE=FIGHTER%d.SPR]\n[EXTRA%d.SPEED=2]\n' \
+            "$n" "$n" "$n" $(((n - 1) % 7 + 1)) "$n" >>"$dir/KX.DAT"
+        printf '[EXTRA%d.WEAPONDATA=DELAY:20]\n[EXTRA%d.WEAPONDATA=SPEED:5]\n' "$n" "$n" >>"$dir/KX.DAT"
+    done
+}
+
+scores_of() {
+    local file=$1/KX2.DAT
+    [ -f "$file" ] || fail "$file was not written; stderr: $(cat "$1/err")"
+    local lines good
+    lines=$(wc -l <"$file")
+    good=$(LC_ALL=C grep -c $'^-\\?[0-9]\\+\r$' "$file")
+    [ "$lines" -eq "$2" ] && [ "$good" -eq "$2" ] || fail "$file holds no $2 score lines: $(od -c "$file")"
+}
+
+# match LOOPBACK FIGHTERS SECONDS ROUND_TRIP: a MASTER listening on
+# LOOPBACK, the relay in front of it, a SLAVE calling the relay. Leaves the
+# relay's report in $WORK/relay.out.
+match() {
+    local host=$1 fighters=$2 seconds=$3 roundTrip=$4 port=""
+    rm -rf "$WORK/master" "$WORK/slave"
+    for side in master slave; do
+        local config=KX-MASTER.DAT
+        [ "$side" = slave ] && config=KX-SLAVE.DAT
+        make_side "$WORK/$side" "$config" "$seconds"
+        fighters "$WORK/$side" "$fighters"
+    done
+    for _ in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        start "$WORK/master" "tcp-listen:$host:$port" 60
+        MASTER_PID=$STARTED
+        sleep 0.3
+        if kill -0 "$MASTER_PID" 2>/dev/null || ! grep -q "cannot listen" "$WORK/master/err"; then
+            break
+        fi
+    done
+    kill -0 "$MASTER_PID" 2>/dev/null || fail "the MASTER did not start: $(cat "$WORK/master/err")"
+    timeout 90 "$RELAY" "$host:0" "$host:$port" "$roundTrip" >"$WORK/relay.out" 2>"$WORK/relay.err" &
+    local relay=$!
+    PIDS+=("$relay")
+    for _ in $(seq 50); do
+        grep -q '^port ' "$WORK/relay.out" && break
+        sleep 0.1
+    done
+    local relayPort
+    relayPort=$(sed -n 's/^port //p' "$WORK/relay.out")
+    [ -n "$relayPort" ] || fail "the relay does not listen: $(cat "$WORK/relay.err")"
+    start "$WORK/slave" "tcp:$host:$relayPort" 60
+    SLAVE_PID=$STARTED
+    # A side may end on its own clock or find the other gone a moment
+    # earlier; either way it ends by itself and writes its scores.
+    wait "$MASTER_PID"
+    [ $? -ne 124 ] || fail "the MASTER had to be stopped"
+    wait "$SLAVE_PID"
+    [ $? -ne 124 ] || fail "the SLAVE had to be stopped"
+    wait "$relay" || fail "the relay failed: $(cat "$WORK/relay.err")"
+    scores_of "$WORK/master" "$fighters"
+    scores_of "$WORK/slave" "$fighters"
+    echo "$NAME: $host, $fighters fighters, round trip $roundTrip ms:" $(tail -n 2 "$WORK/relay.out")
+}
+
+# least WHAT: the smaller of the two directions' WHAT (frames, fps).
+least() {
+    awk -v what="$1" '$1 ~ /->/ { for (k = 2; k < NF; k++) if ($k == what) v[NR] = $(k + 1) }
+        END { m = ""; for (r in v) if (m == "" || v[r] + 0 < m + 0) m = v[r]; print m }' "$WORK/relay.out"
+}
