@@ -100,6 +100,8 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
     const std::string quirk = NumberQuirk("the fighter's number", value);
     if (!quirk.empty() && !RunsOn(value)) {
         Note(fn, text, open, quirk);
+    } else if (quirk.empty() && value.find_first_of(".eEdD") != std::string_view::npos) {
+        Note(fn, text, open, "the number " + Quoted(value) + " is rounded: it names " + Fighter(slot));
     }
     if (RunsOn(name) || name.find(']') != std::string_view::npos) {
         Note(fn, text, open, "no \"=\" before the entry ends: the name runs on to the \"=\" at " + Byte(e));

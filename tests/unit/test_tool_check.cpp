@@ -193,6 +193,9 @@ TEST_F(ToolCheck, TheDataFilesQuirksAreToldPictureByPictureAndCellByCell) {
              WriteFile("FIGHTER5.SPR", bytes);
          },
          0, {"FIGHTER5.SPR: header: holds 1040 of the 4162 bytes of a bank: pictures from 10 on are empty"}},
+        {"bank longer than its header says",
+         [] { WriteFile("FIGHTER3.SPR", ReadFile("FIGHTER3.SPR") + "more"); }, 0,
+         {"FIGHTER3.SPR: header: gives 4162 bytes of pictures, and the 4 bytes after them are not read"}},
         {"missing bank", [] { std::filesystem::remove("FIGHTER7.SPR"); }, 1,
          {"FIGHTER7.SPR: file not found (kx stops here)"}},
         {"comma at a line end",

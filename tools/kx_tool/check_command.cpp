@@ -92,24 +92,27 @@ void CheckExplosionRange(CheckReport& report, const GameState& game) {
     }
 }
 
-size_t BankLength(const std::string& file) {
+void NoteBankLength(CheckReport& report, const std::string& file) {
+    const std::string bytes = ReadWholeFile(file);
     SpriteBank scratch{};
-    return DecodePictureBank(file, ReadWholeFile(file), scratch);
-}
-
-void NoteShortBank(CheckReport& report, const std::string& file) {
-    const size_t length = BankLength(file);
+    const size_t length = DecodePictureBank(file, bytes, scratch);
     // The spare word after the pictures is never drawn.
     if (length < static_cast<size_t>(kPicturesPerBank * kPictureBytes)) {
         AddWarning(report, file, "header",
                    "holds " + std::to_string(length) + " of the 4162 bytes of a bank: pictures from " +
                        std::to_string(length / kPictureBytes) + " on are empty or cut");
     }
+    const size_t beyond = bytes.size() - 7 - length;
+    if (beyond > 0) {
+        AddWarning(report, file, "header",
+                   "gives " + std::to_string(length) + " bytes of pictures, and the " + std::to_string(beyond) +
+                       " bytes after them are not read");
+    }
 }
 
 void CheckBanks(CheckReport& report, GameState& game) {
     if (Try(report, [&] { LoadPictureBank(game, game.tileSetFile, 0); })) {
-        NoteShortBank(report, game.tileSetFile);
+        NoteBankLength(report, game.tileSetFile);
         ReadNotes notes = PictureShapeNotes(game.spriteBanks[0]);
         const int first = std::max<int>(game.explodeTileFirst, 0);
         const int last = std::min<int>(game.explodeTileLast, 39);
@@ -123,7 +126,7 @@ void CheckBanks(CheckReport& report, GameState& game) {
         if (!Try(report, [&] { LoadPictureBank(game, file, j); }) || !checked.insert(file).second) {
             continue;
         }
-        NoteShortBank(report, file);
+        NoteBankLength(report, file);
         ReadNotes notes = PictureShapeNotes(game.spriteBanks[j]);
         const ReadNotes lethal = FighterBankNotes(game.spriteBanks[j]);
         notes.insert(notes.end(), lethal.begin(), lethal.end());
