@@ -2,6 +2,7 @@
 
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
+#include "platform/sound.h"
 #include "state/numbers.h"
 
 namespace kx {
@@ -20,6 +21,9 @@ static void NextSpeed(int16_t& value) {
 }
 
 static void StartDying(GameState& game, int victim, int killer) {
+    if (game.players[victim].pose != kPoseDying) {
+        SoundEvent(SoundKind::kDeath, game.players[victim].x + 5);
+    }
     game.players[victim].pose = kPoseDying;
     PendingKill(game, victim, killer) = 1;
 }

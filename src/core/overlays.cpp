@@ -6,11 +6,13 @@
 #include "input/scan_codes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/sound.h"
 #include "state/numbers.h"
 
 namespace kx {
 
 bool Pause(GameState& game) {
+    SoundEvent(SoundKind::kPause, kScreenWidth / 2);
     Delay(game, 0.01f);
     static const char kText[] = "PAUSED";
     for (int k = 0; k < 6; ++k) {

@@ -1,6 +1,7 @@
 #include "core/turn_probes.h"
 
 #include "platform/display.h"
+#include "platform/sound.h"
 #include "state/numbers.h"
 
 namespace kx {
@@ -19,6 +20,9 @@ void ApplyPopUp(GameState& game, int i) {
         case 35:
             for (int k = 1; k <= game.maxPlayers; ++k) {
                 if (k != i) {
+                    if (game.players[k].pose != kPoseDying) {
+                        SoundEvent(SoundKind::kDeath, game.players[k].x + 5);
+                    }
                     game.players[k].pose = kPoseDying;
                     PendingKill(game, k, i) = 1;
                 }
@@ -49,12 +53,14 @@ void ProbeColoursAndPopUp(GameState& game, int i) {
             if ((colour == kLethalColourA || colour == kLethalColourB) && i != game.protectedPlayer) {
                 if (p.pose != kPoseDying) {
                     p.step = 1;
+                    SoundEvent(SoundKind::kDeath, p.x + 5);
                 }
                 p.pose = kPoseDying;
                 CreditExplosionOwners(game, i, px, py);
             }
             if (i == game.playerOne && game.popUpPicture > 0 && game.popUpTimer > 0 &&
                 px / 10 == game.popUpX / 10 && py / 10 == game.popUpY / 10) {
+                SoundEvent(SoundKind::kBonusTaken, game.popUpX + 5);
                 ApplyPopUp(game, i);
                 game.popUpTimer = 0;
             }

@@ -25,6 +25,10 @@ bool BackendScriptedRandom(double& value);
 // Seconds since local midnight, with fractions.
 double BackendWallTimeOfDay();
 bool BackendQuitRequested();
+// Starts the sound of SoundKind kind at map column x; never waits.
+void BackendSoundEvent(int kind, int x);
+// Stops every sound now playing.
+void BackendSoundSilence();
 
 // What the common code offers the backends.
 
@@ -45,5 +49,6 @@ void ResetKeyboard();
 void ResetClock();
 void ResetWindowStatus();
 void ResetPads();
+void ResetSound();
 
 }  // namespace kx

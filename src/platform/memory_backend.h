@@ -35,4 +35,13 @@ void MemScriptRandom(const std::vector<double>& values);
 // How many times the display was shown (pumped while changed).
 int MemPresentCount();
 
+// The sounds the game asked for, in order, with the tick of each.
+struct MemSound {
+    int kind = 0;  // a SoundKind
+    int x = 0;
+    int64_t tick = 0;
+};
+const std::vector<MemSound>& MemSounds();
+void MemClearSounds();
+
 }  // namespace kx

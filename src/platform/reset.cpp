@@ -10,6 +10,7 @@ void ResetCommonPlatform() {
     ResetClock();
     ResetWindowStatus();
     ResetPads();
+    ResetSound();
     RandomSeed(1);
 }
 

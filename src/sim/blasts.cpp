@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sound.h"
 #include "state/numbers.h"
 #include "video/pages.h"
 
@@ -236,6 +237,7 @@ void Blast(GameState& game, int16_t cellX, int16_t cellY, int16_t radius, int16_
     if (Full(game)) {
         return;
     }
+    SoundEvent(SoundKind::kBlast, 10 * cellX - 5);
     if (passWalls != 0) {
         SquareBlast(game, cellX, cellY, radius, owner);
     } else {

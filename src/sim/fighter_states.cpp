@@ -1,6 +1,7 @@
 #include "sim/fighter_states.h"
 
 #include "platform/random.h"
+#include "platform/sound.h"
 #include "sim/open_cells.h"
 #include "state/numbers.h"
 #include "video/pages.h"
@@ -106,6 +107,7 @@ void Return(GameState& game, int p) {
     fighter.freezeTimer = 0;
     game.aiResting[p] = 0;
     ScorePendingKills(game);
+    SoundEvent(SoundKind::kReturn, fighter.x + 5);
 }
 
 void DyingStep(GameState& game, int p) {
@@ -140,6 +142,7 @@ void FighterStep(GameState& game, int p) {
         fighter.step = 0;
         fighter.freezeTimer = Wrap16(fighter.freezeTimer - 1);
         if (fighter.freezeTimer <= 0) {
+            SoundEvent(SoundKind::kDeath, fighter.x + 5);
             fighter.pose = kPoseDying;
             fighter.freezeTimer = kFreezeDeathTimer;
         }
@@ -166,6 +169,7 @@ void MaybePlacePopUp(GameState& game) {
     game.popUpY = Wrap16(10 * cell.row - 10);
     game.popUpPicture = Wrap16(31 + k);
     game.popUpTimer = kPopUpFrames;
+    SoundEvent(SoundKind::kBonusAppears, game.popUpX + 5);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sim/firing.h"
 
+#include "platform/sound.h"
 #include "state/numbers.h"
 
 namespace kx {
@@ -60,6 +61,9 @@ void FireWeapon(GameState& game, int p) {
         shot.drift = 0;
         game.reloadCounter[p] = 0;
         game.fireSignal[p] = 1;
+        if (i == 0) {
+            SoundEvent(SoundKind::kShot, fighter.x + 5);
+        }
         if (fighter.spread > 0) {
             if (i == 0) {
                 shot.drift = -1;

@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/random.h"
+#include "platform/sound.h"
 #include "sim/blasts.h"
 #include "sim/collision_index.h"
 #include "sim/fighter_cells.h"
@@ -176,6 +177,7 @@ void Strike(GameState& game, int p, int target) {
     }
     if (victim.pose != kPoseDying) {
         victim.step = 0;
+        SoundEvent(SoundKind::kDeath, victim.x + 5);
     }
     victim.pose = kPoseDying;
     PendingKill(game, target, p) = 1;

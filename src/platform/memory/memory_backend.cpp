@@ -21,6 +21,7 @@ std::vector<ScheduledKey> scheduledKeys;  // by tick, then in the order given
 std::deque<double> scriptedRandom;
 bool displayDirty = false;
 int presentCount = 0;
+std::vector<MemSound> sounds;
 bool quitRequested = false;
 int64_t quitTick = -1;  // none scheduled
 
@@ -98,6 +99,10 @@ double BackendWallTimeOfDay() { return 0.0; }
 
 bool BackendQuitRequested() { return quitRequested; }
 
+void BackendSoundEvent(int kind, int x) { sounds.push_back(MemSound{kind, x, currentTick}); }
+
+void BackendSoundSilence() {}
+
 // Test side.
 
 void MemReset() {
@@ -106,6 +111,7 @@ void MemReset() {
     scriptedRandom.clear();
     displayDirty = false;
     presentCount = 0;
+    sounds.clear();
     quitRequested = false;
     quitTick = -1;
     ResetCommonPlatform();
@@ -145,5 +151,9 @@ void MemScriptRandom(const std::vector<double>& values) {
 }
 
 int MemPresentCount() { return presentCount; }
+
+const std::vector<MemSound>& MemSounds() { return sounds; }
+
+void MemClearSounds() { sounds.clear(); }
 
 }  // namespace kx

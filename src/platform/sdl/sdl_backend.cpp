@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/pads.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_hotkeys.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_pads.h"
@@ -205,6 +206,7 @@ bool BackendOpenDisplay() {
     }
     SDL_StartTextInput();
     SdlPadsOpen();
+    SdlAudioOpen();
     if (clearLocksPending) {
         SDL_SetModState(KMOD_NONE);
         clearLocksPending = false;
@@ -213,6 +215,7 @@ bool BackendOpenDisplay() {
 }
 
 void BackendCloseDisplay() {
+    SdlAudioClose();
     SdlPadsClose();
     SdlVideoClose();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {

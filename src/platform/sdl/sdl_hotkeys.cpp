@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_hotkeys.h"
 
 #include "platform/screenshot.h"
+#include "platform/sound.h"
 
 namespace kx {
 
@@ -9,6 +10,11 @@ bool HandleHotkey(SDL_Scancode scancode, bool pressed) {
         case SDL_SCANCODE_F12:
             if (pressed) {
                 ScreenshotSave();
+            }
+            return true;
+        case SDL_SCANCODE_F2:
+            if (pressed) {
+                SoundSetOn(!SoundIsOn());
             }
             return true;
         default:
