@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
     nice build-fuzz/tests/fuzz/kx-fuzz-"$target" "$work" tests/fuzz/corpus/"$target" \
         tests/fuzz/regressions/"$target" -max_total_time="$seconds" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
-        tee build-fuzz/"$target".log | grep -E '^#[0-9]+ +(INITED|DONE)|^stat::|ERROR|SUMMARY' || true
+        tee build-fuzz/"$target".log | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::|ERROR|SUMMARY' || true
     if ls "$findings"/* >/dev/null 2>&1; then
         echo "$target: findings in $findings" >&2
         status=1
