@@ -179,6 +179,18 @@ protected:
         return bound ? ntohs(address.sin6_port) : 0;
     }
 
+    static int FreeIpv4Port() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
     // Opens COM1 as `listen` and COM2 as `call`; both must carry a line.
     static void ExpectCall(const std::string& listen, const std::string& call) {
         setenv("KX_COM1", listen.c_str(), 1);
@@ -245,7 +257,7 @@ TEST_F(TcpCall, Ipv6AndHostNamesAndBothWildcards) {
 TEST_F(TcpCall, ListenerSaysOnceWhereToCall) {
     const int port6 = FreeIpv6Port();
     const bool ipv6 = port6 != 0;
-    const std::string p = std::to_string(ipv6 ? port6 : 47000 + getpid() % 1000);
+    const std::string p = std::to_string(ipv6 ? port6 : FreeIpv4Port());
     testing::internal::CaptureStderr();
     ExpectCall("tcp-listen:127.0.0.1:" + p, "tcp:127.0.0.1:" + p);
     if (ipv6) {
