@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -19,7 +20,10 @@ std::unique_ptr<SerialChannel> OpenNamed(const std::string& portName, const std:
     const std::string variable = "KX_" + portName;
     const std::string unreadable = variable + "=" + ShowBytes(value) +
                                    " is neither a device path nor tcp:HOST:PORT nor "
-                                   "tcp-listen:ADDRESS:PORT";
+                                   "tcp-listen:ADDRESS:PORT" +
+                                   (std::count(value.begin(), value.end(), ':') > 2
+                                        ? " (an IPv6 address goes in brackets: tcp:[::1]:7777)"
+                                        : "");
     std::string host;
     std::string port;
     if (StartsWith(value, "tcp:")) {

@@ -19,6 +19,7 @@
 #include "platform/serial.h"
 #include "platform/serial_internal.h"
 #include "platform/tcp_address.h"
+#include "state/errors.h"
 
 namespace kx {
 namespace {
@@ -251,6 +252,19 @@ TEST_F(TcpCall, Ipv6AndHostNamesAndBothWildcards) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listen + " <- " + c.call);
         ExpectCall(c.listen, c.call);
+    }
+}
+
+TEST_F(TcpCall, AnIpv6AddressWithoutBracketsIsRefusedWithAHint) {
+    for (const char* setting : {"tcp:::1:7777", "tcp-listen:fd00::2:7777"}) {
+        setenv("KX_COM1", setting, 1);
+        try {
+            SerialOpen(1);
+            ADD_FAILURE() << setting << " opened";
+        } catch (const FatalError& error) {
+            EXPECT_NE(std::string(error.what()).find("in brackets: tcp:[::1]:7777"), std::string::npos)
+                << error.what();
+        }
     }
 }
 
