@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pads.h"
+
 // The in-memory platform for tests: the display is a buffer the test reads,
 // keys are scripted, the clock only moves when the game waits or the test
 // moves it, and the random source has a fixed seed.
@@ -34,6 +36,11 @@ void MemScriptRandom(const std::vector<double>& values);
 
 // How many times the display was shown (pumped while changed).
 int MemPresentCount();
+
+// Pads as the person plugs them in, uses and pulls them out.
+void MemPlugPad(int pad);
+void MemSetPad(int pad, const PadState& state);
+void MemUnplugPad(int pad);
 
 // The sounds the game asked for, in order, with the tick of each.
 struct MemSound {

@@ -95,87 +95,87 @@ protected:
 };
 
 TEST_F(Pads, PadsTakeTheSeatsInTurnAndKeepThem) {
-    PadConnected(7);
-    PadConnected(3);
-    PadConnected(9);
+    MemPlugPad(7);
+    MemPlugPad(3);
+    MemPlugPad(9);
     EXPECT_EQ(PadSeat(7), 0);
     EXPECT_EQ(PadSeat(3), 1);
     EXPECT_EQ(PadSeat(9), -1);
 
     // The first pad goes: the second keeps steering the second player, and
     // the waiting pad takes the free seat when it is next used.
-    PadDisconnected(7);
+    MemUnplugPad(7);
     EXPECT_EQ(PadSeat(3), 1);
     PadState right;
     right.right = true;
-    PadChanged(9, right);
+    MemSetPad(9, right);
     EXPECT_EQ(PadSeat(9), 0);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kRight}));
 }
 
 TEST_F(Pads, OnlyChangesArePressedOrReleased) {
-    PadConnected(1);
+    MemPlugPad(1);
     PadState state;
     state.right = true;
-    PadChanged(1, state);
+    MemSetPad(1, state);
     state.stickX = 32767;  // the stick agrees with the d-pad
-    PadChanged(1, state);
+    MemSetPad(1, state);
     state.right = false;  // the stick still holds right
-    PadChanged(1, state);
+    MemSetPad(1, state);
     Take();
     EXPECT_EQ(events, std::vector<std::string>{"77+"});
     state.stickX = 0;
-    PadChanged(1, state);
+    MemSetPad(1, state);
     Take();
     EXPECT_EQ(events, (std::vector<std::string>{"77+", "77-"}));
 }
 
 TEST_F(Pads, AKeyTwoPadsHoldIsLetGoWithTheLast) {
-    PadConnected(1);
-    PadConnected(2);
+    MemPlugPad(1);
+    MemPlugPad(2);
     PadState start;
     start.start = true;
-    PadChanged(1, start);
-    PadChanged(2, start);
-    PadChanged(1, PadState{});
+    MemSetPad(1, start);
+    MemSetPad(2, start);
+    MemSetPad(1, PadState{});
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kP}));
-    PadChanged(2, PadState{});
+    MemSetPad(2, PadState{});
     Take();
     EXPECT_EQ(held, (std::set<int>{}));
 }
 
 TEST_F(Pads, UnpluggingLetsGoOfEverythingThePadHeld) {
-    PadConnected(1);
-    PadConnected(2);
+    MemPlugPad(1);
+    MemPlugPad(2);
     PadState one;
     one.left = one.fire = one.start = true;
     PadState two;
     two.stickY = -32768;
-    PadChanged(1, one);
-    PadChanged(2, two);
+    MemSetPad(1, one);
+    MemSetPad(2, two);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kLeft, scan::kSpace, scan::kP, scan::kW}));
-    PadDisconnected(1);
+    MemUnplugPad(1);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kW}));
     EXPECT_EQ(PadSeat(1), -1);
-    PadDisconnected(1);  // twice, or a pad never seen: nothing happens
-    PadDisconnected(42);
+    MemUnplugPad(1);  // twice, or a pad never seen: nothing happens
+    MemUnplugPad(42);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kW}));
 }
 
 TEST_F(Pads, KeysLetGoBehindThePadsBackArePressedAgainAtTheNextChange) {
-    PadConnected(1);
+    MemPlugPad(1);
     PadState state;
     state.down = true;
-    PadChanged(1, state);
+    MemSetPad(1, state);
     KeyboardReleaseAll();  // the window lost the focus
     PadsForgetHeldKeys();
     state.fire = true;
-    PadChanged(1, state);
+    MemSetPad(1, state);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kDown, scan::kSpace}));
 }
@@ -192,14 +192,14 @@ TEST(PadsInAMatch, TwoPadsSteerTheTwoPeopleOfAHotSeatMatch) {
     game->players[1].speed = 2;
     game->players[2].speed = 3;
     KeyDown(*game, -1);
-    PadConnected(10);
-    PadConnected(11);
+    MemPlugPad(10);
+    MemPlugPad(11);
     PadState right;
     right.stickX = 32767;
     PadState downFiring;
     downFiring.down = downFiring.fire = true;
-    PadChanged(10, right);
-    PadChanged(11, downFiring);
+    MemSetPad(10, right);
+    MemSetPad(11, downFiring);
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_TRUE(RunFrame(*game));
     }
@@ -211,7 +211,7 @@ TEST(PadsInAMatch, TwoPadsSteerTheTwoPeopleOfAHotSeatMatch) {
     EXPECT_GT(game->projectileCount[2], 0);
 
     // Unplugged, the first pad's fighter stops where it is.
-    PadDisconnected(10);
+    MemUnplugPad(10);
     ASSERT_TRUE(RunFrame(*game));
     EXPECT_EQ(game->players[1].x, 106);
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/sound.h"
-#include "platform/sound_mixer.h"
-#include "platform/sound_synth.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/synth.h"
 
 namespace kx {
 namespace {

@@ -152,6 +152,12 @@ void MemScriptRandom(const std::vector<double>& values) {
 
 int MemPresentCount() { return presentCount; }
 
+void MemPlugPad(int pad) { PadConnected(pad); }
+
+void MemSetPad(int pad, const PadState& state) { PadChanged(pad, state); }
+
+void MemUnplugPad(int pad) { PadDisconnected(pad); }
+
 const std::vector<MemSound>& MemSounds() { return sounds; }
 
 void MemClearSounds() { sounds.clear(); }

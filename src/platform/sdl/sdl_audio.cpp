@@ -13,8 +13,8 @@
 #include "platform/files.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sound.h"
-#include "platform/sound_mixer.h"
-#include "platform/sound_synth.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/synth.h"
 
 namespace kx {
 

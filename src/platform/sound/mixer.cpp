@@ -1,4 +1,4 @@
-#include "platform/sound_mixer.h"
+#include "platform/sound/mixer.h"
 
 #include <algorithm>
 #include <cmath>

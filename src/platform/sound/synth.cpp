@@ -1,4 +1,4 @@
-#include "platform/sound_synth.h"
+#include "platform/sound/synth.h"
 
 #include <algorithm>
 #include <cmath>
