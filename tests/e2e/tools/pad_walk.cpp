@@ -1,8 +1,9 @@
 // Plays a hot-seat match on the data set in the current folder with two
 // pads that SDL makes in this process (virtual joysticks), through the
 // real SDL backend with no window: the pads walk the two fighters, an
-// unplugged pad lets go, and Back with Start ends the match. Prints one
-// "ok:" or "FAIL:" line per check; exits non-zero on a failure.
+// unplugged pad lets go, one plugged in later takes its place, and Back
+// with Start ends the match. Prints one "ok:" or "FAIL:" line per check;
+// exits non-zero on a failure.
 
 #include <SDL.h>
 
@@ -118,6 +119,16 @@ void Play(kx::GameState& game) {
     const int16_t stoppedY = two.y;
     Frames(game, 4);
     Check(two.y == stoppedY, "the second player stopped when its pad was unplugged");
+
+    // A pad plugged in during the match takes the free place.
+    SDL_Joystick* third = AttachPad();
+    Frames(game, 2);
+    Press(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    Frames(game, 5);
+    Press(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    Check(third != nullptr && two.x <= 200 - 3 * two.speed && two.y == stoppedY,
+          "a pad plugged in during the match walked the second player left, to (" + std::to_string(two.x) +
+              ", " + std::to_string(two.y) + ")");
 
     Press(first, SDL_CONTROLLER_BUTTON_BACK, true);
     Press(first, SDL_CONTROLLER_BUTTON_START, true);
