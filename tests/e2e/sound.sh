@@ -54,13 +54,16 @@ else
     fail "WAV files: status $STATUS, stderr '$ERR', $(loud_bytes "$dir") loud bytes"
 fi
 
-# A file that is no WAV: one line, and the game's own sound plays.
+# A file that is no WAV, and a pipe that would never end: one line each,
+# and the game's own sounds play.
 dir=$(fresh_demo broken)
 echo "not a sound" >"$dir/SHOT.WAV"
+mkfifo "$dir/BLAST.WAV"
 run_heard "$dir"
-if [ "$STATUS" -eq 0 ] && [ "$(echo "$ERR" | wc -l)" -eq 1 ] && [[ "$ERR" == "kx: SHOT.WAV: "* ]] &&
-    [ "$(loud_bytes "$dir")" -gt 1000 ]; then
-    pass "a broken WAV file is named on stderr and the game's own sound plays"
+if [ "$STATUS" -eq 0 ] && [ "$(echo "$ERR" | grep -c '^kx: SHOT.WAV: .*own sound instead$')" -eq 1 ] &&
+    [ "$(echo "$ERR" | grep -c '^kx: BLAST.WAV: .*own sound instead$')" -eq 1 ] &&
+    [ "$(echo "$ERR" | wc -l)" -eq 2 ] && [ "$(loud_bytes "$dir")" -gt 1000 ]; then
+    pass "broken WAV files are named on stderr and the game's own sounds play"
 else
     fail "broken WAV: status $STATUS, stderr '$ERR', $(loud_bytes "$dir") loud bytes"
 fi

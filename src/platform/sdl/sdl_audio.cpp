@@ -15,6 +15,7 @@
 #include "platform/sound.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/synth.h"
+#include "state/errors.h"
 
 namespace kx {
 
@@ -33,19 +34,29 @@ void Fill(void*, Uint8* stream, int length) {
     MixerRender(mixer, reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
-// The WAV file, as mono samples at our rate; false with the reason when it
-// cannot be read.
+// The WAV file, as mono samples at our rate; false with the reason, naming
+// the file, when it cannot be read.
 bool ReadWav(const char* name, std::vector<int16_t>& samples, std::string& error) {
+    // Through the game's own reader, which refuses a pipe or a device
+    // (that could block the start for ever) and oversized files.
+    std::string file;
+    try {
+        file = ReadWholeFile(name);
+    } catch (const FatalError& failure) {
+        error = failure.what();
+        return false;
+    }
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(name, &spec, &data, &length) == nullptr) {
-        error = SDL_GetError();
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (SDL_LoadWAV_RW(source, 1, &spec, &data, &length) == nullptr) {
+        error = std::string(name) + ": " + SDL_GetError();
         return false;
     }
     SDL_AudioCVT convert{};
     if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate) < 0) {
-        error = SDL_GetError();
+        error = std::string(name) + ": " + SDL_GetError();
         SDL_FreeWAV(data);
         return false;
     }
@@ -55,7 +66,7 @@ bool ReadWav(const char* name, std::vector<int16_t>& samples, std::string& error
     convert.buf = buffer.data();
     convert.len = static_cast<int>(length);
     if (convert.needed != 0 && SDL_ConvertAudio(&convert) != 0) {
-        error = SDL_GetError();
+        error = std::string(name) + ": " + SDL_GetError();
         return false;
     }
     const size_t bytes = convert.needed != 0 ? static_cast<size_t>(convert.len_cvt) : length;
@@ -75,7 +86,7 @@ void MakeSounds() {
         if (!error.empty()) {
             // Only a sound is at stake, so the match goes on with the one
             // made in code.
-            std::fprintf(stderr, "kx: %s: %s; playing the game's own sound instead\n", name, error.c_str());
+            std::fprintf(stderr, "kx: %s; playing the game's own sound instead\n", error.c_str());
         }
         sounds[k] = SynthesizeSound(kind, kRate);
     }
