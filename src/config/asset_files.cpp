@@ -168,6 +168,15 @@ std::string EncodePictureBank(const SpriteBank& bank) {
     return out;
 }
 
+void PutPicture(SpriteBank& bank, int picture, const PicturePixels& pixels) {
+    uint8_t* data = bank.data() + static_cast<size_t>(picture) * kPictureBytes;
+    data[0] = 80;  // width in bits: 10 pixels of 8
+    data[1] = 0;
+    data[2] = 10;
+    data[3] = 0;
+    std::copy(pixels.begin(), pixels.end(), data + 4);
+}
+
 static bool AllBlack(const ColourTable& table) {
     for (const ColourEntry& colour : table) {
         if (colour.red != 0 || colour.green != 0 || colour.blue != 0) {

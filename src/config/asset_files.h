@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "config/read_notes.h"
@@ -19,6 +21,12 @@ void LoadPictureBank(GameState& game, const std::string& file, int bank);
 size_t DecodePictureBank(const std::string& file, const std::string& bytes, SpriteBank& target);
 // A whole bank as a picture bank file: header and all 4162 bytes.
 std::string EncodePictureBank(const SpriteBank& bank);
+
+// A 10 x 10 picture's colour numbers, row by row; 0 is transparent.
+using PicturePixels = std::array<uint8_t, 100>;
+// Sets picture `picture` of the bank, with the width and height words the
+// game draws it by.
+void PutPicture(SpriteBank& bank, int picture, const PicturePixels& pixels);
 
 // Reads "GRADIENT.PAL" (created empty when missing) and sets the colour table.
 void LoadPalette(GameState& game);

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace kx::demo {
 
 namespace {
 
-constexpr int kColumns = 32;
-constexpr int kRows = 20;
+constexpr int kColumns = kMapColumns;
+constexpr int kRows = kMapRows;
 
 // The top-left quarter of the arena; the other three quarters are its
 // mirror images, so no corner of the map favours anyone.
@@ -80,18 +81,12 @@ int TileAt(int column, int row) {
 
 }  // namespace
 
-std::string MakeArenaMap() {
-    std::string out;
+void LayArenaMap(GameState& game) {
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            if (column > 0) {
-                out += ',';
-            }
-            out += std::to_string(TileAt(column, row));
+            game.tileMap[column + 1][row + 1] = static_cast<int16_t>(TileAt(column, row));
         }
-        out += "\r\n";
     }
-    return out;
 }
 
 }  // namespace kx::demo

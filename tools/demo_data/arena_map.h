@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string>
+#include "state/game_state.h"
 
 namespace kx::demo {
 
-// "ARENA.MAP": 20 lines of 32 comma-separated tile numbers, CR LF after
-// every line.
-std::string MakeArenaMap();
+// Lays the arena on the game's tile map, as "ARENA.MAP" gives it.
+void LayArenaMap(GameState& game);
 
 }  // namespace kx::demo

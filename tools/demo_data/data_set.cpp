@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "config/asset_files.h"
 #include "demo_data/arena_map.h"
 #include "demo_data/config_files.h"
 #include "demo_data/fighters.h"
@@ -52,12 +53,14 @@ void WriteDemoData(const std::string& dir) {
     // Everything is made before anything is written: a mistake in the art
     // then leaves the directory untouched.
     std::vector<TextFile> files = MakeConfigFiles();
-    files.push_back({std::string(kMapFile), MakeArenaMap()});
-    files.push_back({std::string(kTileSetFile), EncodeBank(MakeTileBank())});
+    GameState arena;
+    LayArenaMap(arena);
+    files.push_back({std::string(kMapFile), EncodeMap(arena)});
+    files.push_back({std::string(kTileSetFile), EncodePictureBank(BankImage(MakeTileBank()))});
     for (const Fighter& fighter : Roster()) {
-        files.push_back({fighter.spriteFile, EncodeBank(MakeFighterBank(fighter))});
+        files.push_back({fighter.spriteFile, EncodePictureBank(BankImage(MakeFighterBank(fighter)))});
     }
-    files.push_back({std::string(kPaletteFile), EncodePalette()});
+    files.push_back({std::string(kPaletteFile), EncodePalette(DemoPalette())});
 
     const fs::path root(dir);
     std::error_code error;

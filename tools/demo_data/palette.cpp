@@ -1,6 +1,8 @@
 #include "demo_data/palette.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "demo_data/colours.h"
 
@@ -135,17 +137,15 @@ Table BuildTable() {
 
 }  // namespace
 
-std::string EncodePalette() {
+ColourTable DemoPalette() {
     const Table table = BuildTable();
-    std::string out;
-    out.reserve(1024);
-    for (const Rgb& c : table) {
-        out.push_back(static_cast<char>(c.red));
-        out.push_back(static_cast<char>(c.green));
-        out.push_back(static_cast<char>(c.blue));
-        out.push_back(0);
+    ColourTable colours{};
+    for (size_t i = 0; i < table.size(); ++i) {
+        colours[i].red = static_cast<uint8_t>(table[i].red);
+        colours[i].green = static_cast<uint8_t>(table[i].green);
+        colours[i].blue = static_cast<uint8_t>(table[i].blue);
     }
-    return out;
+    return colours;
 }
 
 }  // namespace kx::demo

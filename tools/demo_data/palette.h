@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
+#include "platform/palette.h"
 
 namespace kx::demo {
 
-// "GRADIENT.PAL": 256 entries of red, green, blue (0..63 each) and a zero.
-std::string EncodePalette();
+// The colours of "GRADIENT.PAL".
+ColourTable DemoPalette();
 
 }  // namespace kx::demo

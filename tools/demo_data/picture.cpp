@@ -4,17 +4,6 @@
 
 namespace kx::demo {
 
-namespace {
-
-constexpr int kBankImageBytes = kPictures * 104 + 2;
-
-void PutWord(std::string& out, unsigned value) {
-    out.push_back(static_cast<char>(value & 0xFFu));
-    out.push_back(static_cast<char>((value >> 8) & 0xFFu));
-}
-
-}  // namespace
-
 Picture FromArt(const Art& art, const Legend& legend) {
     Picture picture;
     for (int row = 0; row < kSide; ++row) {
@@ -79,23 +68,12 @@ Picture Overlay(const Picture& bottom, const Picture& top) {
     return out;
 }
 
-std::string EncodeBank(const Bank& bank) {
-    std::string out;
-    out.reserve(7 + kBankImageBytes);
-    out.push_back(static_cast<char>(0xFD));
-    // Where the bank sat in memory when it was saved; the game ignores it.
-    PutWord(out, 0x9000);
-    PutWord(out, 0x0000);
-    PutWord(out, kBankImageBytes);
-    for (const Picture& picture : bank) {
-        PutWord(out, kSide * 8);  // width in bits: 10 pixels of 8 bits
-        PutWord(out, kSide);
-        for (uint8_t pixel : picture.pixels) {
-            out.push_back(static_cast<char>(pixel));
-        }
+SpriteBank BankImage(const Bank& bank) {
+    SpriteBank image{};
+    for (int n = 0; n < kPictures; ++n) {
+        PutPicture(image, n, bank[n].pixels);
     }
-    PutWord(out, 0);  // the spare word
-    return out;
+    return image;
 }
 
 }  // namespace kx::demo

@@ -6,14 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "config/asset_files.h"
+#include "state/game_state.h"
+
 namespace kx::demo {
 
 constexpr int kSide = 10;
-constexpr int kPictures = 40;
+constexpr int kPictures = kPicturesPerBank;
 
 // One 10 x 10 picture, colour numbers row by row; colour 0 is transparent.
 struct Picture {
-    std::array<uint8_t, kSide * kSide> pixels{};
+    PicturePixels pixels{};
 
     uint8_t At(int column, int row) const { return pixels[row * kSide + column]; }
     void Set(int column, int row, uint8_t colour) { pixels[row * kSide + column] = colour; }
@@ -41,9 +44,7 @@ Picture Recolour(const Picture& picture, const std::map<uint8_t, uint8_t>& swaps
 // Draws `top` over `bottom` with colour 0 transparent.
 Picture Overlay(const Picture& bottom, const Picture& top);
 
-// The picture bank file: a 7-byte header (kind, segment, offset, length)
-// and the bank image of 40 pictures of 52 little-endian words each plus the
-// spare word.
-std::string EncodeBank(const Bank& bank);
+// The bank image the game draws the 40 pictures from.
+SpriteBank BankImage(const Bank& bank);
 
 }  // namespace kx::demo

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "config/asset_files.h"
 #include "kx_tool/tool_common.h"
 #include "platform/font8x8.h"
 #include "state/errors.h"
@@ -160,9 +161,7 @@ SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const Col
     SpriteBank bank{};
     std::set<int> told;
     for (int n = 0; n < kPicturesPerBank; ++n) {
-        uint8_t* data = bank.data() + static_cast<size_t>(n) * kPictureBytes;
-        data[0] = 80;  // width in bits: 10 pixels of 8
-        data[2] = 10;
+        PicturePixels pixels{};
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c) {
                 const int x = CellLeft(n) + kPictureLeft + c;
@@ -182,9 +181,10 @@ SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const Col
                                             " of the palette; it is taken as " + std::to_string(number));
                     }
                 }
-                data[4 + r * 10 + c] = static_cast<uint8_t>(number);
+                pixels[r * 10 + c] = static_cast<uint8_t>(number);
             }
         }
+        PutPicture(bank, n, pixels);
     }
     return bank;
 }
