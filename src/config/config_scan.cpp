@@ -75,6 +75,14 @@ std::string Quoted(std::string_view text) {
     return shown + (text.size() > kExcerptLimit ? "...\"" : "\"");
 }
 
+std::string BytePlace(size_t at) { return "byte " + std::to_string(at + 1); }
+
+std::string RunsOnNote(char separator, std::string_view ends, std::string_view part, size_t at) {
+    const std::string quoted = std::string("\"") + separator + "\"";
+    return "no " + quoted + " before " + std::string(ends) + " ends: " + std::string(part) + " runs on to the " +
+           quoted + " at " + BytePlace(at);
+}
+
 std::string NumberQuirk(std::string_view key, std::string_view value) {
     const NumberReading reading = HowNumberReads(value);
     if (!reading.found) {

@@ -37,6 +37,14 @@ void NoteEntry(ReadNotes& notes, std::string_view text, size_t open, std::string
 // Text as a note quotes it: unprintable bytes as "?", cut when long.
 std::string Quoted(std::string_view text);
 
+// A place in the file as notes name it: "byte 18" for offset 17.
+std::string BytePlace(size_t at);
+
+// The note on a part of an entry that lacks its `separator` before `ends`
+// ("the entry", "the line or entry") and so runs on to the one at `at`:
+//   no "=" before the entry ends: its key runs on to the "=" at byte 31
+std::string RunsOnNote(char separator, std::string_view ends, std::string_view part, size_t at);
+
 // What a value of `key` gives, with the number rule's verdict on its text:
 // "" when the whole text is one number, otherwise why only part or none of
 // it counts.

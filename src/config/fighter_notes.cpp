@@ -10,8 +10,6 @@ namespace {
 constexpr size_t kNameWidth = 20;
 constexpr size_t kWeaponNameWidth = 40;
 
-std::string Byte(size_t at) { return "byte " + std::to_string(at + 1); }
-
 std::string Fighter(int j) { return "fighter " + std::to_string(j); }
 
 bool RunsOn(std::string_view value) {
@@ -28,7 +26,7 @@ void NoteRepeat(FighterNotes& fn, std::string_view text, size_t open, int j, std
     if (seen != fn.valueSetAt.end()) {
         Note(fn, text, open,
              std::string(key) + " of " + Fighter(j) + " is set again; the last one counts (the one before is at " +
-                 Byte(seen->second) + ")");
+                 BytePlace(seen->second) + ")");
     }
     fn.valueSetAt[id] = open;
 }
@@ -39,9 +37,7 @@ void NoteUnknownFighterKey(FighterNotes& fn, std::string_view text, size_t open,
                            size_t e, int j) {
     const std::string_view key = TextBetween(text, keyStart, e);
     if (key.find_first_of("]\r\n") != std::string_view::npos) {
-        Note(fn, text, open,
-             "no \"=\" before the entry ends: its key runs on to the \"=\" at " + Byte(e) +
-                 " and matches nothing; ignored");
+        Note(fn, text, open, RunsOnNote('=', "the entry", "its key", e) + " and matches nothing; ignored");
     } else {
         Note(fn, text, open, "unknown key " + Quoted(key) + " for " + Fighter(j) + "; ignored");
     }
@@ -52,7 +48,7 @@ void NoteFighterValue(FighterNotes& fn, std::string_view text, size_t open, int 
     NoteRepeat(fn, text, open, j, key);
     const std::string_view value = TextBetween(text, valueStart, f);
     if (RunsOn(value)) {
-        Note(fn, text, open, "no \"]\" before the line or entry ends: the value runs on to the \"]\" at " + Byte(f));
+        Note(fn, text, open, RunsOnNote(']', "the line or entry", "the value", f));
         return;
     }
     if (key == "SPRITEFILE") {
@@ -75,8 +71,7 @@ void NoteUnknownSubKey(FighterNotes& fn, std::string_view text, size_t open, siz
     const std::string_view subKey = TextBetween(text, subStart, c);
     if (subKey.find_first_of("]\r\n") != std::string_view::npos) {
         Note(fn, text, open,
-             "no \":\" before the entry ends: the WEAPONDATA key runs on to the \":\" at " + Byte(c) +
-                 " and matches nothing; ignored");
+             RunsOnNote(':', "the entry", "the WEAPONDATA key", c) + " and matches nothing; ignored");
     } else {
         Note(fn, text, open, "unknown WEAPONDATA key " + Quoted(subKey) + "; ignored");
     }
@@ -104,7 +99,7 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
         Note(fn, text, open, "the number " + Quoted(value) + " is rounded: it names " + Fighter(slot));
     }
     if (RunsOn(name) || name.find(']') != std::string_view::npos) {
-        Note(fn, text, open, "no \"=\" before the entry ends: the name runs on to the \"=\" at " + Byte(e));
+        Note(fn, text, open, RunsOnNote('=', "the entry", "the name", e));
     } else if (name.empty()) {
         Note(fn, text, open, "the name is empty: no entry can reach " + Fighter(slot));
     } else if (name.size() >= kNameWidth) {
@@ -123,7 +118,7 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
         const auto before = fn.namedAt.find(slot);
         if (before != fn.namedAt.end() && game.players[slot].name != field) {
             Note(fn, text, open,
-                 "renames " + Fighter(slot) + " (named at " + Byte(before->second) +
+                 "renames " + Fighter(slot) + " (named at " + BytePlace(before->second) +
                      "): what was set stays, and later entries for the old name reach nobody");
         }
         fn.namedAt[slot] = open;

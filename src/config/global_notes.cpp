@@ -11,8 +11,6 @@ constexpr size_t kNone = std::string_view::npos;
 
 bool RunsOn(std::string_view value) { return value.find_first_of("{\r\n") != std::string_view::npos; }
 
-std::string Byte(size_t at) { return "byte " + std::to_string(at + 1); }
-
 bool IsFileKey(std::string_view key) { return key == "TILESET" || key == "MAP"; }
 
 void NoteTwoCharacters(ReadNotes& notes, std::string_view text, size_t open, std::string_view key,
@@ -55,7 +53,7 @@ void NoteBraced(ReadNotes& notes, std::string_view text, size_t open, std::strin
     }
     const std::string_view value = TextBetween(text, p, f);
     if (RunsOn(value)) {
-        std::string what = "no \"}\" before the line or entry ends: the value runs on to the \"}\" at " + Byte(f);
+        std::string what = RunsOnNote('}', "the line or entry", "the value", f);
         if (!IsFileKey(key)) {
             what += " and " + std::string(key) + " is " + std::to_string(ReadNumber(value));
         }
@@ -85,7 +83,7 @@ void NoteFlag(ReadNotes& notes, GlobalNoteMemory& memory, const GameState& game,
     }
     if (key == "TOOKGAME" && game.tookGame == 0 && memory.playerTwoLinkedAt != kNone && !memory.linkNamed) {
         NoteEntry(notes, text, open,
-                  "stands after the PLAYERTWO entry at " + Byte(memory.playerTwoLinkedAt) +
+                  "stands after the PLAYERTWO entry at " + BytePlace(memory.playerTwoLinkedAt) +
                       ", which has already made the match linked: write TOOKGAME first for a hot seat");
     }
     if (key == "POPUPS") {
@@ -102,9 +100,7 @@ void NoteUnknownGlobalKey(ReadNotes& notes, std::string_view text, size_t open, 
                           size_t e, bool knownWhenTrimmed) {
     const std::string_view key = TextBetween(text, keyStart, e);
     if (key.find_first_of("}\r\n") != std::string_view::npos) {
-        NoteEntry(notes, text, open,
-                  "no \"=\" before the entry ends: its key runs on to the \"=\" at " + Byte(e) +
-                      " and matches nothing; ignored");
+        NoteEntry(notes, text, open, RunsOnNote('=', "the entry", "its key", e) + " and matches nothing; ignored");
     } else if (knownWhenTrimmed) {
         NoteEntry(notes, text, open, "the blanks in the key " + Quoted(key) + " are part of it, so it matches nothing; ignored");
     } else {
@@ -124,7 +120,7 @@ void NoteGlobalEntry(ReadNotes& notes, GlobalNoteMemory& memory, const GameState
     if (seen != memory.valueSetAt.end()) {
         NoteEntry(notes, text, open,
                   std::string(key) + " is set again; the last one counts (the one before is at " +
-                      Byte(seen->second) + ")");
+                      BytePlace(seen->second) + ")");
     }
     memory.valueSetAt[std::string(key)] = open;
     if (key == "PLAYERTWO" && game.tookGame == 0) {
