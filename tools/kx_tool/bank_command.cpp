@@ -127,14 +127,7 @@ int Import(int argc, char** argv) {
 }  // namespace
 
 int RunBank(int argc, char** argv) {
-    const std::string action = argc > 2 ? argv[2] : "";
-    if (action == "export") {
-        return Export(argc, argv);
-    }
-    if (action == "import") {
-        return Import(argc, argv);
-    }
-    throw UsageError{"bank needs export or import"};
+    return RunAction(argc, argv, "bank", {{"export", Export}, {"import", Import}});
 }
 
 }  // namespace kx::tool

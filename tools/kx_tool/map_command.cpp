@@ -112,17 +112,7 @@ int Render(int argc, char** argv) {
 }  // namespace
 
 int RunMap(int argc, char** argv) {
-    const std::string action = argc > 2 ? argv[2] : "";
-    if (action == "export") {
-        return Export(argc, argv);
-    }
-    if (action == "import") {
-        return Import(argc, argv);
-    }
-    if (action == "render") {
-        return Render(argc, argv);
-    }
-    throw UsageError{"map needs export, import or render"};
+    return RunAction(argc, argv, "map", {{"export", Export}, {"import", Import}, {"render", Render}});
 }
 
 }  // namespace kx::tool

@@ -135,14 +135,7 @@ int Import(int argc, char** argv) {
 }  // namespace
 
 int RunPalette(int argc, char** argv) {
-    const std::string action = argc > 2 ? argv[2] : "";
-    if (action == "export") {
-        return Export(argc, argv);
-    }
-    if (action == "import") {
-        return Import(argc, argv);
-    }
-    throw UsageError{"palette needs export or import"};
+    return RunAction(argc, argv, "palette", {{"export", Export}, {"import", Import}});
 }
 
 }  // namespace kx::tool

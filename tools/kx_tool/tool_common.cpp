@@ -39,6 +39,20 @@ Arguments ParseArguments(int argc, char** argv, int first, size_t positionalCoun
     return arguments;
 }
 
+int RunAction(int argc, char** argv, const std::string& command, std::initializer_list<Action> actions) {
+    const std::string word = argc > 2 ? argv[2] : "";
+    std::string names;
+    size_t k = 0;
+    for (const Action& action : actions) {
+        if (word == action.name) {
+            return action.run(argc, argv);
+        }
+        names += (k == 0 ? "" : k + 1 == actions.size() ? " or " : ", ") + std::string(action.name);
+        ++k;
+    }
+    throw UsageError{command + " needs " + names};
+}
+
 int IntegerOption(const Arguments& arguments, const std::string& option, int fallback, int low, int high) {
     const auto found = arguments.options.find(option);
     if (found == arguments.options.end()) {

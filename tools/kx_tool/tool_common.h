@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,16 @@ struct Arguments {
 // an unknown option or a wrong number of positional words.
 Arguments ParseArguments(int argc, char** argv, int first, size_t positionalCount,
                          const std::set<std::string>& valued, const std::set<std::string>& flags = {});
+
+// One action of a command, as argv[2] names it.
+struct Action {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+// Runs the action argv[2] names. Throws UsageError naming the command's
+// actions ("map needs export, import or render") for any other word or none.
+int RunAction(int argc, char** argv, const std::string& command, std::initializer_list<Action> actions);
 
 // A whole number option between low and high, or fallback when absent.
 int IntegerOption(const Arguments& arguments, const std::string& option, int fallback, int low, int high);
