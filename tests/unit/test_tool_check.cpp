@@ -16,8 +16,6 @@
 namespace kx::test {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 void Replace(const std::string& file, const std::string& from, const std::string& to) {
     std::string text = ReadFile(file);
     const size_t at = text.find(from);
@@ -49,6 +47,18 @@ protected:
         edit();
         std::filesystem::current_path("..");
         return RunTool("check demo");
+    }
+
+    // Checks a fresh demo set broken as the case says: its status and every
+    // part the report must hold.
+    static ProgramRun ExpectTold(const Broken& c) {
+        WriteDemoData("demo");
+        const ProgramRun run = CheckAfter(c.edit);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(Contains(run.out, part)) << "missing: " << part << "\n" << run.out;
+        }
+        return run;
     }
 
     ScopedTempDir dir_;
@@ -150,12 +160,7 @@ TEST_F(ToolCheck, TheConfigurationsQuirksAreToldEntryByEntry) {
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteDemoData("demo");
-        const ProgramRun run = CheckAfter(c.edit);
-        EXPECT_EQ(run.status, c.status) << run.out;
-        for (const std::string& part : c.said) {
-            EXPECT_TRUE(Contains(run.out, part)) << "missing: " << part << "\n" << run.out;
-        }
+        const ProgramRun run = ExpectTold(c);
         EXPECT_TRUE(Contains(run.out, c.status == 0 ? "kx will start\n" : "kx will not start\n")) << run.out;
         EXPECT_EQ(run.err, "");
     }
@@ -228,12 +233,7 @@ TEST_F(ToolCheck, TheDataFilesQuirksAreToldPictureByPictureAndCellByCell) {
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteDemoData("demo");
-        const ProgramRun run = CheckAfter(c.edit);
-        EXPECT_EQ(run.status, c.status) << run.out;
-        for (const std::string& part : c.said) {
-            EXPECT_TRUE(Contains(run.out, part)) << "missing: " << part << "\n" << run.out;
-        }
+        ExpectTold(c);
     }
 }
 

@@ -33,8 +33,6 @@ protected:
     ScopedTempDir dir_;
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 void WriteIndexed(const std::string& file, const PngPicture& picture) {
     std::array<Rgba, 256> map{};
     std::copy(picture.colourMap.begin(), picture.colourMap.end(), map.begin());

@@ -42,6 +42,10 @@ inline ProgramRun RunProgram(const std::string& program, const std::string& argu
     return run;
 }
 
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 inline ProgramRun RunTool(const std::string& arguments) { return RunProgram("kx-tool", arguments); }
 
 // Writes the demo data set afresh into dir (relative to the current
