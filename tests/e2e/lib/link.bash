@@ -46,13 +46,15 @@ start() {
     PIDS+=("$STARTED")
 }
 
+# check_scores DIR [COUNT]: DIR/KX2.DAT holds COUNT (the demo's 5 unless
+# told) score lines.
 check_scores() {
-    local file=$1/KX2.DAT
+    local file=$1/KX2.DAT count=${2:-5}
     [ -f "$file" ] || fail "$file was not written; stderr: $(cat "$1/err")"
     local lines good
     lines=$(wc -l <"$file")
     good=$(LC_ALL=C grep -c $'^-\\?[0-9]\\+\r$' "$file")
-    [ "$lines" -eq 5 ] && [ "$good" -eq 5 ] || fail "$file holds no five score lines: $(od -c "$file")"
+    [ "$lines" -eq "$count" ] && [ "$good" -eq "$count" ] || fail "$file holds no $count score lines: $(od -c "$file")"
 }
 
 # wait_for PID WHAT [STATUS]: waits for a bounded side and fails unless it

@@ -20,15 +20,6 @@ fighters() {
     done
 }
 
-scores_of() {
-    local file=$1/KX2.DAT
-    [ -f "$file" ] || fail "$file was not written; stderr: $(cat "$1/err")"
-    local lines good
-    lines=$(wc -l <"$file")
-    good=$(LC_ALL=C grep -c $'^-\\?[0-9]\\+\r$' "$file")
-    [ "$lines" -eq "$2" ] && [ "$good" -eq "$2" ] || fail "$file holds no $2 score lines: $(od -c "$file")"
-}
-
 # match LOOPBACK FIGHTERS SECONDS ROUND_TRIP: a MASTER listening on
 # LOOPBACK, the relay in front of it, a SLAVE calling the relay. Leaves the
 # relay's report in $WORK/relay.out.
@@ -70,8 +61,8 @@ match() {
     wait "$SLAVE_PID"
     [ $? -ne 124 ] || fail "the SLAVE had to be stopped"
     wait "$relay" || fail "the relay failed: $(cat "$WORK/relay.err")"
-    scores_of "$WORK/master" "$fighters"
-    scores_of "$WORK/slave" "$fighters"
+    check_scores "$WORK/master" "$fighters"
+    check_scores "$WORK/slave" "$fighters"
     echo "$NAME: $host, $fighters fighters, round trip $roundTrip ms:" $(tail -n 2 "$WORK/relay.out")
 }
 
