@@ -5,6 +5,7 @@
 #include "core/linked_pacing.h"
 #include "core/match_timer.h"
 #include "core/overlays.h"
+#include "core/standings.h"
 #include "core/turn_probes.h"
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
@@ -139,6 +140,7 @@ bool RunFrame(GameState& game) {
     TestMatchTimer(game);
     CopyScreen(game, kFramePage, kDisplayPage);
     DrawShieldBoxes(game);
+    ReportStandings(game);
     TestMatchTimer(game);
     if (game.linked == 0 || game.tookGame == 1) {
         Delay(game, 0.01f);

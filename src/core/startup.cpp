@@ -8,6 +8,7 @@
 #include "config/fighter_entries.h"
 #include "config/global_options.h"
 #include "core/game_loop.h"
+#include "core/standings.h"
 #include "input/keyboard_driver.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
@@ -90,6 +91,7 @@ void EndMatch(GameState& game) {
         scores += "\r\n";
     }
     WriteFileAtomic("KX2.DAT", scores);
+    ReportFinalStandings(FinalStandingsTable(RankFighters(game)));
 }
 
 }  // namespace kx

@@ -29,6 +29,8 @@ bool BackendQuitRequested();
 void BackendSoundEvent(int kind, int x);
 // Stops every sound now playing.
 void BackendSoundSilence();
+// Text for the standard output.
+void BackendWriteOutput(const std::string& text);
 
 // What the common code offers the backends.
 

@@ -75,6 +75,14 @@ void ArmMatchTimer(int seconds) {
 
 bool MatchTimerExpired() { return timerArmed && ElapsedUs() >= timerDeadlineUs; }
 
+int64_t MatchSecondsLeft() {
+    if (!timerArmed) {
+        return -1;
+    }
+    const int64_t left = timerDeadlineUs - ElapsedUs();
+    return left <= 0 ? 0 : (left + 999999) / 1000000;
+}
+
 bool QuitRequested() { return BackendQuitRequested(); }
 
 void ResetClock() {

@@ -39,6 +39,9 @@ void PumpEvents();
 // second throws FatalError. Once expired it stays expired until armed again.
 void ArmMatchTimer(int seconds);
 bool MatchTimerExpired();
+// Whole seconds until the match timer runs out, rounded up; -1 while it is
+// not armed.
+int64_t MatchSecondsLeft();
 
 // True once the person closed the window.
 bool QuitRequested();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/pads.h"
+#include "platform/score_table.h"
 
 // The in-memory platform for tests: the display is a buffer the test reads,
 // keys are scripted, the clock only moves when the game waits or the test
@@ -50,5 +52,12 @@ struct MemSound {
 };
 const std::vector<MemSound>& MemSounds();
 void MemClearSounds();
+
+// All that was written to the standard output.
+const std::string& MemOutput();
+
+// The score table laid over the picture when it was last shown; empty
+// when it was not shown.
+const ScoreTableImage& MemShownScoreTable();
 
 }  // namespace kx

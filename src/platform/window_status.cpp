@@ -1,12 +1,38 @@
 #include "platform/window_status.h"
 
+#include <cstdio>
+
 #include "platform/backend.h"
+#include "platform/clock.h"
 
 namespace kx {
 
 namespace {
 
 std::string waitingNote;
+std::vector<Standing> standings;
+bool scoreTableShown = false;
+
+std::string TimeLeft(int64_t seconds) {
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+    }
+    return text;
+}
+
+std::string StandingOf(const char* who, int person) {
+    for (const Standing& s : standings) {
+        if (s.person == person) {
+            return std::string(" - ") + who + ": " + std::to_string(s.score) + ", " + PlaceName(s.place) + " of " +
+                   std::to_string(standings.size());
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -14,6 +40,49 @@ void WindowSetWaitingNote(const std::string& note) { waitingNote = note; }
 
 const std::string& WindowWaitingNote() { return waitingNote; }
 
-void ResetWindowStatus() { waitingNote.clear(); }
+void WindowSetStandings(const std::vector<Standing>& now) { standings = now; }
+
+const std::vector<Standing>& WindowStandings() { return standings; }
+
+std::string WindowTitle() {
+    std::string title = "kx";
+    if (!waitingNote.empty()) {
+        title += " - " + waitingNote;
+    }
+    const int64_t left = MatchSecondsLeft();
+    if (left >= 0) {
+        title += " - " + TimeLeft(left) + " left";
+    }
+    title += StandingOf("you", 1);
+    title += StandingOf("player 2", 2);
+    return title;
+}
+
+std::string PlaceName(int place) {
+    const int lastTwo = place % 100;
+    const int last = place % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    }
+    return std::to_string(place) + suffix;
+}
+
+void WindowShowScoreTable(bool shown) {
+    if (shown != scoreTableShown) {
+        scoreTableShown = shown;
+        BackendMarkDisplayDirty();
+    }
+}
+
+bool WindowScoreTableShown() { return scoreTableShown; }
+
+void ReportFinalStandings(const std::string& table) { BackendWriteOutput(table); }
+
+void ResetWindowStatus() {
+    waitingNote.clear();
+    standings.clear();
+    scoreTableShown = false;
+}
 
 }  // namespace kx

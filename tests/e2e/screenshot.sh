@@ -37,7 +37,8 @@ if [ "$STATUS" -ne 0 ]; then
     fail "kx ended with status $STATUS: $(cat "$dir/stderr.txt")"
 fi
 want=$(printf 'kx-%04d.png\n' 2 3 4 5 6 7)
-if [ "$(cat "$dir/stdout.txt")" = "${want%$'\n'}" ]; then
+# The standings follow when the match is over.
+if [ "$(grep '^kx-' "$dir/stdout.txt")" = "${want%$'\n'}" ]; then
     pass "F12 named six new files on stdout"
 else
     fail "stdout: '$(cat "$dir/stdout.txt")', stderr: $(cat "$dir/stderr.txt")"

@@ -16,7 +16,7 @@ done
 start_kx() {
     (cd "$1" && SDL_VIDEODRIVER=x11 exec "$KX" >"$1/stdout.txt" 2>"$1/stderr.txt") &
     PID=$!
-    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^kx$' | head -n 1)
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^kx( - |$)' | head -n 1)
     if [ -z "$WID" ]; then
         fail "no kx window appeared: $(cat "$1/stderr.txt")"
         kill "$PID" 2>/dev/null

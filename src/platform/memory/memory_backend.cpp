@@ -5,6 +5,9 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
+#include "platform/picture_scaler.h"
+#include "platform/window_status.h"
 
 namespace kx {
 
@@ -22,6 +25,8 @@ std::deque<double> scriptedRandom;
 bool displayDirty = false;
 int presentCount = 0;
 std::vector<MemSound> sounds;
+std::string output;
+ScoreTableImage shownScoreTable;
 bool quitRequested = false;
 int64_t quitTick = -1;  // none scheduled
 
@@ -71,6 +76,10 @@ void BackendPumpEvents() {
     if (displayDirty) {
         displayDirty = false;
         ++presentCount;
+        // What the window would lay over the picture.
+        shownScoreTable = WindowScoreTableShown()
+                              ? DrawScoreTable(WindowStandings(), ToArgbColours(CurrentColourTable()))
+                              : ScoreTableImage{};
     }
 }
 
@@ -103,6 +112,8 @@ void BackendSoundEvent(int kind, int x) { sounds.push_back(MemSound{kind, x, cur
 
 void BackendSoundSilence() {}
 
+void BackendWriteOutput(const std::string& text) { output += text; }
+
 // Test side.
 
 void MemReset() {
@@ -112,6 +123,8 @@ void MemReset() {
     displayDirty = false;
     presentCount = 0;
     sounds.clear();
+    output.clear();
+    shownScoreTable = ScoreTableImage{};
     quitRequested = false;
     quitTick = -1;
     ResetCommonPlatform();
@@ -161,5 +174,9 @@ void MemUnplugPad(int pad) { PadDisconnected(pad); }
 const std::vector<MemSound>& MemSounds() { return sounds; }
 
 void MemClearSounds() { sounds.clear(); }
+
+const std::string& MemOutput() { return output; }
+
+const ScoreTableImage& MemShownScoreTable() { return shownScoreTable; }
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -179,7 +180,7 @@ void BackendPumpEvents() {
                 break;
         }
     }
-    SdlVideoPresentIfDirty();
+    SdlVideoRefresh();
 }
 
 bool BackendOpenDisplay() {
@@ -251,5 +252,10 @@ double BackendWallTimeOfDay() {
 }
 
 bool BackendQuitRequested() { return quitRequested != 0; }
+
+void BackendWriteOutput(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace kx

@@ -2,13 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/picture_scaler.h"
+#include "platform/score_table.h"
 #include "platform/window_fit.h"
+#include "platform/window_status.h"
 
 namespace kx {
 
@@ -17,6 +20,8 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;  // the picture area, pixel for pixel
+SDL_Texture* tableTexture = nullptr;
+std::string shownTitle = "kx";
 ScaledPicture picture;
 bool integerScale = false;
 bool dirty = false;
@@ -101,6 +106,62 @@ bool CurrentLayout(Layout& layout) {
     return area.width >= 1 && area.height >= 1;
 }
 
+// A frame of thickness t around a rectangle, inside it.
+void Frame(const SDL_Rect& r, int t) {
+    const SDL_Rect sides[] = {{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y, t, r.h},
+                              {r.x + r.w - t, r.y, t, r.h}};
+    SDL_RenderFillRects(renderer, sides, 4);
+}
+
+// The people's fighters marked on the map and the score table over the
+// middle of the picture, at the largest whole scale that leaves a rim.
+void DrawScoreOverlay(const PictureArea& area) {
+    const std::vector<Standing>& standings = WindowStandings();
+    const int unit = std::max(1, area.width / kScreenWidth);
+    for (const Standing& s : standings) {
+        if (s.person == 0) {
+            continue;
+        }
+        const int left = area.x + (s.x - 3) * area.width / kScreenWidth;
+        const int top = area.y + (s.y - 3) * area.height / kScreenHeight;
+        const int right = area.x + (s.x + 13) * area.width / kScreenWidth;
+        const int bottom = area.y + (s.y + 13) * area.height / kScreenHeight;
+        const SDL_Rect box{left, top, right - left, bottom - top};
+        const uint32_t mark = s.person == 1 ? kFirstPersonMark : kSecondPersonMark;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        Frame(SDL_Rect{box.x - unit, box.y - unit, box.w + 2 * unit, box.h + 2 * unit}, 3 * unit);
+        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(mark >> 16), static_cast<Uint8>(mark >> 8),
+                               static_cast<Uint8>(mark), 255);
+        Frame(box, unit);
+    }
+
+    const ScoreTableImage table = DrawScoreTable(standings, ToArgbColours(CurrentColourTable()));
+    if (table.width == 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    if (tableTexture == nullptr || SDL_QueryTexture(tableTexture, nullptr, nullptr, &width, &height) != 0 ||
+        width != table.width || height != table.height) {
+        if (tableTexture != nullptr) {
+            SDL_DestroyTexture(tableTexture);
+        }
+        tableTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         table.width, table.height);
+        if (tableTexture == nullptr) {
+            return;
+        }
+        SDL_SetTextureBlendMode(tableTexture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tableTexture, SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(tableTexture, nullptr, table.pixels.data(), table.width * static_cast<int>(sizeof(uint32_t)));
+    const int scale =
+        std::max(1, std::min(area.width * 9 / 10 / table.width, area.height * 9 / 10 / table.height));
+    const SDL_Rect to{area.x + (area.width - table.width * scale) / 2, area.y + (area.height - table.height * scale) / 2,
+                      table.width * scale, table.height * scale};
+    SDL_RenderCopy(renderer, tableTexture, nullptr, &to);
+}
+
 void Present() {
     Layout layout;
     if (!CurrentLayout(layout)) {
@@ -129,7 +190,17 @@ void Present() {
     SDL_RenderClear(renderer);
     const SDL_Rect to{area.x, area.y, area.width, area.height};
     SDL_RenderCopy(renderer, texture, nullptr, &to);
+    if (WindowScoreTableShown()) {
+        DrawScoreOverlay(area);
+    }
     SDL_RenderPresent(renderer);
+}
+
+void PresentIfDirty() {
+    if (dirty && renderer != nullptr && !invisible) {
+        dirty = false;
+        Present();
+    }
 }
 
 }  // namespace
@@ -172,11 +243,16 @@ bool SdlVideoOpen(const WindowSettings& settings, std::string& error) {
 }
 
 void SdlVideoClose() {
+    if (tableTexture != nullptr) {
+        SDL_DestroyTexture(tableTexture);
+        tableTexture = nullptr;
+    }
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }
     picture = ScaledPicture{};
+    shownTitle = "kx";
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -193,11 +269,18 @@ bool SdlVideoHasEvents() { return window != nullptr && !invisible; }
 
 void SdlVideoMarkDirty() { dirty = true; }
 
-void SdlVideoPresentIfDirty() {
-    if (dirty && renderer != nullptr && !invisible) {
-        dirty = false;
-        Present();
+void SdlVideoRefresh() {
+    if (window == nullptr) {
+        return;
     }
+    // SDL forgets held keys when the window loses the focus.
+    WindowShowScoreTable(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F1] != 0);
+    const std::string title = WindowTitle();
+    if (title != shownTitle) {
+        shownTitle = title;
+        SDL_SetWindowTitle(window, title.c_str());
+    }
+    PresentIfDirty();
 }
 
 void SdlVideoToggleFullscreen() {

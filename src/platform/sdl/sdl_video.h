@@ -19,9 +19,11 @@ bool SdlVideoIsOpen();
 // nothing is presented and no window or key event ever comes.
 bool SdlVideoHasEvents();
 
-// Shows the display page at the next SdlVideoPresentIfDirty.
+// Shows the display page at the next SdlVideoRefresh.
 void SdlVideoMarkDirty();
-void SdlVideoPresentIfDirty();
+// After the events: brings the title and the score table (F1) up to date
+// and presents if anything changed.
+void SdlVideoRefresh();
 
 void SdlVideoToggleFullscreen();
 

@@ -32,8 +32,14 @@ wait_kx() {
     STATUS=$?
 }
 
-# A fingerprint of what the window shows now.
-window_shot() { xwd -id "$WID" -silent | md5sum | cut -d' ' -f1; }
+# A fingerprint of what the window shows now. The dump's header holds the
+# window's title, which counts the time down, so only what follows it counts.
+window_shot() {
+    local file="$WORK/window.xwd" header
+    xwd -id "$WID" -silent >"$file"
+    header=$(od -An -tu1 -N4 "$file" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+    tail -c +$((header + 1)) "$file" | md5sum | cut -d' ' -f1
+}
 
 # A one-fighter arena in folder $1: walls round an open floor, with animated
 # cells along the top, so the picture changes every few frames while the
