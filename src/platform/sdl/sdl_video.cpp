@@ -219,7 +219,6 @@ bool SdlVideoOpen(const WindowSettings& settings, std::string& error) {
     if (window == nullptr) {
         return Fail("cannot open the window", error);
     }
-    SDL_SetWindowMinimumSize(window, kFourThreeWidth, kFourThreeHeight);
     // No vsync: the game paces itself by the clock and must not block here.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) {
@@ -228,6 +227,8 @@ bool SdlVideoOpen(const WindowSettings& settings, std::string& error) {
     if (renderer == nullptr) {
         return Fail("cannot draw in the window", error);
     }
+    // After the renderer, which may make the window anew without it.
+    SDL_SetWindowMinimumSize(window, kFourThreeWidth, kFourThreeHeight);
     integerScale = settings.integerScale;
     Layout layout;
     if (CurrentLayout(layout)) {
