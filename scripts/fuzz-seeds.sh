@@ -29,8 +29,19 @@ pack() {
         cat "$demo/$file"
     done
 }
+# What the people at the keyboard do: (tick, scan code) pairs, the top bit
+# of the code set for a release. Walking and firing for both players, the
+# rapid-fire and kill-all cheats, a pause and its end.
+keys() {
+    printf '\n@@ *keys*\n'
+    printf '\x02\x4d\x06\xcd\x03\x39\x04\xb9\x08\x48\x0c\xc8\x05\x11\x09\x91\x07\x0f\x08\x8f'
+    printf '\x0a\x2a\x0a\x36\x0b\x21\x0b\xa1\x0c\x32\x0c\xb2\x0d\xaa\x0d\xb6'
+    printf '\x0e\x19\x0f\x99\x11\x19\x12\x99\x14\x1d\x16\x9d'
+}
 pack KX.DAT >"$corpus/startup/demo"
 pack KX-HOTSEAT.DAT >"$corpus/startup/hotseat"
+{ pack KX.DAT; keys; } >"$corpus/startup/demo-keys"
+{ pack KX-HOTSEAT.DAT; keys; } >"$corpus/startup/hotseat-keys"
 
 # Link streams: the side and fighter count byte, the options byte, then
 # what the other side sends in 40 frames: the fighter walking and firing

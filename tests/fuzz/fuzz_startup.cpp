@@ -8,6 +8,10 @@
 //     {MAXPLAYERS=02}{MAP=A.MAP}...
 //     @@ A.MAP
 //     0,0,0,...
+//
+// A part named "*keys*" is no file but what the people at the keyboard do:
+// byte pairs of a clock tick and a scan code, with the top bit set for a
+// release.
 
 #include <string>
 #include <string_view>
@@ -23,6 +27,7 @@ using namespace kx;
 namespace {
 
 constexpr std::string_view kMarker = "\n@@ ";
+constexpr std::string_view kKeysPart = "*keys*";
 constexpr int64_t kEscTick = 24;
 // Esc has no turn to be seen in when there are no fighters.
 constexpr int64_t kCloseTick = 48;
@@ -42,8 +47,17 @@ bool PlainName(std::string_view name) {
     return true;
 }
 
+void ScheduleKeys(std::string_view keys) {
+    for (size_t k = 0; k + 1 < keys.size(); k += 2) {
+        const auto code = static_cast<uint8_t>(keys[k + 1]);
+        MemScheduleKey(static_cast<uint8_t>(keys[k]), code & 0x7F, (code & 0x80) == 0);
+    }
+}
+
 void Put(std::string_view name, std::string_view bytes) {
-    if (PlainName(name)) {
+    if (name == kKeysPart) {
+        ScheduleKeys(bytes);
+    } else if (PlainName(name)) {
         fuzz::PutFile(std::string(name), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
@@ -73,8 +87,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::ScratchFolder folder;
-    UnpackFolder(std::string_view(reinterpret_cast<const char*>(data), size));
     MemReset();
+    UnpackFolder(std::string_view(reinterpret_cast<const char*>(data), size));
     MemScheduleKey(kEscTick, scan::kEsc, true);
     MemScheduleQuit(kCloseTick);
     GameState game;
