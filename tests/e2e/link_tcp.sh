@@ -11,21 +11,6 @@ set -u
 NAME=link_tcp
 source "$(dirname "$0")/lib/link.bash"
 
-# Starts a MASTER listening on a free port; sets PORT and MASTER_PID.
-start_master() {
-    local dir=$1 limit=$2
-    for _ in 1 2 3 4 5; do
-        PORT=$((20000 + RANDOM % 40000))
-        start "$dir" "tcp-listen:127.0.0.1:$PORT" "$limit"
-        MASTER_PID=$STARTED
-        sleep 0.3
-        if kill -0 "$MASTER_PID" 2>/dev/null || ! grep -q "cannot listen" "$dir/err"; then
-            return
-        fi
-    done
-    fail "found no free port to listen on: $(cat "$dir/err")"
-}
-
 # 1. A whole match of three seconds.
 make_side "$WORK/master" KX-MASTER.DAT 3
 make_side "$WORK/slave" KX-SLAVE.DAT 3

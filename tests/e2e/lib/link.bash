@@ -46,6 +46,23 @@ start() {
     PIDS+=("$STARTED")
 }
 
+# start_master DIR LIMIT [HOST]: kx in DIR as a MASTER listening on a free
+# port of HOST (127.0.0.1 unless told), bounded as start bounds it. Sets
+# PORT and MASTER_PID.
+start_master() {
+    local dir=$1 limit=$2 host=${3:-127.0.0.1}
+    for _ in 1 2 3 4 5; do
+        PORT=$((20000 + RANDOM % 40000))
+        start "$dir" "tcp-listen:$host:$PORT" "$limit"
+        MASTER_PID=$STARTED
+        sleep 0.3
+        if kill -0 "$MASTER_PID" 2>/dev/null || ! grep -q "cannot listen" "$dir/err"; then
+            return
+        fi
+    done
+    fail "found no free port to listen on: $(cat "$dir/err")"
+}
+
 # check_scores DIR [COUNT]: DIR/KX2.DAT holds COUNT (the demo's 5 unless
 # told) score lines.
 check_scores() {

@@ -24,7 +24,7 @@ fighters() {
 # LOOPBACK, the relay in front of it, a SLAVE calling the relay. Leaves the
 # relay's report in $WORK/relay.out.
 match() {
-    local host=$1 fighters=$2 seconds=$3 roundTrip=$4 port=""
+    local host=$1 fighters=$2 seconds=$3 roundTrip=$4
     rm -rf "$WORK/master" "$WORK/slave"
     for side in master slave; do
         local config=KX-MASTER.DAT
@@ -32,17 +32,9 @@ match() {
         make_side "$WORK/$side" "$config" "$seconds"
         fighters "$WORK/$side" "$fighters"
     done
-    for _ in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        start "$WORK/master" "tcp-listen:$host:$port" 60
-        MASTER_PID=$STARTED
-        sleep 0.3
-        if kill -0 "$MASTER_PID" 2>/dev/null || ! grep -q "cannot listen" "$WORK/master/err"; then
-            break
-        fi
-    done
+    start_master "$WORK/master" 60 "$host"
     kill -0 "$MASTER_PID" 2>/dev/null || fail "the MASTER did not start: $(cat "$WORK/master/err")"
-    timeout 90 "$RELAY" "$host:0" "$host:$port" "$roundTrip" >"$WORK/relay.out" 2>"$WORK/relay.err" &
+    timeout 90 "$RELAY" "$host:0" "$host:$PORT" "$roundTrip" >"$WORK/relay.out" 2>"$WORK/relay.err" &
     local relay=$!
     PIDS+=("$relay")
     for _ in $(seq 50); do
