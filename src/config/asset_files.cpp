@@ -177,6 +177,13 @@ void PutPicture(SpriteBank& bank, int picture, const PicturePixels& pixels) {
     std::copy(pixels.begin(), pixels.end(), data + 4);
 }
 
+PicturePixels PictureAt(const SpriteBank& bank, int picture) {
+    const uint8_t* data = bank.data() + static_cast<size_t>(picture) * kPictureBytes;
+    PicturePixels pixels{};
+    std::copy(data + 4, data + 4 + pixels.size(), pixels.begin());
+    return pixels;
+}
+
 static bool AllBlack(const ColourTable& table) {
     for (const ColourEntry& colour : table) {
         if (colour.red != 0 || colour.green != 0 || colour.blue != 0) {

@@ -27,6 +27,9 @@ using PicturePixels = std::array<uint8_t, 100>;
 // Sets picture `picture` of the bank, with the width and height words the
 // game draws it by.
 void PutPicture(SpriteBank& bank, int picture, const PicturePixels& pixels);
+// The pixels of picture `picture` of the bank as PutPicture lays them,
+// whatever its width and height words say.
+PicturePixels PictureAt(const SpriteBank& bank, int picture);
 
 // Reads "GRADIENT.PAL" (created empty when missing) and sets the colour table.
 void LoadPalette(GameState& game);

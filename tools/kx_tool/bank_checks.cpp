@@ -2,20 +2,17 @@
 
 #include <string>
 
+#include "config/asset_files.h"
+
 namespace kx::tool {
 
 namespace {
 
-const uint8_t* PixelsOf(const SpriteBank& bank, int picture) {
-    return bank.data() + static_cast<size_t>(picture) * kPictureBytes + 4;
-}
-
 // The lethal colour a picture uses, or 0.
 int LethalColourIn(const SpriteBank& bank, int picture) {
-    const uint8_t* pixels = PixelsOf(bank, picture);
-    for (int k = 0; k < 100; ++k) {
-        if (pixels[k] == kLethalColourA || pixels[k] == kLethalColourB) {
-            return pixels[k];
+    for (const uint8_t pixel : PictureAt(bank, picture)) {
+        if (pixel == kLethalColourA || pixel == kLethalColourB) {
+            return pixel;
         }
     }
     return 0;

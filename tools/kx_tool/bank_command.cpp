@@ -50,7 +50,7 @@ void WarnAll(const std::string& file, const ReadNotes& notes) {
 std::string PicturePng(const SpriteBank& bank, int picture, int scale, const ColourTable& table) {
     const int side = 10 * scale;
     std::vector<uint8_t> pixels(static_cast<size_t>(side) * side);
-    const uint8_t* data = bank.data() + static_cast<size_t>(picture) * kPictureBytes + 4;
+    const PicturePixels data = PictureAt(bank, picture);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             pixels[static_cast<size_t>(y) * side + x] = data[(y / scale) * 10 + x / scale];

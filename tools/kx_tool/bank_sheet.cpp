@@ -136,7 +136,7 @@ std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table)
         const int top = CellTop(n);
         DrawLabel(sheet, left + kLabelLeft, top + kLabelTop, n, label);
         DrawFrame(sheet, left + kPictureLeft - 1, top + kPictureTop - 1, label);
-        const uint8_t* pixels = bank.data() + static_cast<size_t>(n) * kPictureBytes + 4;
+        const PicturePixels pixels = PictureAt(bank, n);
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c) {
                 sheet[static_cast<size_t>(top + kPictureTop + r) * kSheetWidth + left + kPictureLeft + c] =
