@@ -133,26 +133,22 @@ int64_t BackendMicroseconds() {
 }
 
 void BackendSleepUntil(int64_t us) {
-    for (;;) {
-        const int64_t wait = us - BackendMicroseconds();
-        if (wait <= 0 || quitRequested != 0) {
-            return;
-        }
-        // In a window, a key or window event ends the wait, so the game
-        // sees it at once without waking up to look for it.
-        if (SdlVideoHasEvents() && wait >= 1000) {
-            if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait / 1000)) != 0) {
-                return;
-            }
-            continue;
-        }
-        // A signal cuts the sleep short, which is what a quit request wants.
-        struct timespec span {};
-        span.tv_sec = static_cast<time_t>(wait / 1000000);
-        span.tv_nsec = static_cast<long>((wait % 1000000) * 1000);
-        nanosleep(&span, nullptr);
+    const int64_t wait = us - BackendMicroseconds();
+    if (wait <= 0 || quitRequested != 0) {
         return;
     }
+    // In a window, a key or window event ends the wait, so the game sees it
+    // at once without waking up to look for it. Waking within a millisecond
+    // after the moment costs the game nothing and saves a second sleep.
+    if (SdlVideoHasEvents()) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((wait + 999) / 1000));
+        return;
+    }
+    // A signal cuts the sleep short, which is what a quit request wants.
+    struct timespec span {};
+    span.tv_sec = static_cast<time_t>(wait / 1000000);
+    span.tv_nsec = static_cast<long>((wait % 1000000) * 1000);
+    nanosleep(&span, nullptr);
 }
 
 void BackendPumpEvents() {
