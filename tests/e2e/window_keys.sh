@@ -7,41 +7,11 @@ if [ -z "${KX_IN_XVFB:-}" ]; then
         bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/window.bash"
 
 for tool in xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
-
-# start_kx DIR: starts kx in a window; sets PID and WID.
-start_kx() {
-    (cd "$1" && SDL_VIDEODRIVER=x11 exec "$KX" >"$1/stdout.txt" 2>"$1/stderr.txt") &
-    PID=$!
-    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^kx( - |$)' | head -n 1)
-    if [ -z "$WID" ]; then
-        fail "no kx window appeared: $(cat "$1/stderr.txt")"
-        kill "$PID" 2>/dev/null
-        finish
-        exit 1
-    fi
-    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-}
-
-# wait_kx LIMIT: waits for kx to end; sets STATUS (124 when it did not).
-wait_kx() {
-    local limit=$1 waited=0
-    while kill -0 "$PID" 2>/dev/null; do
-        if [ "$waited" -ge $((limit * 10)) ]; then
-            kill "$PID" 2>/dev/null
-            wait "$PID" 2>/dev/null
-            STATUS=124
-            return
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$PID"
-    STATUS=$?
-}
 
 shot() { xwd -root -silent | md5sum | cut -d' ' -f1; }
 
@@ -51,25 +21,7 @@ tap() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
 # A quiet arena: one fighter, walls round an open floor, nothing animated.
 dir=$(fresh_demo arrows)
-map=$(get_option "$dir" MAP)
-{
-    for row in $(seq 1 20); do
-        line=""
-        for column in $(seq 1 32); do
-            if [ "$row" -eq 1 ] || [ "$row" -eq 20 ] || [ "$column" -eq 1 ] || [ "$column" -eq 32 ]; then
-                cell=1
-            else
-                cell=0
-            fi
-            line+="${line:+,}$cell"
-        done
-        printf '%s\r\n' "$line"
-    done
-} >"$dir/$map"
-sprite=$(sed -n -E 's/.*\[[^].]*\.SPRITEFILE=([^]]*)\].*/\1/Ip' "$dir/KX.DAT" | head -n 1)
-printf '{MAXPLAYERS=01}{PLAYERONE=1}{TIME=60}{MAP=%s}{TILESET=%s}{GRASSDIRT=}
-[PLAYER.SOLO=1][SOLO.SPRITEFILE=%s][SOLO.SPEED=2]' \
-    "$map" "$(get_option "$dir" TILESET)" "$sprite" >"$dir/KX.DAT"
+write_quiet_arena "$dir"
 
 start_kx "$dir"
 sleep 3.5  # the start-up shield has stopped pulsing
