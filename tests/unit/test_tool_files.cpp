@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,33 @@ void WriteTrueColour(const std::string& file, const PngPicture& picture) {
     WriteFile(file, bytes);
 }
 
+// The same picture as ImageMagick and other paint programs save it: a
+// colour map of only the colours used, in an order of their own.
+void WriteReordered(const std::string& file, const PngPicture& picture) {
+    std::vector<Rgba> colours(picture.pixels.begin(), picture.pixels.end());
+    std::sort(colours.begin(), colours.end(), std::greater<>());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    std::vector<uint8_t> indices;
+    for (const Rgba& pixel : picture.pixels) {
+        indices.push_back(static_cast<uint8_t>(
+            std::lower_bound(colours.begin(), colours.end(), pixel, std::greater<>()) - colours.begin()));
+    }
+    ASSERT_LE(colours.size(), 256u);
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(colours.size());
+    png_alloc_size_t size = 0;
+    ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), 0, colours.data()), 0);
+    std::string bytes(size, '\0');
+    ASSERT_NE(png_image_write_to_memory(&image, bytes.data(), &size, 0, indices.data(), 0, colours.data()), 0);
+    bytes.resize(size);
+    WriteFile(file, bytes);
+}
+
 // Where a sheet shows pixel (c, r) of picture n.
 size_t SheetAt(int n, int c, int r) { return static_cast<size_t>((n / 8) * 24 + 11 + r) * 192 + (n % 8) * 24 + 7 + c; }
 
@@ -87,6 +115,36 @@ TEST_F(ToolFiles, EveryKindOfFileComesBackByteForByte) {
     }
 }
 
+TEST_F(ToolFiles, APictureSavedWithItsColoursInAnotherOrderReadsTheSame) {
+    struct Trip {
+        std::string kind;
+        std::string original;
+        std::string exported;
+    };
+    const std::vector<Trip> trips{
+        {"map", "ARENA.MAP", "m.png"},
+        {"bank", "FIGHTER4.SPR", "f.png"},
+        {"palette", "GRADIENT.PAL", "p.png"},
+    };
+    for (const Trip& trip : trips) {
+        SCOPED_TRACE(trip.original);
+        ASSERT_EQ(RunTool(trip.kind + " export demo/" + trip.original + " " + trip.exported).status, 0);
+        const PngPicture exported = ReadPng(trip.exported);
+        WriteReordered("again.png", exported);
+        const PngPicture again = ReadPng("again.png");
+        ASSERT_TRUE(again.indexed);
+        ASSERT_NE(again.indices, exported.indices);  // the numbers moved, the colours did not
+        ASSERT_EQ(again.pixels, exported.pixels);
+        // Over a copy of the original, as a painted file comes back.
+        std::filesystem::copy_file("demo/" + trip.original, "demo/back");
+        const ProgramRun back = RunTool(trip.kind + " import again.png demo/back");
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.err, "");
+        EXPECT_TRUE(ReadFile("demo/back") == ReadFile("demo/" + trip.original));
+        std::filesystem::remove("demo/back");
+    }
+}
+
 TEST_F(ToolFiles, ASheetShowsEachPictureInItsCellWithColourZeroTransparent) {
     ASSERT_EQ(RunTool("bank export demo/FIGHTER2.SPR sheet.png").status, 0);
     const PngPicture sheet = ReadPng("sheet.png");
@@ -101,6 +159,14 @@ TEST_F(ToolFiles, ASheetShowsEachPictureInItsCellWithColourZeroTransparent) {
             ASSERT_EQ(sheet.indices[SheetAt(n, k % 10, k / 10)], expected) << "picture " << n << " pixel " << k;
         }
     }
+    // Around the pictures the sheet is opaque, and its numbers and frames
+    // stand out from it.
+    const Rgba ground = sheet.colourMap[sheet.indices[0]];
+    const Rgba frame = sheet.colourMap[sheet.indices[SheetAt(0, -1, -1)]];
+    EXPECT_EQ(ground[3], 255);
+    EXPECT_EQ(frame[3], 255);
+    EXPECT_GT(frame[0] + frame[1] + frame[2], ground[0] + ground[1] + ground[2] + 300);
+
     // The colours are the game's, brought up to 8 bits.
     const std::string palette = ReadFile("demo/GRADIENT.PAL");
     const int c = static_cast<uint8_t>(palette[4 * 200]);
@@ -113,9 +179,10 @@ TEST_F(ToolFiles, ATrueColourSheetIsReadByThePalette) {
     WriteTrueColour("true.png", sheet);
     const ProgramRun run = RunTool("bank import true.png demo/BACK.SPR --palette demo/GRADIENT.PAL");
     ASSERT_EQ(run.status, 0) << run.err;
-    // The demo palette shows some colours under two numbers; each comes
-    // back as the lowest, says so, and looks the same.
-    EXPECT_TRUE(Contains(run.err, "it is taken as")) << run.err;
+    // The demo palette shows some colours under two numbers; a new bank
+    // takes each as the lowest, says so in one line, and looks the same.
+    EXPECT_TRUE(Contains(run.err, "shown by several numbers of the palette and taken as the lowest")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     const std::string back = ReadFile("demo/BACK.SPR");
     const std::string original = ReadFile("demo/FIGHTER3.SPR");
     const std::string palette = ReadFile("demo/GRADIENT.PAL");
@@ -125,6 +192,32 @@ TEST_F(ToolFiles, ATrueColourSheetIsReadByThePalette) {
         const auto b = static_cast<uint8_t>(original[k]);
         ASSERT_TRUE(a == b || palette.substr(a * 4, 4) == palette.substr(b * 4, 4)) << "byte " << k;
     }
+
+    // Brought back over the bank it came from, each pixel keeps its number,
+    // and only a pixel painted anew in a shared colour is told of.
+    std::filesystem::copy_file("demo/FIGHTER3.SPR", "demo/SAME.SPR");
+    const ProgramRun same = RunTool("bank import true.png demo/SAME.SPR");
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+    EXPECT_TRUE(ReadFile("demo/SAME.SPR") == original);
+    int shared = 0;
+    for (int i = 1; i < 256 && shared == 0; ++i) {
+        for (int j = i + 1; j < 256 && shared == 0; ++j) {
+            shared = palette.substr(i * 4, 4) == palette.substr(j * 4, 4) ? i : 0;
+        }
+    }
+    ASSERT_NE(shared, 0);
+    ASSERT_EQ(original[7 + 4], 0);  // picture 0's top-left pixel was transparent
+    PngPicture painted = sheet;
+    painted.pixels[SheetAt(0, 0, 0)] = sheet.colourMap[shared];
+    WriteTrueColour("painted.png", painted);
+    const ProgramRun once = RunTool("bank import painted.png demo/SAME.SPR");
+    ASSERT_EQ(once.status, 0) << once.err;
+    EXPECT_TRUE(Contains(once.err, ": 1 colour is shown by several numbers of the palette and taken as the lowest: " +
+                                       tool::ColourName(sheet.colourMap[shared]) + " as " + std::to_string(shared)))
+        << once.err;
+    EXPECT_EQ(once.err.find('\n'), once.err.size() - 1) << once.err;
+    EXPECT_EQ(static_cast<uint8_t>(ReadFile("demo/SAME.SPR")[7 + 4]), shared);
 
     // A colour the palette lacks cannot become a colour number.
     sheet.pixels[SheetAt(9, 3, 4)] = Rgba{1, 2, 3, 255};
@@ -180,7 +273,28 @@ TEST_F(ToolFiles, APaletteFromAPaintProgramIsRoundedToSixBits) {
     EXPECT_EQ(bytes.substr(8), std::string(1016, '\0'));
 }
 
-TEST_F(ToolFiles, AMapPictureHoldsTileNumbersOnly) {
+TEST_F(ToolFiles, WithoutThePaletteOnlyASheetInGreysComesBack) {
+    std::filesystem::copy_file("demo/FIGHTER5.SPR", "alone.spr");
+    const ProgramRun grey = RunTool("bank export alone.spr grey.png");
+    ASSERT_EQ(grey.status, 0) << grey.err;
+    EXPECT_TRUE(Contains(grey.err, "shown as greys")) << grey.err;
+    const ProgramRun back = RunTool("bank import grey.png back.spr");
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(ReadFile("back.spr") == ReadFile("alone.spr"));
+
+    // In the game's colours, or in greys saved in another order, the
+    // numbers cannot be told without the palette.
+    ASSERT_EQ(RunTool("bank export demo/FIGHTER5.SPR coloured.png").status, 0);
+    WriteReordered("reordered.png", ReadPng("grey.png"));
+    for (const std::string sheet : {"coloured.png", "reordered.png"}) {
+        const ProgramRun run = RunTool("bank import " + sheet + " out.spr");
+        EXPECT_EQ(run.status, 1) << sheet;
+        EXPECT_TRUE(Contains(run.err, "needs the game's palette: give --palette")) << run.err;
+        EXPECT_FALSE(std::filesystem::exists("out.spr"));
+    }
+}
+
+TEST_F(ToolFiles, AMapPictureIsReadByItsColours) {
     ASSERT_EQ(RunTool("map export demo/ARENA.MAP map.png").status, 0);
     PngPicture map = ReadPng("map.png");
     ASSERT_EQ(map.width, 32);
@@ -206,8 +320,8 @@ TEST_F(ToolFiles, AMapPictureHoldsTileNumbersOnly) {
         std::string file;
         std::string said;
     };
-    for (const Case& c : std::vector<Case>{{"tile45.png", "pixel (3, 2) is colour 45"},
-                                           {"colour.png", "pixel (5, 0) is a colour of no tile"},
+    for (const Case& c : std::vector<Case>{{"tile45.png", "pixel (3, 2) has the colour #ff00ff, which is no tile's"},
+                                           {"colour.png", "pixel (5, 0) has the colour #010203, which is no tile's"},
                                            {"wide.png", "33 x 20 pixels; a map is 32 x 20"}}) {
         const ProgramRun run = RunTool("map import " + c.file + " out.map");
         EXPECT_EQ(run.status, 1) << c.file;

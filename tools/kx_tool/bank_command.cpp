@@ -30,16 +30,6 @@ bool FindPalette(const Arguments& arguments, const std::string& near, ColourTabl
     return true;
 }
 
-// Grey steps, so that a bank without its palette still shows its shapes.
-ColourTable GreyRamp() {
-    ColourTable table{};
-    for (int i = 0; i < 256; ++i) {
-        const auto v = static_cast<uint8_t>(i / 4);
-        table[i] = ColourEntry{v, v, v};
-    }
-    return table;
-}
-
 void WarnAll(const std::string& file, const ReadNotes& notes) {
     for (const ReadNote& note : notes) {
         Warn(file + ": " + note.where + ": " + note.what);
@@ -99,10 +89,28 @@ int Import(int argc, char** argv) {
     const PngPicture sheet = ReadPng(sheetFile);
     ColourTable table{};
     const bool havePalette = FindPalette(arguments, bankFile, table);
-    std::vector<std::string> ambiguous;
-    const SpriteBank bank = ReadSheet(sheetFile, sheet, havePalette ? &table : nullptr, ambiguous);
-    for (const std::string& message : ambiguous) {
-        Warn(sheetFile + ": " + message);
+    // The bank being replaced decides between numbers of one colour.
+    SpriteBank previous{};
+    bool havePrevious = false;
+    if (FileExists(bankFile)) {
+        try {
+            DecodePictureBank(bankFile, ReadWholeFile(bankFile), previous);
+            havePrevious = true;
+        } catch (const FatalError&) {
+            // Not a bank: nothing to keep from it, and it is written over.
+        }
+    }
+    std::vector<std::string> guessed;
+    const SpriteBank bank = ReadSheet(sheetFile, sheet, havePalette ? &table : nullptr,
+                                      havePrevious ? &previous : nullptr, guessed);
+    if (!guessed.empty()) {
+        std::string list;
+        for (const std::string& colour : guessed) {
+            list += (list.empty() ? "" : ", ") + colour;
+        }
+        Warn(sheetFile + ": " + std::to_string(guessed.size()) +
+             (guessed.size() == 1 ? " colour is" : " colours are") +
+             " shown by several numbers of the palette and taken as the lowest: " + list);
     }
     if (arguments.Has("--tiles")) {
         // As EXPLODETILE writes them: counted from 1.

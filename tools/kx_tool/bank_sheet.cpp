@@ -19,15 +19,29 @@ constexpr int kLabelTop = 1;
 int CellLeft(int n) { return (n % kSheetColumns) * kCellSize; }
 int CellTop(int n) { return (n / kSheetColumns) * kCellSize; }
 
-// The brightest colour of the table, for the numbers and frames.
+int Lightness(const ColourEntry& colour) { return colour.red * 3 + colour.green * 6 + colour.blue; }
+
+// The brightest colour of the table above 0, for the numbers and frames.
 uint8_t LabelColour(const ColourTable& table) {
     int best = 1;
     int bestLight = -1;
     for (int i = 1; i < 256; ++i) {
-        const int light = table[i].red * 3 + table[i].green * 6 + table[i].blue;
+        const int light = Lightness(table[i]);
         if (light > bestLight) {
             best = i;
             bestLight = light;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// The darkest colour of the table above 0 (0 is transparent), for the
+// ground the pictures stand on.
+uint8_t BackgroundColour(const ColourTable& table) {
+    int best = 1;
+    for (int i = 2; i < 256; ++i) {
+        if (Lightness(table[i]) < Lightness(table[best])) {
+            best = i;
         }
     }
     return static_cast<uint8_t>(best);
@@ -56,46 +70,35 @@ void DrawFrame(std::vector<uint8_t>& sheet, int left, int top, uint8_t colour) {
     }
 }
 
-// The colour number of a true-colour pixel: transparent is 0; an opaque
-// colour is the lowest number above 0 that shows it, or 0 if only 0 does.
-int ColourNumber(const Rgba& pixel, const std::array<Rgba, 256>& map) {
+// The colour numbers that show a pixel's colour: transparent is 0; an
+// opaque colour is every number above 0 that shows it, lowest first, or 0
+// if only 0 does. None when no number does.
+std::vector<int> NumbersOf(const Rgba& pixel, const std::array<Rgba, 256>& map) {
     if (pixel[3] == 0) {
-        return 0;
+        return {0};
     }
+    std::vector<int> numbers;
     if (pixel[3] != 255) {
-        return -1;
+        return numbers;
     }
     for (int i = 1; i < 256; ++i) {
         if (map[i][0] == pixel[0] && map[i][1] == pixel[1] && map[i][2] == pixel[2]) {
-            return i;
+            numbers.push_back(i);
         }
     }
-    return map[0][0] == pixel[0] && map[0][1] == pixel[1] && map[0][2] == pixel[2] ? 0 : -1;
+    if (numbers.empty() && map[0][0] == pixel[0] && map[0][1] == pixel[1] && map[0][2] == pixel[2]) {
+        numbers.push_back(0);
+    }
+    return numbers;
 }
 
-std::string Hex(const Rgba& pixel) {
-    static const char* digits = "0123456789abcdef";
-    std::string text = "#";
-    for (int k = 0; k < 3; ++k) {
-        text += digits[pixel[k] >> 4];
-        text += digits[pixel[k] & 15];
-    }
-    if (pixel[3] != 255) {
-        text += " with alpha " + std::to_string(pixel[3]);
-    }
-    return text;
-}
-
-// A colour-mapped sheet whose map agrees with the game's colours at every
-// number the pictures use is taken by number; any other by colour.
-bool TakeByNumber(const PngPicture& sheet, const ColourTable* palette) {
+// A colour-mapped sheet whose map agrees with the colours at every number
+// the pictures use reads the same by number as by colour, and by number it
+// keeps which of several numbers of one colour each pixel had.
+bool TakeByNumber(const PngPicture& sheet, const std::array<Rgba, 256>& map) {
     if (!sheet.indexed) {
         return false;
     }
-    if (palette == nullptr) {
-        return true;
-    }
-    const std::array<Rgba, 256> map = ColourMapOf(*palette, true);
     for (int n = 0; n < kPicturesPerBank; ++n) {
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c) {
@@ -115,21 +118,39 @@ bool TakeByNumber(const PngPicture& sheet, const ColourTable* palette) {
     return true;
 }
 
-// The other numbers above `number` that show the same colour.
-std::string Twins(int number, const std::array<Rgba, 256>& map) {
-    std::string twins;
-    for (int i = number + 1; i < 256; ++i) {
-        if (map[i][0] == map[number][0] && map[i][1] == map[number][1] && map[i][2] == map[number][2]) {
-            twins += (twins.empty() ? "" : ", ") + std::to_string(i);
+// Where a sheet is read by colour and a colour is several numbers: the
+// number the bank being replaced has at that pixel when it is one of them,
+// so that a bank painted on and brought back keeps its numbers; else the
+// lowest, which `guessed` tells once for each colour.
+int ChooseNumber(const std::vector<int>& numbers, const SpriteBank* previous, int picture, int pixel,
+                 const Rgba& colour, std::set<int>& told, std::vector<std::string>& guessed) {
+    if (numbers.size() == 1) {
+        return numbers[0];
+    }
+    if (previous != nullptr) {
+        const int before = PictureAt(*previous, picture)[pixel];
+        for (const int number : numbers) {
+            if (number == before) {
+                return number;
+            }
         }
     }
-    return twins;
+    if (told.insert(numbers[0]).second) {
+        std::string also;
+        for (size_t k = 1; k < numbers.size(); ++k) {
+            also += (k > 1 ? ", " : "") + std::to_string(numbers[k]);
+        }
+        guessed.push_back(ColourName(colour) + " as " + std::to_string(numbers[0]) + " (also " + also + ")");
+    }
+    return numbers[0];
 }
 
 }  // namespace
 
 std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table) {
-    std::vector<uint8_t> sheet(static_cast<size_t>(kSheetWidth) * kSheetHeight, 0);
+    // Opaque around the pictures, so that viewers which show transparency
+    // as white still show the numbers and frames.
+    std::vector<uint8_t> sheet(static_cast<size_t>(kSheetWidth) * kSheetHeight, BackgroundColour(table));
     const uint8_t label = LabelColour(table);
     for (int n = 0; n < kPicturesPerBank; ++n) {
         const int left = CellLeft(n);
@@ -147,17 +168,28 @@ std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table)
     return sheet;
 }
 
+ColourTable GreyRamp() {
+    ColourTable table{};
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i / 4);
+        table[i] = ColourEntry{v, v, v};
+    }
+    return table;
+}
+
 SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette,
-                     std::vector<std::string>& ambiguous) {
+                     const SpriteBank* previous, std::vector<std::string>& guessed) {
     if (sheet.width != kSheetWidth || sheet.height != kSheetHeight) {
         throw FatalError(file + ": the sheet is " + std::to_string(sheet.width) + " x " +
                          std::to_string(sheet.height) + " pixels; a sheet of 40 pictures is 192 x 120");
     }
-    const bool byNumber = TakeByNumber(sheet, palette);
+    const std::array<Rgba, 256> map = ColourMapOf(palette != nullptr ? *palette : GreyRamp(), true);
+    const bool byNumber = TakeByNumber(sheet, map);
     if (!byNumber && palette == nullptr) {
-        throw FatalError(file + ": a sheet in true colour needs the game's palette: give --palette");
+        // Greys stand for several numbers each: only the game's colours tell them apart.
+        throw FatalError(file + ": the sheet is read by its colours, which needs the game's palette: give "
+                                "--palette, or put the GRADIENT.PAL beside the bank");
     }
-    const std::array<Rgba, 256> map = palette != nullptr ? ColourMapOf(*palette, true) : std::array<Rgba, 256>{};
     SpriteBank bank{};
     std::set<int> told;
     for (int n = 0; n < kPicturesPerBank; ++n) {
@@ -167,21 +199,19 @@ SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const Col
                 const int x = CellLeft(n) + kPictureLeft + c;
                 const int y = CellTop(n) + kPictureTop + r;
                 const size_t at = static_cast<size_t>(y) * kSheetWidth + x;
-                const int number = byNumber ? sheet.indices[at] : ColourNumber(sheet.pixels[at], map);
-                if (number < 0) {
+                if (byNumber) {
+                    pixels[r * 10 + c] = sheet.indices[at];
+                    continue;
+                }
+                const Rgba& colour = sheet.pixels[at];
+                const std::vector<int> numbers = NumbersOf(colour, map);
+                if (numbers.empty()) {
                     throw FatalError(file + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                                      ") of picture " + std::to_string(n) + " has the colour " +
-                                     Hex(sheet.pixels[at]) + ", which is no colour of the palette");
+                                     ColourName(colour) + ", which is no colour of the palette");
                 }
-                if (!byNumber && number > 0 && told.insert(number).second) {
-                    const std::string twins = Twins(number, map);
-                    if (!twins.empty()) {
-                        ambiguous.push_back("the colour " + Hex(sheet.pixels[at]) + " is colour " +
-                                            std::to_string(number) + " and also " + twins +
-                                            " of the palette; it is taken as " + std::to_string(number));
-                    }
-                }
-                pixels[r * 10 + c] = static_cast<uint8_t>(number);
+                pixels[r * 10 + c] =
+                    static_cast<uint8_t>(ChooseNumber(numbers, previous, n, r * 10 + c, colour, told, guessed));
             }
         }
         PutPicture(bank, n, pixels);

@@ -22,12 +22,19 @@ constexpr int kSheetHeight = kSheetRows * kCellSize;
 // The 40 pictures' pixels as a sheet of colour numbers.
 std::vector<uint8_t> DrawSheet(const SpriteBank& bank, const ColourTable& table);
 
-// The pictures of a sheet, as colour numbers; `palette` is there when the
-// game's colours are known. Throws FatalError naming the first pixel whose
-// colour is none of the palette. A colour that several numbers of the
-// palette show is taken as the lowest of them above 0, and told in
-// `ambiguous`.
+// The colours of a bank whose palette is unknown: grey steps, so that its
+// shapes still show.
+ColourTable GreyRamp();
+
+// The pictures of a sheet, as colour numbers, read by their colours in the
+// game's palette, or in the greys when `palette` is null (only a sheet
+// drawn in greys and saved with its colour numbers can be read so). Throws
+// FatalError naming the first pixel whose colour is none of the palette.
+// A colour that several numbers show keeps the number `previous` (the bank
+// the sheet replaces, when there is one) has at that pixel if it is one of
+// them, else becomes the lowest above 0, which `guessed` tells once for
+// each colour ("#aabbcc as 5 (also 200)").
 SpriteBank ReadSheet(const std::string& file, const PngPicture& sheet, const ColourTable* palette,
-                     std::vector<std::string>& ambiguous);
+                     const SpriteBank* previous, std::vector<std::string>& guessed);
 
 }  // namespace kx::tool

@@ -1,5 +1,5 @@
-// kx-tool map export|import|render: maps as PNG pictures of tile numbers,
-// and the arena as the game draws it.
+// kx-tool map export|import|render: maps as PNG pictures, one colour a
+// tile, and the arena as the game draws it.
 
 #include <string>
 
@@ -13,10 +13,11 @@ namespace kx::tool {
 
 namespace {
 
-// The colours of a map picture, one per tile number, so that a map reads at
-// a glance: open ground green, walls in greys, water blue, blood red,
-// bonuses yellow, explosions orange. Numbers 40..255 are no tile and show
-// magenta.
+// The colours of a map picture, one per tile, so that a map reads at a
+// glance: open ground green, walls in greys, water blue, blood red, bonuses
+// yellow, explosions orange. A picture is read back by these colours; the
+// export also gives each its tile's colour number, and numbers 40..255,
+// which are no tile, show magenta.
 std::array<Rgba, 256> TileColours() {
     std::array<Rgba, 256> map{};
     map.fill(Rgba{255, 0, 255, 255});
@@ -41,10 +42,12 @@ std::array<Rgba, 256> TileColours() {
     return map;
 }
 
+// The tile a map picture's pixel shows, or -1. Only the colours count:
+// paint programs save a picture with colour numbers of their own choosing.
 int TileOfColour(const Rgba& pixel, const std::array<Rgba, 256>& map) {
-    for (int i = 0; i < 256; ++i) {
-        if (map[i][0] == pixel[0] && map[i][1] == pixel[1] && map[i][2] == pixel[2]) {
-            return i;
+    for (int tile = 0; tile <= 39; ++tile) {
+        if (map[tile] == pixel) {
+            return tile;
         }
     }
     return -1;
@@ -77,13 +80,11 @@ int Import(int argc, char** argv) {
     for (int row = 1; row <= kMapRows; ++row) {
         for (int column = 1; column <= kMapColumns; ++column) {
             const size_t at = static_cast<size_t>(row - 1) * kMapColumns + column - 1;
-            // A colour-mapped picture says its tile numbers; a true-colour one
-            // is taken by the colours a map picture is written with.
-            const int tile = picture.indexed ? picture.indices[at] : TileOfColour(picture.pixels[at], colours);
-            if (tile < 0 || tile > 39) {
+            const Rgba& pixel = picture.pixels[at];
+            const int tile = TileOfColour(pixel, colours);
+            if (tile < 0) {
                 throw FatalError(in + ": pixel (" + std::to_string(column - 1) + ", " + std::to_string(row - 1) +
-                                 ") is " + (tile < 0 ? std::string("a colour of no tile") : "colour " + std::to_string(tile)) +
-                                 "; tiles are 0..39");
+                                 ") has the colour " + ColourName(pixel) + ", which is no tile's colour");
             }
             game.tileMap[column][row] = static_cast<int16_t>(tile);
         }

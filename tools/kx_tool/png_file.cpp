@@ -132,6 +132,19 @@ PngPicture ReadPng(const std::string& file) {
     return picture;
 }
 
+std::string ColourName(const Rgba& colour) {
+    static const char* digits = "0123456789abcdef";
+    std::string text = "#";
+    for (int k = 0; k < 3; ++k) {
+        text += digits[colour[k] >> 4];
+        text += digits[colour[k] & 15];
+    }
+    if (colour[3] != 255) {
+        text += " with alpha " + std::to_string(colour[3]);
+    }
+    return text;
+}
+
 std::string EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& indices,
                              const std::array<Rgba, 256>& colourMap) {
     png_image image;

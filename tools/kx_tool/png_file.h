@@ -24,6 +24,9 @@ struct PngPicture {
 // or broken.
 PngPicture ReadPng(const std::string& file);
 
+// A colour as people write it: "#rrggbb", with its alpha when not opaque.
+std::string ColourName(const Rgba& colour);
+
 // The bytes of an 8-bit colour-mapped PNG of the given colour numbers,
 // with a map of 256 entries; entries whose alpha is below 255 go into the
 // file's transparency table.
