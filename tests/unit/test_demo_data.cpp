@@ -223,11 +223,16 @@ fs::path DemoDataSet::dir_;
 // ---------------------------------------------------------------------
 // The program itself.
 
-TEST(DemoDataTool, WritesEveryFileIntoANewDirectoryAndPrintsNothing) {
-    const fs::path dir = FreshDirectory("nested") / "deeper";
+TEST(DemoDataTool, WritesEveryFileIntoANewDirectoryAndSaysHowToPlayIt) {
+    const fs::path dir = FreshDirectory("nested") / "one deeper";
     const RunResult run = RunTool("'" + dir.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    // The command can be pasted into a shell: the blank is quoted, and kx
+    // is the one built beside the tool, which the shell does not find by
+    // its name here.
+    const fs::path kx = ToolPath().parent_path() / "kx";
+    EXPECT_EQ(run.out, "The demo data set is in " + dir.string() + ".\nPlay it with: cd '" + dir.string() +
+                           "' && " + (fs::exists(kx) ? kx.string() : std::string("kx")) + "\n");
     EXPECT_EQ(run.err, "");
 
     // Exactly the data set: no temporary file left behind.

@@ -24,7 +24,7 @@ pass() {
 # A fresh copy of the demo data set in $WORK/$1; prints the folder.
 fresh_demo() {
     local dir="$WORK/$1"
-    "$DEMO" "$dir" || { echo "kx-demo-data failed" >&2; exit 1; }
+    "$DEMO" "$dir" >/dev/null || { echo "kx-demo-data failed" >&2; exit 1; }
     echo "$dir"
 }
 
