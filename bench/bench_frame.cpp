@@ -9,7 +9,7 @@
 
 #include "core/game_loop.h"
 #include "platform/display.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "state/game_state.h"
 #include "video/pages.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_status.h"
+#include "platform/window/window_status.h"
 #include "state/game_state.h"
 
 namespace kx {

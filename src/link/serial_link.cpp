@@ -6,7 +6,7 @@
 #include "core/match_timer.h"
 #include "link/link_lines.h"
 #include "platform/clock.h"
-#include "platform/link_wait.h"
+#include "platform/port/link_wait.h"
 #include "platform/serial.h"
 #include "sim/firing.h"
 #include "state/errors.h"

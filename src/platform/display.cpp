@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/font8x8.h"
+#include "platform/window/font8x8.h"
 #include "state/errors.h"
 
 namespace kx {

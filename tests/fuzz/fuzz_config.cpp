@@ -4,7 +4,7 @@
 #include "config/fighter_entries.h"
 #include "config/global_options.h"
 #include "harness.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
 using namespace kx;

@@ -2,7 +2,7 @@
 
 #include "config/asset_files.h"
 #include "harness.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
 using namespace kx;

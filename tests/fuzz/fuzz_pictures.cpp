@@ -4,7 +4,7 @@
 
 #include "config/asset_files.h"
 #include "harness.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 #include "video/pages.h"
 

@@ -19,7 +19,7 @@
 #include "core/startup.h"
 #include "harness.h"
 #include "input/scan_codes.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
 using namespace kx;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
 namespace kx::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ai/computer_player.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "support/fixture.h"
 

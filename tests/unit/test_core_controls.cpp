@@ -4,7 +4,7 @@
 #include "core/controls.h"
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "support/fixture.h"
 
 namespace kx {

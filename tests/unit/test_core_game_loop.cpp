@@ -7,7 +7,7 @@
 #include "input/scan_codes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 #include "support/fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/game_loop.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "support/fixture.h"
 #include "test_link_peer.h"
 

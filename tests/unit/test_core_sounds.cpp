@@ -13,7 +13,7 @@
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
 #include "platform/display.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/sound.h"
 #include "sim/blasts.h"
 #include "sim/fighter_states.h"

@@ -11,8 +11,8 @@
 #include "input/keyboard_driver.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/memory_backend.h"
-#include "platform/window_status.h"
+#include "platform/memory/memory_backend.h"
+#include "platform/window/window_status.h"
 #include "support/fixture.h"
 
 namespace kx {

@@ -8,7 +8,7 @@
 #include "core/startup.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "sim/firing.h"
 #include "state/errors.h"
 #include "state/exit_status.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "link/serial_link.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/serial.h"
-#include "platform/serial_internal.h"
-#include "platform/window_status.h"
+#include "platform/port/serial_internal.h"
+#include "platform/window/window_status.h"
 #include "support/fixture.h"
 #include "test_link_peer.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
 namespace kx {

@@ -7,8 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/font8x8.h"
-#include "platform/memory_backend.h"
+#include "platform/window/font8x8.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/palette.h"
 
 namespace kx {

@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 
 namespace kx {
 namespace {

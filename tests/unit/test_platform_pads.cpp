@@ -8,7 +8,7 @@
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
 #include "platform/keyboard.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/pads.h"
 #include "support/fixture.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/picture_scaler.h"
+#include "platform/window/picture_scaler.h"
 
 namespace kx {
 namespace {

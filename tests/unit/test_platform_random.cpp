@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 
 namespace kx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/score_table.h"
+#include "platform/window/score_table.h"
 
 namespace kx {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/overlays.h"
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 #include "support/fixture.h"
 
 namespace kx {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/serial.h"
-#include "platform/serial_internal.h"
-#include "platform/tcp_address.h"
+#include "platform/port/serial_internal.h"
+#include "platform/port/tcp_address.h"
 #include "state/errors.h"
 
 namespace kx {

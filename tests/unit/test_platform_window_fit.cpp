@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/window_fit.h"
+#include "platform/window/window_fit.h"
 #include "support/fixture.h"
 
 namespace kx {

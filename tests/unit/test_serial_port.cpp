@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "link/serial_link.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/serial.h"
-#include "platform/serial_internal.h"
+#include "platform/port/serial_internal.h"
 #include "state/errors.h"
 #include "support/fixture.h"
 

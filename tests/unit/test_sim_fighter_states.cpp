@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "sim/fighter_states.h"
 #include "support/fixture.h"

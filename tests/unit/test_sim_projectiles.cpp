@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "sim/blasts.h"
 #include "sim/projectiles.h"

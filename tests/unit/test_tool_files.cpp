@@ -15,7 +15,7 @@
 #include "config/global_options.h"
 #include "kx_tool/map_render.h"
 #include "kx_tool/png_file.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "tool_programs.h"
 #include "video/background.h"

@@ -4,7 +4,7 @@
 
 #include "config/asset_files.h"
 #include "kx_tool/tool_common.h"
-#include "platform/font8x8.h"
+#include "platform/window/font8x8.h"
 #include "state/errors.h"
 
 namespace kx::tool {

@@ -10,7 +10,7 @@
 #include "config/global_options.h"
 #include "kx_tool/tool_common.h"
 #include "platform/files.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/random.h"
 #include "state/errors.h"
 #include "video/background.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "link_relay/relay.h"
-#include "platform/tcp_address.h"
+#include "platform/port/tcp_address.h"
 
 namespace {
 

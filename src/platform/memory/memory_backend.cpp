@@ -1,4 +1,4 @@
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 
 #include <algorithm>
 #include <deque>
@@ -6,8 +6,8 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
-#include "platform/picture_scaler.h"
-#include "platform/window_status.h"
+#include "platform/window/picture_scaler.h"
+#include "platform/window/window_status.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_hotkeys.h"
 
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 #include "platform/sound.h"
 
 namespace kx {

@@ -8,10 +8,10 @@
 
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/picture_scaler.h"
-#include "platform/score_table.h"
-#include "platform/window_fit.h"
-#include "platform/window_status.h"
+#include "platform/window/picture_scaler.h"
+#include "platform/window/score_table.h"
+#include "platform/window/window_fit.h"
+#include "platform/window/window_status.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/window_fit.h"
+#include "platform/window/window_fit.h"
 
 // The window and the presentation of the display page in it; the rest of
 // the SDL backend (events, clock, signals) calls in here.

@@ -1,9 +1,9 @@
-#include "platform/score_table.h"
+#include "platform/window/score_table.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/font8x8.h"
+#include "platform/window/font8x8.h"
 
 namespace kx {
 

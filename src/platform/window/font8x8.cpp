@@ -1,4 +1,4 @@
-#include "platform/font8x8.h"
+#include "platform/window/font8x8.h"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/serial_internal.h"
+#include "platform/port/serial_internal.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 

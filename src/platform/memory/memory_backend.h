@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/pads.h"
-#include "platform/score_table.h"
+#include "platform/window/score_table.h"
 
 // The in-memory platform for tests: the display is a buffer the test reads,
 // keys are scripted, the clock only moves when the game waits or the test

@@ -1,4 +1,4 @@
-#include "platform/tcp_address.h"
+#include "platform/port/tcp_address.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/serial.h"
-#include "platform/serial_internal.h"
-#include "platform/tcp_address.h"
+#include "platform/port/serial_internal.h"
+#include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
-#include "platform/serial_internal.h"
+#include "platform/port/serial_internal.h"
 #include "state/errors.h"
 
 namespace kx {

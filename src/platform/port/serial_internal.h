@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/link_wait.h"
+#include "platform/port/link_wait.h"
 #include "platform/serial.h"
 
 namespace kx {

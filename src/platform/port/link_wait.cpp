@@ -1,8 +1,8 @@
-#include "platform/link_wait.h"
+#include "platform/port/link_wait.h"
 
 #include <cstdio>
 
-#include "platform/window_status.h"
+#include "platform/window/window_status.h"
 
 namespace kx {
 

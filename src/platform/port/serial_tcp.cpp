@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/serial_internal.h"
-#include "platform/tcp_address.h"
+#include "platform/port/serial_internal.h"
+#include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 

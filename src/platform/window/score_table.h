@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture_scaler.h"
-#include "platform/window_status.h"
+#include "platform/window/picture_scaler.h"
+#include "platform/window/window_status.h"
 
 // The score table that the window lays over the picture while F1 is held,
 // in the game's own 8 x 8 letters. It is an image of its own: the display

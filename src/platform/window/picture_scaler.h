@@ -6,7 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/window_fit.h"
+#include "platform/window/window_fit.h"
 
 // The display page as the window shows it. The page is enlarged by whole
 // factors with sharp pixels and the result smoothed (linear filtering) to the

@@ -1,4 +1,4 @@
-#include "platform/window_status.h"
+#include "platform/window/window_status.h"
 
 #include <cstdio>
 
