@@ -1,16 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "state/screen_page.h"
+
 namespace kx {
-
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr int kPageSize = kScreenWidth * kScreenHeight;
-
-// 320 x 200 pixels, one colour number a byte, row by row.
-using ScreenPage = std::array<uint8_t, kPageSize>;
 
 // Switches to the 320 x 200 x 256 picture (opens the window). The display
 // starts all colour 0. Throws FatalError when no display can be had.

@@ -1,6 +1,5 @@
 #include "state/game_state.h"
 
-#include "platform/serial.h"
 #include "state/errors.h"
 
 namespace kx {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "state/screen_page.h"
 
 namespace kx {
 
@@ -162,7 +162,9 @@ struct GameState {
     bool endingMatch = false;
 
     // The link channel, open for the whole of a linked match.
-    std::unique_ptr<SerialChannel> linkChannel;
+    // Shared only so that the state need not know how a channel is closed:
+    // the pointer carries its own way of deleting it.
+    std::shared_ptr<SerialChannel> linkChannel;
     // When the current linked frame started, in microseconds of the clock.
     int64_t linkFrameStartUs = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display.h"
+
 namespace kx {
 
 void CopyPage(const ScreenPage& source, ScreenPage& destination) {
