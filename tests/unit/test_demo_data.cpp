@@ -410,7 +410,7 @@ TEST_F(DemoDataSet, EveryConfigurationReadsAsTheMatchItDescribes) {
         EXPECT_EQ(game->popUps, m.popUps);
 
         EXPECT_EQ(game->matchSeconds, 180);
-        EXPECT_EQ(game->bloodGore, 3);
+        EXPECT_EQ(game->bloodGore, 1);  // a three-minute match still shows its fighters
         EXPECT_EQ(game->difficulty, 2);
         EXPECT_EQ(game->grassDirt, 1);
         // The explosion frames sit behind the four pop-up bonuses 32..35.

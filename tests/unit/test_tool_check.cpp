@@ -84,7 +84,7 @@ TEST_F(ToolCheck, TheConfigurationsQuirksAreToldEntryByEntry) {
     const std::vector<Broken> cases{
         {"one-digit two-character value", [] { Replace("KX.DAT", "{MAXPLAYERS=07}", "{MAXPLAYERS=7}"); }, 0,
          {"KX.DAT: {MAXPLAYERS=7} (byte ", "the two characters read are \"7}\": MAXPLAYERS is 7; write two digits"}},
-        {"three-digit two-character value", [] { Replace("KX.DAT", "{BLOODGORE=03}", "{BLOODGORE=003}"); }, 0,
+        {"three-digit two-character value", [] { Replace("KX.DAT", "{BLOODGORE=01}", "{BLOODGORE=001}"); }, 0,
          {"only the two characters \"00\" are read: BLOODGORE is 0"}},
         {"blank in a key",
          [] { Replace("KX.DAT", "{MAP=ARENA.MAP}", "{MAP =ARENA.MAP}"); }, 1,

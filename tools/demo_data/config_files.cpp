@@ -172,8 +172,10 @@ void MatchSettings(Text& t, Mode mode) {
 
     t.Say("How much mess a death makes, two digits: 00 none, 01 a pool of blood,");
     t.Say("02 a few splashes as well, 03 blood all around and the remains left");
-    t.Say("lying on the ground.");
-    t.Line("{BLOODGORE=03}");
+    t.Say("lying on the ground. Nothing is ever washed away: with 03 the arena is");
+    t.Say("mostly blood within a minute and the fighters are hard to pick out,");
+    t.Say("with 02 after a few minutes.");
+    t.Line("{BLOODGORE=01}");
     t.Gap();
 
     t.Say("Dots the ground with grass or with dry earth, chosen afresh for each");
