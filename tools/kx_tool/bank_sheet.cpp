@@ -1,5 +1,6 @@
 #include "kx_tool/bank_sheet.h"
 
+#include <algorithm>
 #include <set>
 
 #include "config/asset_files.h"
@@ -35,12 +36,18 @@ uint8_t LabelColour(const ColourTable& table) {
     return static_cast<uint8_t>(best);
 }
 
-// The darkest colour of the table above 0 (0 is transparent), for the
-// ground the pictures stand on.
+// A dark, plain colour of the table above 0 (0 is transparent), for the
+// ground the pictures stand on: the darkest once strong hues count as
+// lighter, so that a dark grey wins over a dark red.
 uint8_t BackgroundColour(const ColourTable& table) {
+    const auto weight = [](const ColourEntry& c) {
+        const int high = std::max({c.red, c.green, c.blue});
+        const int low = std::min({c.red, c.green, c.blue});
+        return Lightness(c) + 4 * (high - low);
+    };
     int best = 1;
     for (int i = 2; i < 256; ++i) {
-        if (Lightness(table[i]) < Lightness(table[best])) {
+        if (weight(table[i]) < weight(table[best])) {
             best = i;
         }
     }
