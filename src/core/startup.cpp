@@ -7,6 +7,7 @@
 #include "config/asset_files.h"
 #include "config/fighter_entries.h"
 #include "config/global_options.h"
+#include "config/score_file.h"
 #include "core/game_loop.h"
 #include "core/standings.h"
 #include "input/keyboard_driver.h"
@@ -85,12 +86,7 @@ void EndMatch(GameState& game) {
     game.endingMatch = true;
     CloseLink(game);
     KeyDown(game, -2);
-    std::string scores;
-    for (int i = 1; i <= game.maxPlayers; ++i) {
-        scores += std::to_string(game.players[i].score);
-        scores += "\r\n";
-    }
-    WriteFileAtomic("KX2.DAT", scores);
+    WriteFileAtomic("KX2.DAT", EncodeScores(game));
     ReportFinalStandings(FinalStandingsTable(RankFighters(game)));
 }
 

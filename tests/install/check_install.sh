@@ -16,7 +16,8 @@ fail() {
     exit 1
 }
 
-expected=(bin/kx-tool bin/kx-demo-data share/man/man1/kx-tool.1 share/man/man1/kx-demo-data.1
+expected=(bin/kx-tool bin/kx-demo-data bin/kx-menu share/man/man1/kx-tool.1 share/man/man1/kx-demo-data.1
+          share/man/man1/kx-menu.1
           share/man/man6/kx.6)
 if [ "$with_game" = 1 ]; then
     expected+=(bin/kx share/applications/kx.desktop share/pixmaps/kx.png share/kx/kx-start-match)
@@ -24,7 +25,7 @@ fi
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
-for program in bin/kx-tool bin/kx-demo-data; do
+for program in bin/kx-tool bin/kx-demo-data bin/kx-menu; do
     [ -x "$prefix/$program" ] || fail "$program cannot be run"
 done
 

@@ -175,9 +175,7 @@ void CheckMap(CheckReport& report, GameState& game) {
 
 }  // namespace
 
-int RunCheck(int argc, char** argv) {
-    const Arguments arguments = ParseArguments(argc, argv, 2, argc > 2 ? 1 : 0, {});
-    const std::string dir = arguments.positional.empty() ? "." : arguments.positional[0];
+CheckReport CheckFolder(const std::string& dir) {
     const InDirectory here(dir);
     CheckReport report;
     GameState game;
@@ -187,7 +185,12 @@ int RunCheck(int argc, char** argv) {
         CheckPalette(report);
         CheckMap(report, game);
     }
-    return PrintReport(report);
+    return report;
+}
+
+int RunCheck(int argc, char** argv) {
+    const Arguments arguments = ParseArguments(argc, argv, 2, argc > 2 ? 1 : 0, {});
+    return PrintReport(CheckFolder(arguments.positional.empty() ? "." : arguments.positional[0]));
 }
 
 }  // namespace kx::tool

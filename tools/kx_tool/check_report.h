@@ -23,6 +23,10 @@ void AddWarning(CheckReport& report, const std::string& file, const std::string&
 // than three times over is told three times and then counted.
 void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes);
 
+// Reads the data folder dir as kx would (its KX.DAT and every file that
+// names) and tells what the game will make of each.
+CheckReport CheckFolder(const std::string& dir);
+
 // Prints every finding and a last line that sums them up; gives the exit
 // status: 1 when kx would not start, else 0.
 int PrintReport(const CheckReport& report);

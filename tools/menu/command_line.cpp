@@ -1,0 +1,198 @@
+#include "menu/command_line.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "kx_tool/tool_common.h"
+#include "menu/data_set.h"
+#include "menu/league.h"
+#include "menu/match_folder.h"
+#include "menu/run_match.h"
+#include "menu/remembered.h"
+#include "state/errors.h"
+
+namespace kx::menu {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kx-menu [--data DIR]\n"
+    "       kx-menu play [--data DIR] [--mode single|hotseat] [--fighters 1,2,3]\n"
+    "                    [--one N] [--two N] [--arena FILE] [--time SECONDS]\n"
+    "                    [--difficulty N] [--gore N] [--grassdirt on|off]\n"
+    "                    [--popups on|off] [--unfairfire on|off] [--coop on|off]\n"
+    "                    [--matches N]\n"
+    "       kx-menu league [--data DIR]\n"
+    "       kx-menu --help | --version\n"
+    "\n"
+    "Sets up a match of kx, plays it and keeps a league of the results.\n"
+    "\n"
+    "With no command it opens its window: choose the mode, the fighters, the\n"
+    "arena and the time, and play; Enter on every screen takes what is shown.\n"
+    "\n"
+    "play    plays a match without the window of kx-menu (kx still opens its\n"
+    "        own) and prints the standings and the league. It starts from\n"
+    "        the data set's own KX.DAT; the options change what they name.\n"
+    "        --fighters  the fighters taking part, by their slot in KX.DAT\n"
+    "        --one       the fighter the first person steers (0: none, the\n"
+    "                    computer steers all); --two the second person's\n"
+    "                    (hot seat)\n"
+    "        --matches   plays that many matches one after the other\n"
+    "league  prints the league: matches, wins, total and average score of\n"
+    "        every fighter\n"
+    "\n"
+    "Files, in the data folder (DIR, or the current folder):\n"
+    "  KX.DAT          read only: the starting point of every match\n"
+    "  kx-match/       the match's own KX.DAT, links to the data files, and\n"
+    "                  what kx writes (KX2.DAT, its F12 screenshots)\n"
+    "  kx-results.csv  the league: one line per fighter and match, appended\n"
+    "  kx-menu.cfg     the settings of the last match played in the window\n"
+    "\n"
+    "Environment:\n"
+    "  KX_GAME   the kx program to run (default: kx beside kx-menu)\n"
+    "\n"
+    "Exit status: 0 when every match was played, 1 when one could not be\n"
+    "(the reason in one line on standard error), 2 for a wrong command line.\n";
+
+std::vector<int> SlotList(const std::string& text) {
+    std::vector<int> slots;
+    std::istringstream in(text);
+    for (std::string word; std::getline(in, word, ',');) {
+        if (word.empty() || word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos) {
+            throw tool::UsageError{"--fighters takes slot numbers with commas between, as 1,2,3"};
+        }
+        slots.push_back(std::stoi(word));
+    }
+    return slots;
+}
+
+bool Switch(const tool::Arguments& a, const std::string& option, bool current) {
+    if (!a.Has(option)) {
+        return current;
+    }
+    const std::string& value = a.options.at(option);
+    if (value != "on" && value != "off") {
+        throw tool::UsageError{option + " takes on or off"};
+    }
+    return value == "on";
+}
+
+MatchSettings SettingsFromOptions(const tool::Arguments& a, const DataSet& set) {
+    MatchSettings s = set.settings;
+    if (a.Has("--mode")) {
+        if (!ModeFromWord(a.options.at("--mode"), s.mode) || s.mode == MatchMode::Host || s.mode == MatchMode::Join) {
+            throw tool::UsageError{"--mode takes single or hotseat; a linked match is set up in the window"};
+        }
+    } else if (s.mode == MatchMode::Host || s.mode == MatchMode::Join) {
+        s.mode = MatchMode::SinglePc;
+    }
+    if (a.Has("--fighters")) {
+        s.fighters = SlotList(a.options.at("--fighters"));
+    }
+    const int fighters = static_cast<int>(set.fighters.size());
+    s.playerOne = tool::IntegerOption(a, "--one", s.playerOne, 0, fighters);
+    s.playerTwo = tool::IntegerOption(a, "--two", s.playerTwo, 0, fighters);
+    FitPeople(s);
+    if (a.Has("--arena")) {
+        s.mapFile = a.options.at("--arena");
+        if (!IsPlainFileName(s.mapFile)) {
+            throw tool::UsageError{"--arena takes the name of a map file in the data folder"};
+        }
+    }
+    s.matchSeconds = tool::IntegerOption(a, "--time", s.matchSeconds, 1, 32767);
+    s.difficulty = tool::IntegerOption(a, "--difficulty", s.difficulty, 0, 99);
+    s.bloodGore = tool::IntegerOption(a, "--gore", s.bloodGore, 0, 99);
+    s.grassDirt = Switch(a, "--grassdirt", s.grassDirt);
+    s.popUps = Switch(a, "--popups", s.popUps);
+    s.unfairFire = Switch(a, "--unfairfire", s.unfairFire);
+    s.coop = Switch(a, "--coop", s.coop);
+    return s;
+}
+
+std::string LeagueText(const std::vector<LeagueLine>& lines) {
+    std::string text = "League: " + std::to_string(MatchCount(lines)) + (MatchCount(lines) == 1 ? " match\n" : " matches\n");
+    text += "fighter              matches  wins  total  average\n";
+    for (const LeagueTotal& t : LeagueTotals(lines)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%-19s  %7d  %4d  %5d  %7.2f\n", t.fighter.c_str(), t.matches, t.wins,
+                      t.totalScore, t.averageScore);
+        text += line;
+    }
+    return text;
+}
+
+std::string DataDir(const tool::Arguments& a) { return a.Has("--data") ? a.options.at("--data") : "."; }
+
+int RunPlay(int argc, char** argv) {
+    const tool::Arguments a = tool::ParseArguments(
+        argc, argv, 2, 0,
+        {"--data", "--mode", "--fighters", "--one", "--two", "--arena", "--time", "--difficulty", "--gore",
+         "--grassdirt", "--popups", "--unfairfire", "--coop", "--matches"});
+    const DataSet set = ReadDataSet(DataDir(a));
+    const MatchSettings settings = SettingsFromOptions(a, set);
+    const int matches = tool::IntegerOption(a, "--matches", 1, 1, 1000);
+    const std::string kx = FindGame();
+    const std::string league = set.dir + "/" + kLeagueFile;
+    for (int match = 1; match <= matches; ++match) {
+        const std::vector<std::string> problems = PrepareMatch(set, settings);
+        if (!problems.empty()) {
+            for (size_t k = 1; k < problems.size(); ++k) {
+                std::fprintf(stderr, "kx-menu: %s\n", problems[k].c_str());
+            }
+            throw FatalError("kx would refuse the match: " + problems[0]);
+        }
+        const MatchOutcome outcome = RunMatch(kx, MatchFolderOf(set));
+        if (!outcome.played) {
+            throw FatalError(outcome.error);
+        }
+        AppendToLeague(league, LeagueLinesOf(outcome, settings));
+        std::fputs(StandingsText(outcome, settings).c_str(), stdout);
+        if (!outcome.error.empty()) {
+            std::printf("kx said: %s\n", outcome.error.c_str());
+        }
+        std::fputs("\n", stdout);
+    }
+    std::fputs(LeagueText(ReadLeague(league)).c_str(), stdout);
+    return 0;
+}
+
+int RunLeague(int argc, char** argv) {
+    const tool::Arguments a = tool::ParseArguments(argc, argv, 2, 0, {"--data"});
+    std::fputs(LeagueText(ReadLeague(DataDir(a) + "/" + kLeagueFile)).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int AnswerCommandLine(int argc, char** argv) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    try {
+        if (first == "--help" || first == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (first == "--version") {
+            std::printf("kx-menu %s\n", KX_VERSION);
+            return 0;
+        }
+        if (first == "play") {
+            return RunPlay(argc, argv);
+        }
+        if (first == "league") {
+            return RunLeague(argc, argv);
+        }
+        if (!first.empty() && first != "--data") {
+            throw tool::UsageError{"unknown command " + first};
+        }
+        return -1;
+    } catch (const tool::UsageError& error) {
+        std::fprintf(stderr, "kx-menu: %s (kx-menu --help tells more)\n", error.message.c_str());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kx-menu: %s\n", error.what());
+        return 1;
+    }
+}
+
+}  // namespace kx::menu

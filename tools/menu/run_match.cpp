@@ -1,0 +1,185 @@
+#include "menu/run_match.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "config/asset_files.h"
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "config/score_file.h"
+#include "core/standings.h"
+#include "kx_tool/map_render.h"
+#include "menu/remembered.h"
+#include "platform/files.h"
+#include "state/errors.h"
+
+namespace kx::menu {
+
+namespace {
+
+// The last line kx said on stderr: its one line when it stops.
+std::string LastLine(const std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+[[noreturn]] void StartGame(const std::string& kx, const std::string& folder, int errorPipe,
+                            const std::vector<std::pair<std::string, std::string>>& extra) {
+    ::dup2(errorPipe, STDERR_FILENO);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        ::dup2(quiet, STDOUT_FILENO);
+    }
+    for (const auto& [name, value] : extra) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (::chdir(folder.c_str()) == 0) {
+        const char* argv[] = {"kx", nullptr};
+        ::execv(kx.c_str(), const_cast<char* const*>(argv));
+    }
+    const std::string line = "cannot start " + kx + ": " + std::strerror(errno) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(127);
+}
+
+// The standings of the match just played, read from the match folder as
+// the game left it: its KX.DAT for names and pictures, KX2.DAT for scores.
+std::vector<Standing> ReadStandings(const std::string& folder) {
+    const tool::InDirectory here(folder);
+    GameState game;
+    ReadGlobalOptions(game);
+    CreateFighterTables(game);
+    ReadFighterEntries(game);
+    const std::vector<int16_t> scores = DecodeScores(ReadWholeFile("KX2.DAT"));
+    if (static_cast<int>(scores.size()) != game.maxPlayers) {
+        throw FatalError("KX2.DAT holds " + std::to_string(scores.size()) + " scores for " +
+                         std::to_string(game.maxPlayers) + " fighters");
+    }
+    for (int j = 1; j <= game.maxPlayers; ++j) {
+        game.players[j].score = scores[j - 1];
+        try {
+            LoadPictureBank(game, game.spriteFiles[j], j);
+        } catch (const FatalError&) {
+            // Without its pictures kx would not have played; keep it blank.
+        }
+    }
+    return RankFighters(game);
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+std::string FindGame() {
+    if (const char* game = std::getenv("KX_GAME"); game != nullptr && *game != '\0') {
+        return game;
+    }
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        return "kx";
+    }
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "kx";
+}
+
+MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
+                      const std::vector<std::pair<std::string, std::string>>& extra) {
+    MatchOutcome outcome;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        outcome.error = std::string("cannot start kx: ") + std::strerror(errno);
+        return outcome;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        StartGame(kx, folder, pipeEnds[1], extra);
+    }
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        outcome.error = std::string("cannot start kx: ") + std::strerror(errno);
+        return outcome;
+    }
+    std::string said;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if ((code == kExitMatchPlayed || code == kExitLinkCorrupted) && FileExists(folder + "/KX2.DAT")) {
+        try {
+            outcome.standings = ReadStandings(folder);
+            outcome.played = true;
+        } catch (const FatalError& error) {
+            outcome.error = error.what();
+        }
+    }
+    // A match played may still end with a line (the other side left).
+    const std::string line = LastLine(said);
+    if (!line.empty() && (outcome.error.empty() || !outcome.played)) {
+        outcome.error = line;
+    } else if (!outcome.played && outcome.error.empty()) {
+        outcome.error = WIFSIGNALED(status) ? "kx was stopped by signal " + std::to_string(WTERMSIG(status))
+                                            : "kx ended with status " + std::to_string(code) + " and no scores";
+    }
+    return outcome;
+}
+
+std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings) {
+    std::vector<LeagueLine> lines;
+    const std::string when = Now();
+    for (const Standing& s : outcome.standings) {
+        LeagueLine l;
+        l.when = when;
+        l.mode = ModeWord(settings.mode);
+        l.arena = settings.mapFile;
+        l.seconds = settings.matchSeconds;
+        l.fighter = s.name;
+        l.person = s.person != 0;
+        l.score = s.score;
+        l.place = s.place;
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+std::string StandingsText(const MatchOutcome& outcome, const MatchSettings& settings) {
+    return std::string(ModeWord(settings.mode)) + " match on " + settings.mapFile + ", " +
+           std::to_string(settings.matchSeconds) + " seconds:\n" + FinalStandingsTable(outcome.standings);
+}
+
+}  // namespace kx::menu

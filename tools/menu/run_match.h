@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/match_config.h"
+#include "menu/data_set.h"
+#include "menu/league.h"
+#include "platform/window/window_status.h"
+
+namespace kx::menu {
+
+// The game program: $KX_GAME, or kx beside this program's own executable.
+std::string FindGame();
+
+struct MatchOutcome {
+    bool played = false;             // KX2.DAT was written
+    std::string error;               // kx's own line when it stopped, or why it could not start
+    std::vector<Standing> standings;  // best first, when played
+    double seconds = 0;              // from start to end of the kx process
+};
+
+// Runs kx in the match folder and waits for it; extra holds NAME=value
+// settings of its environment. Never throws for what kx does.
+MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
+                      const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// The league's lines for a match played.
+std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings);
+
+// The standings as kx prints them, with a heading naming the match.
+std::string StandingsText(const MatchOutcome& outcome, const MatchSettings& settings);
+
+}  // namespace kx::menu
