@@ -34,10 +34,13 @@ InDirectory::~InDirectory() {
     }
 }
 
-RenderedArena RenderArena(const std::string& dir, uint64_t seed) {
+RenderedArena RenderArena(const std::string& dir, uint64_t seed, const std::string& mapFile) {
     const InDirectory here(dir);
     GameState game;
     ReadGlobalOptions(game);
+    if (!mapFile.empty()) {
+        game.mapFile = mapFile;
+    }
     // Only the tile set is drawn; the fighter tables are not needed.
     game.spriteBanks.assign(1, SpriteBank{});
     LoadPictureBank(game, game.tileSetFile, 0);

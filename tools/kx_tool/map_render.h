@@ -19,8 +19,9 @@ struct RenderedArena {
 
 // The background kx composes for the data folder dir (its KX.DAT, tile set,
 // map and GRADIENT.PAL), drawn by the game's own code with the random
-// source seeded with seed. Throws FatalError as kx would stop.
-RenderedArena RenderArena(const std::string& dir, uint64_t seed);
+// source seeded with seed; mapFile, when given, in place of the one KX.DAT
+// names. Throws FatalError as kx would stop.
+RenderedArena RenderArena(const std::string& dir, uint64_t seed, const std::string& mapFile = "");
 
 // Makes dir the current directory while it lives; the game opens every file
 // by its name relative to it.

@@ -182,10 +182,10 @@ int AnswerCommandLine(int argc, char** argv) {
         if (first == "league") {
             return RunLeague(argc, argv);
         }
-        if (!first.empty() && first != "--data") {
-            throw tool::UsageError{"unknown command " + first};
+        if (first.empty() || (first == "--data" && argc == 3)) {
+            return -1;
         }
-        return -1;
+        throw tool::UsageError{first == "--data" ? "--data takes one folder" : "unknown command " + first};
     } catch (const tool::UsageError& error) {
         std::fprintf(stderr, "kx-menu: %s (kx-menu --help tells more)\n", error.message.c_str());
         return 2;

@@ -1,0 +1,332 @@
+#include "menu/menu_state.h"
+
+#include <algorithm>
+
+namespace kx::menu {
+
+namespace {
+
+// The modes the window offers, in the order shown.
+constexpr MatchMode kModes[] = {MatchMode::SinglePc, MatchMode::HotSeat};
+constexpr int kModeCount = 2;
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+bool Taking(const MatchSettings& s, int slot) {
+    return std::find(s.fighters.begin(), s.fighters.end(), slot) != s.fighters.end();
+}
+
+void TakePart(MatchSettings& s, int slot) {
+    if (!Taking(s, slot)) {
+        s.fighters.insert(std::upper_bound(s.fighters.begin(), s.fighters.end(), slot), slot);
+    }
+}
+
+// Time goes in steps a person can count: by 5 seconds up to a minute, then by 30.
+int NextTime(int seconds, int direction) {
+    if (direction > 0) {
+        return std::min(seconds < 60 ? seconds + 5 - seconds % 5 : seconds + 30 - seconds % 30, 3600);
+    }
+    if (seconds <= 60) {
+        return std::max(seconds % 5 != 0 ? seconds - seconds % 5 : seconds - 5, 5);
+    }
+    return seconds % 30 != 0 ? seconds - seconds % 30 : seconds - 30;
+}
+
+bool TwoPeople(const MatchSettings& s) { return s.mode != MatchMode::SinglePc; }
+
+// Who steers the fighter under the cursor: nobody, the first person, the second.
+void StepSteering(Menu& m, int slot, int direction) {
+    MatchSettings& s = m.settings;
+    const int now = s.playerOne == slot ? 1 : s.playerTwo == slot ? 2 : 0;
+    const int choices = TwoPeople(s) ? 3 : 2;
+    const int next = (now + direction + choices) % choices;
+    if (now == 1) {
+        s.playerOne = 0;
+    } else if (now == 2) {
+        s.playerTwo = 0;
+    }
+    if (next == 1) {
+        s.playerOne = slot;
+    } else if (next == 2) {
+        s.playerTwo = slot;
+    }
+    if (next != 0) {
+        TakePart(s, slot);
+    }
+}
+
+Action FightersInput(Menu& m, Input input) {
+    MatchSettings& s = m.settings;
+    const int count = static_cast<int>(m.set->fighters.size());
+    const int slot = m.set->fighters.empty() ? 0 : m.set->fighters[m.fighterCursor].slot;
+    switch (input) {
+        case Input::Up: m.fighterCursor = Clamp(m.fighterCursor - 1, 0, count - 1); break;
+        case Input::Down: m.fighterCursor = Clamp(m.fighterCursor + 1, 0, count - 1); break;
+        case Input::Toggle:
+            if (!Taking(s, slot)) {
+                TakePart(s, slot);
+            } else if (s.fighters.size() == 1) {
+                m.hint = "At least one fighter takes part.";
+            } else {
+                s.fighters.erase(std::find(s.fighters.begin(), s.fighters.end(), slot));
+                if (s.playerOne == slot) {
+                    s.playerOne = 0;
+                }
+                if (s.playerTwo == slot) {
+                    s.playerTwo = 0;
+                }
+            }
+            break;
+        case Input::Left: StepSteering(m, slot, -1); break;
+        case Input::Right: StepSteering(m, slot, 1); break;
+        case Input::PersonOne:
+            s.playerOne = s.playerOne == slot && !TwoPeople(s) ? 0 : slot;
+            if (s.playerTwo == slot) {
+                s.playerTwo = 0;
+            }
+            TakePart(s, s.playerOne == 0 ? s.fighters[0] : slot);
+            break;
+        case Input::PersonTwo:
+            if (!TwoPeople(s)) {
+                m.hint = "A second person plays in a hot-seat match.";
+                break;
+            }
+            s.playerTwo = slot;
+            if (s.playerOne == slot) {
+                s.playerOne = 0;
+            }
+            TakePart(s, slot);
+            break;
+        case Input::Accept:
+            if (TwoPeople(s) && s.fighters.size() < 2) {
+                m.hint = "Two people need two fighters.";
+                break;
+            }
+            FitPeople(s);
+            m.screen = Screen::Arena;
+            break;
+        case Input::Back: m.screen = Screen::Mode; break;
+        default: break;
+    }
+    return Action::None;
+}
+
+Action ArenaInput(Menu& m, Input input) {
+    const int count = static_cast<int>(m.set->maps.size());
+    switch (input) {
+        case Input::Up:
+        case Input::Down:
+            if (count > 0) {
+                m.arenaCursor = Clamp(m.arenaCursor + (input == Input::Up ? -1 : 1), 0, count - 1);
+                m.settings.mapFile = m.set->maps[m.arenaCursor];
+            }
+            break;
+        case Input::Left: m.settings.matchSeconds = NextTime(m.settings.matchSeconds, -1); break;
+        case Input::Right: m.settings.matchSeconds = NextTime(m.settings.matchSeconds, 1); break;
+        case Input::Options: m.screen = Screen::Options; break;
+        case Input::Accept: return Action::Play;
+        case Input::Back: m.screen = Screen::Fighters; break;
+        default: break;
+    }
+    return Action::None;
+}
+
+Action OptionsInput(Menu& m, Input input) {
+    const auto& rows = OptionRows();
+    const OptionRow& row = rows[m.optionCursor];
+    MatchSettings& s = m.settings;
+    const int direction = input == Input::Left ? -1 : 1;
+    switch (input) {
+        case Input::Up: m.optionCursor = Clamp(m.optionCursor - 1, 0, static_cast<int>(rows.size()) - 1); break;
+        case Input::Down: m.optionCursor = Clamp(m.optionCursor + 1, 0, static_cast<int>(rows.size()) - 1); break;
+        case Input::Left:
+        case Input::Right:
+        case Input::Toggle:
+            if (row.flag != nullptr) {
+                s.*row.flag = !(s.*row.flag);
+            } else if (row.number == &MatchSettings::matchSeconds) {
+                s.matchSeconds = NextTime(s.matchSeconds, input == Input::Toggle ? 1 : direction);
+            } else {
+                s.*row.number = Clamp(s.*row.number + (input == Input::Toggle ? 1 : direction), row.low, row.high);
+            }
+            break;
+        case Input::Accept: return Action::Play;
+        case Input::Back: m.screen = Screen::Arena; break;
+        default: break;
+    }
+    return Action::None;
+}
+
+Action LeagueInput(Menu& m, Input input) {
+    if (m.askClear) {
+        if (input == Input::Yes) {
+            m.askClear = false;
+            return Action::ClearLeague;
+        }
+        if (input == Input::No || input == Input::Back) {
+            m.askClear = false;
+        }
+        return Action::None;
+    }
+    if (input == Input::Clear && !m.league.empty()) {
+        m.askClear = true;
+    } else if (input == Input::Accept || input == Input::Back) {
+        m.screen = m.leagueReturn;
+    }
+    return Action::None;
+}
+
+}  // namespace
+
+const char* ModeTitle(MatchMode mode) {
+    switch (mode) {
+        case MatchMode::SinglePc: return "single PC";
+        case MatchMode::HotSeat: return "hot seat";
+        case MatchMode::Host: return "linked, host";
+        case MatchMode::Join: return "linked, joined";
+    }
+    return "";
+}
+
+const std::vector<OptionRow>& OptionRows() {
+    static const std::vector<OptionRow> rows = {
+        {"Time", "How long the match lasts: 5 to 3600 seconds.", 5, 3600, &MatchSettings::matchSeconds, nullptr},
+        {"Difficulty", "Pace of the computer fighters, 1 to 8: 2 as their entries say, 1 half, 4 twice.", 1, 8,
+         &MatchSettings::difficulty, nullptr},
+        {"Blood and gore", "0 none, 1 a pool of blood, 2 splashes too, 3 blood all around and remains.", 0, 3,
+         &MatchSettings::bloodGore, nullptr},
+        {"Grass and dirt", "Dots the ground with grass or dry earth, new for each match.", 0, 1, nullptr,
+         &MatchSettings::grassDirt},
+        {"Pop-up bonuses", "Rapid fire, shield, four-way fire, death to all: one person only.", 0, 1, nullptr,
+         &MatchSettings::popUps},
+        {"Unfair fire", "Shots of different fighters hit each other and blow up.", 0, 1, nullptr,
+         &MatchSettings::unfairFire},
+        {"Co-op", "The two people cannot hurt each other.", 0, 1, nullptr, &MatchSettings::coop},
+    };
+    return rows;
+}
+
+std::string OptionValue(const MatchSettings& s, const OptionRow& row) {
+    if (row.flag != nullptr) {
+        return s.*row.flag ? "on" : "off";
+    }
+    if (row.number == &MatchSettings::matchSeconds) {
+        return std::to_string(s.matchSeconds) + " s";
+    }
+    return std::to_string(s.*row.number);
+}
+
+bool OptionApplies(const MatchSettings& s, const OptionRow& row) {
+    if (row.flag == &MatchSettings::popUps) {
+        return !TwoPeople(s);
+    }
+    if (row.flag == &MatchSettings::coop) {
+        return TwoPeople(s);
+    }
+    return true;
+}
+
+Menu NewMenu(const DataSet& set, const MatchSettings& settings) {
+    Menu m;
+    m.set = &set;
+    m.settings = settings;
+    for (int k = 0; k < kModeCount; ++k) {
+        if (kModes[k] == settings.mode) {
+            m.modeCursor = k;
+        }
+    }
+    m.settings.mode = kModes[m.modeCursor];
+    const auto map = std::find(set.maps.begin(), set.maps.end(), settings.mapFile);
+    m.arenaCursor = map == set.maps.end() ? 0 : static_cast<int>(map - set.maps.begin());
+    if (map == set.maps.end() && !set.maps.empty()) {
+        m.settings.mapFile = set.maps[0];
+    }
+    FitPeople(m.settings);
+    return m;
+}
+
+Action MenuInput(Menu& m, Input input) {
+    m.hint.clear();
+    const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
+                           m.screen == Screen::Options;
+    if (input == Input::Play && (settingUp || m.screen == Screen::Results)) {
+        FitPeople(m.settings);
+        return Action::Play;
+    }
+    if (input == Input::League && m.screen != Screen::League && m.screen != Screen::Problems) {
+        m.leagueReturn = m.screen;
+        m.screen = Screen::League;
+        return Action::None;
+    }
+    switch (m.screen) {
+        case Screen::Mode:
+            if (input == Input::Up || input == Input::Down) {
+                m.modeCursor = Clamp(m.modeCursor + (input == Input::Up ? -1 : 1), 0, kModeCount - 1);
+                m.settings.mode = kModes[m.modeCursor];
+            } else if (input == Input::Accept) {
+                FitPeople(m.settings);
+                m.screen = Screen::Fighters;
+            } else if (input == Input::Back) {
+                return Action::Quit;
+            }
+            return Action::None;
+        case Screen::Fighters: return FightersInput(m, input);
+        case Screen::Arena: return ArenaInput(m, input);
+        case Screen::Options: return OptionsInput(m, input);
+        case Screen::Problems:
+            if (input == Input::Accept || input == Input::Back) {
+                m.screen = m.problemReturn;
+            }
+            return Action::None;
+        case Screen::Results:
+            if (input == Input::Accept) {
+                return Action::Play;
+            }
+            if (input == Input::Settings) {
+                m.screen = Screen::Mode;
+            } else if (input == Input::Back) {
+                return Action::Quit;
+            }
+            return Action::None;
+        case Screen::League: return LeagueInput(m, input);
+    }
+    return Action::None;
+}
+
+void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
+    if (!outcome.played) {
+        ShowProblems(m, "kx stopped", {outcome.error});
+        return;
+    }
+    m.lastMatch = outcome;
+    m.lastSettings = m.settings;
+    m.eveningMatches += 1;
+    for (const Standing& s : outcome.standings) {
+        auto total = std::find_if(m.evening.begin(), m.evening.end(),
+                                  [&s](const EveningTotal& t) { return t.fighter == s.name; });
+        if (total == m.evening.end()) {
+            m.evening.push_back({s.name, 0, 0, 0});
+            total = m.evening.end() - 1;
+        }
+        total->matches += 1;
+        total->wins += s.place == 1 ? 1 : 0;
+        total->totalScore += s.score;
+    }
+    m.screen = Screen::Results;
+}
+
+void ShowProblems(Menu& m, const std::string& title, const std::vector<std::string>& lines) {
+    if (m.screen != Screen::Problems) {
+        m.problemReturn = m.screen == Screen::Results || m.screen == Screen::Mode || m.screen == Screen::Fighters
+                              ? Screen::Arena
+                              : m.screen;
+    }
+    m.problemTitle = title;
+    m.problems = lines;
+    m.screen = Screen::Problems;
+}
+
+void ShowLeague(Menu& m, const std::vector<LeagueLine>& league) { m.league = league; }
+
+}  // namespace kx::menu

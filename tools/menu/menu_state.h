@@ -1,0 +1,96 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/match_config.h"
+#include "menu/data_set.h"
+#include "menu/league.h"
+#include "menu/run_match.h"
+#include "state/screen_page.h"
+
+namespace kx::menu {
+
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League };
+
+// What a key or a pad button means to the menu.
+enum class Input {
+    Up, Down, Left, Right,
+    Accept,     // Enter: take what is shown and go on
+    Back,       // Esc, pad B
+    Toggle,     // Space, pad A on a list: take part or not, a switch on or off
+    PersonOne,  // 1
+    PersonTwo,  // 2
+    Options,    // O
+    League,     // L
+    Settings,   // S
+    Clear,      // C
+    Yes,        // Y
+    No,         // N
+    Play,       // pad Start: play at once
+};
+
+enum class Action { None, Play, Quit, ClearLeague };
+
+// One fighter's matches of this evening, since kx-menu started.
+struct EveningTotal {
+    std::string fighter;
+    int matches = 0;
+    int wins = 0;
+    int totalScore = 0;
+};
+
+struct Menu {
+    const DataSet* set = nullptr;
+    MatchSettings settings;
+    Screen screen = Screen::Mode;
+    int modeCursor = 0;
+    int fighterCursor = 0;
+    int arenaCursor = 0;
+    int optionCursor = 0;
+    std::string hint;  // one line about the last key that could not be followed
+    // The problems screen: why the match cannot start, and where to go back.
+    std::string problemTitle;
+    std::vector<std::string> problems;
+    Screen problemReturn = Screen::Arena;
+    // The results screen.
+    MatchOutcome lastMatch;
+    MatchSettings lastSettings;
+    int eveningMatches = 0;
+    std::vector<EveningTotal> evening;
+    // The league screen.
+    std::vector<LeagueLine> league;
+    bool askClear = false;
+    Screen leagueReturn = Screen::Mode;
+    // Arena pictures already drawn, by map file; empty when it cannot be.
+    std::map<std::string, std::vector<uint8_t>> arenaPictures;
+};
+
+// A menu on the mode screen with these settings, its cursors on them.
+Menu NewMenu(const DataSet& set, const MatchSettings& settings);
+
+Action MenuInput(Menu& menu, Input input);
+
+// After a match: its results, or what kx said when it stopped.
+void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
+void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
+void ShowLeague(Menu& menu, const std::vector<LeagueLine>& league);
+
+// One row of the time and options screen.
+struct OptionRow {
+    const char* name;
+    const char* about;  // one line: what it does and its range
+    int low;
+    int high;
+    int MatchSettings::*number;  // or
+    bool MatchSettings::*flag;
+};
+const std::vector<OptionRow>& OptionRows();
+std::string OptionValue(const MatchSettings& settings, const OptionRow& row);
+// Whether the option counts in this mode (pop-ups only when one person plays).
+bool OptionApplies(const MatchSettings& settings, const OptionRow& row);
+
+const char* ModeTitle(MatchMode mode);
+
+}  // namespace kx::menu

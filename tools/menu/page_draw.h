@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/asset_files.h"
+#include "platform/palette.h"
+#include "state/screen_page.h"
+
+namespace kx::menu {
+
+// The colour numbers the menu draws with, picked from the data set's own
+// colour table, so that the menu looks like the game it sets up.
+struct MenuColours {
+    uint8_t ground = 0;     // the darkest colour
+    uint8_t panel = 0;      // a little lighter, behind the line chosen
+    uint8_t text = 15;      // the lightest
+    uint8_t dim = 7;        // about half as light: hints, what cannot be chosen
+    uint8_t highlight = 14; // the strongest warm colour: headings, marks
+    uint8_t warning = 4;    // the strongest red: problems
+};
+MenuColours PickColours(const ColourTable& table);
+
+// Text in the game's 8 x 8 letters with its top-left corner at (x, y);
+// only the letters' own pixels are drawn, clipped to the page.
+void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour);
+// The same, centred on the page.
+void DrawCentred(ScreenPage& page, int y, const std::string& text, uint8_t colour);
+void FillBox(ScreenPage& page, int x, int y, int width, int height, uint8_t colour);
+// A 10 x 10 picture, colour 0 left clear, each pixel scale x scale.
+void DrawPicture(ScreenPage& page, int x, int y, const PicturePixels& picture, int scale = 1);
+// The page reduced to half its size at (x, y): every other pixel.
+void DrawHalfPage(ScreenPage& page, int x, int y, const ScreenPage& source);
+
+}  // namespace kx::menu

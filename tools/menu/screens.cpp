@@ -1,0 +1,307 @@
+#include "menu/screens.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kx_tool/map_render.h"
+#include "platform/window/window_status.h"
+#include "state/errors.h"
+
+namespace kx::menu {
+
+namespace {
+
+constexpr int kFooterY = 190;
+
+std::string Cut(const std::string& text, size_t width) { return text.size() > width ? text.substr(0, width) : text; }
+
+std::string Padded(const std::string& text, size_t width) {
+    std::string out = Cut(text, width);
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string RightAligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+void Heading(ScreenPage& page, const MenuColours& c, const std::string& title, const std::string& step) {
+    DrawText(page, 4, 4, title, c.highlight);
+    if (!step.empty()) {
+        DrawText(page, kScreenWidth - 4 - static_cast<int>(step.size()) * 8, 4, step, c.dim);
+    }
+    FillBox(page, 4, 14, kScreenWidth - 8, 1, c.dim);
+}
+
+void Footer(ScreenPage& page, const MenuColours& c, const Menu& m, const std::string& keys) {
+    if (!m.hint.empty()) {
+        DrawText(page, 4, kFooterY - 10, Cut(m.hint, 39), c.warning);
+    }
+    FillBox(page, 4, kFooterY - 2, kScreenWidth - 8, 1, c.dim);
+    DrawText(page, 4, kFooterY, Cut(keys, 39), c.dim);
+}
+
+void Chosen(ScreenPage& page, const MenuColours& c, int y, int height = 10) {
+    FillBox(page, 2, y - 1, kScreenWidth - 4, height, c.panel);
+}
+
+std::string Summary(const Menu& m) {
+    const MatchSettings& s = m.settings;
+    return std::to_string(s.fighters.size()) + " fighters, " + s.mapFile + ", " + std::to_string(s.matchSeconds) +
+           " s";
+}
+
+void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "KX - SET UP A MATCH", "1/3");
+    DrawText(page, 4, 24, "How do you play?", c.text);
+    const std::pair<const char*, const char*> modes[] = {
+        {"Single PC", "You against the computer fighters."},
+        {"Hot seat", "Two people at one keyboard: arrows and Space, W A S D and Tab."},
+    };
+    for (int k = 0; k < 2; ++k) {
+        const int y = 44 + k * 36;
+        if (k == m.modeCursor) {
+            Chosen(page, c, y, 30);
+            DrawText(page, 4, y, ">", c.highlight);
+        }
+        DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : c.text);
+        int line = 0;
+        for (const std::string& part : Wrap(modes[k].second, 36)) {
+            DrawText(page, 16, y + 10 + 9 * line++, part, c.dim);
+        }
+    }
+    DrawText(page, 4, 130, "Linked matches over a network: see", c.dim);
+    DrawText(page, 4, 140, "the README, Two PCs.", c.dim);
+    DrawText(page, 4, 160, "Last time: " + Cut(Summary(m), 28), c.text);
+    Footer(page, c, m, "Enter:next L:league Esc:quit");
+}
+
+std::string Steering(const MatchSettings& s, int slot) {
+    if (slot == s.playerOne) {
+        return s.mode == MatchMode::SinglePc ? "YOU" : "PLAYER 1";
+    }
+    if (slot == s.playerTwo && s.mode != MatchMode::SinglePc) {
+        return "PLAYER 2";
+    }
+    return "";
+}
+
+void DrawFighters(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "FIGHTERS", "2/3");
+    const MatchSettings& s = m.settings;
+    const auto& fighters = m.set->fighters;
+    for (size_t k = 0; k < fighters.size(); ++k) {
+        const FighterInfo& f = fighters[k];
+        const int y = 19 + static_cast<int>(k) * 12;
+        const bool taking = std::find(s.fighters.begin(), s.fighters.end(), f.slot) != s.fighters.end();
+        if (static_cast<int>(k) == m.fighterCursor) {
+            Chosen(page, c, y, 12);
+        }
+        DrawText(page, 4, y + 1, taking ? "(X)" : "( )", taking ? c.text : c.dim);
+        DrawPicture(page, 32, y, f.picture);
+        DrawText(page, 46, y + 1, Padded(f.name, 12), taking ? c.text : c.dim);
+        DrawText(page, 150, y + 1, "speed " + std::to_string(f.speed), c.dim);
+        DrawText(page, 246, y + 1, Steering(s, f.slot), c.highlight);
+    }
+    if (!fighters.empty()) {
+        const FighterInfo& f = fighters[static_cast<size_t>(m.fighterCursor)];
+        const std::string weapon = (f.weaponName.empty() ? "Weapon" : f.weaponName) + ": " + f.weapon;
+        int line = 0;
+        for (const std::string& part : Wrap(weapon, 39)) {
+            if (line < 2) {
+                DrawText(page, 4, 154 + 9 * line++, part, c.text);
+            }
+        }
+    }
+    const std::string rule = s.mode == MatchMode::SinglePc
+                                 ? "1-11 fighters; you steer one or none."
+                                 : "2-11 fighters, one for each person.";
+    DrawText(page, 4, 172, rule, c.dim);
+    Footer(page, c, m, "Space:in/out  Arrows:who  Enter:next");
+}
+
+const ScreenPage* ArenaPicture(Menu& m, const std::string& map) {
+    auto found = m.arenaPictures.find(map);
+    if (found == m.arenaPictures.end()) {
+        std::vector<uint8_t> pixels;
+        try {
+            const tool::RenderedArena arena = tool::RenderArena(m.set->dir, tool::kRenderSeed, map);
+            pixels.assign(arena.page.begin(), arena.page.end());
+        } catch (const FatalError&) {
+            // Told on the arena screen; the match's checks say why.
+        }
+        found = m.arenaPictures.emplace(map, std::move(pixels)).first;
+    }
+    return found->second.empty() ? nullptr : reinterpret_cast<const ScreenPage*>(found->second.data());
+}
+
+void DrawArena(Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "ARENA AND TIME", "3/3");
+    const auto& maps = m.set->maps;
+    const int first = std::clamp(m.arenaCursor - 7, 0, std::max(0, static_cast<int>(maps.size()) - 15));
+    for (int k = first; k < static_cast<int>(maps.size()) && k < first + 15; ++k) {
+        const int y = 22 + (k - first) * 10;
+        if (k == m.arenaCursor) {
+            FillBox(page, 2, y - 1, 146, 10, c.panel);
+        }
+        DrawText(page, 4, y, Cut(maps[k], 18), k == m.arenaCursor ? c.highlight : c.text);
+    }
+    FillBox(page, 155, 21, 162, 102, c.dim);
+    FillBox(page, 156, 22, 160, 100, c.ground);
+    if (const ScreenPage* picture = ArenaPicture(m, m.settings.mapFile)) {
+        DrawHalfPage(page, 156, 22, *picture);
+    } else {
+        DrawText(page, 160, 60, "cannot be read", c.warning);
+    }
+    DrawText(page, 156, 130, "Time: " + std::to_string(m.settings.matchSeconds) + " s", c.text);
+    DrawText(page, 156, 140, "Left/Right:", c.dim);
+    DrawText(page, 156, 148, "change it", c.dim);
+    DrawText(page, 156, 156, "O: all options", c.dim);
+    DrawText(page, 156, 166, ModeTitle(m.settings.mode), c.dim);
+    Footer(page, c, m, "Enter:play  Esc:back  L:league");
+}
+
+void DrawOptions(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "TIME AND OPTIONS", "");
+    const auto& rows = OptionRows();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int y = 24 + static_cast<int>(k) * 14;
+        const bool applies = OptionApplies(m.settings, rows[k]);
+        if (static_cast<int>(k) == m.optionCursor) {
+            Chosen(page, c, y - 2, 12);
+        }
+        DrawText(page, 8, y, rows[k].name, applies ? c.text : c.dim);
+        DrawText(page, 200, y, "- " + Padded(OptionValue(m.settings, rows[k]), 6) + " +",
+                 applies ? c.highlight : c.dim);
+    }
+    const OptionRow& row = rows[static_cast<size_t>(m.optionCursor)];
+    int line = 0;
+    std::string about = row.about;
+    if (!OptionApplies(m.settings, row)) {
+        about += " Not in this mode.";
+    }
+    for (const std::string& part : Wrap(about, 39)) {
+        DrawText(page, 4, 130 + 10 * line++, part, c.text);
+    }
+    Footer(page, c, m, "Enter:play  Arrows:change  Esc:back");
+}
+
+void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "THE MATCH CANNOT START", "");
+    DrawText(page, 4, 22, Cut(m.problemTitle, 39), c.text);
+    int y = 36;
+    for (const std::string& problem : m.problems) {
+        for (const std::string& part : Wrap(problem, 39)) {
+            if (y < kFooterY - 12) {
+                DrawText(page, 4, y, part, c.warning);
+            }
+            y += 10;
+        }
+        y += 4;
+    }
+    Footer(page, c, m, "Enter: back to the settings");
+}
+
+std::string EveningOf(const Menu& m, const std::string& fighter) {
+    for (const EveningTotal& t : m.evening) {
+        if (t.fighter == fighter) {
+            return RightAligned(std::to_string(t.wins), 4) + RightAligned(std::to_string(t.totalScore), 6);
+        }
+    }
+    return "";
+}
+
+void DrawResults(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "RESULTS", "match " + std::to_string(m.eveningMatches));
+    const MatchSettings& s = m.lastSettings;
+    DrawText(page, 4, 18, Cut(std::string(ModeTitle(s.mode)) + ", " + s.mapFile + ", " + std::to_string(s.matchSeconds) + " s", 29),
+             c.text);
+    DrawText(page, 4, 30, "PLACE", c.dim);
+    DrawText(page, 64, 30, "NAME", c.dim);
+    DrawText(page, 160, 30, "SCORE", c.dim);
+    DrawText(page, 224, 30, "WINS", c.dim);
+    DrawText(page, 264, 30, "TOTAL", c.dim);
+    DrawText(page, 240, 18, "EVENING", c.dim);
+    int y = 42;
+    for (const Standing& st : m.lastMatch.standings) {
+        const uint8_t colour = st.place == 1 ? c.highlight : c.text;
+        DrawText(page, 4, y, PlaceName(st.place), colour);
+        PicturePixels picture{};
+        std::copy(st.picture.begin(), st.picture.end(), picture.begin());
+        DrawPicture(page, 44, y - 1, picture);
+        DrawText(page, 64, y, Padded(st.name, 12), colour);
+        DrawText(page, 152, y, RightAligned(std::to_string(st.score), 6), colour);
+        DrawText(page, 208, y, st.person == 1 ? "P1" : st.person == 2 ? "P2" : "", c.highlight);
+        DrawText(page, 224, y, EveningOf(m, st.name), c.dim);
+        y += 12;
+    }
+    if (!m.lastMatch.error.empty()) {
+        DrawText(page, 4, 176, Cut(m.lastMatch.error, 39), c.warning);
+    }
+    Footer(page, c, m, "Enter:again S:set up L:league Esc:quit");
+}
+
+void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    const int matches = MatchCount(m.league);
+    Heading(page, c, "LEAGUE", std::to_string(matches) + (matches == 1 ? " match" : " matches"));
+    DrawText(page, 4, 22, "FIGHTER      MATCHES WINS TOTAL  AVG", c.dim);
+    int y = 34;
+    for (const LeagueTotal& t : LeagueTotals(m.league)) {
+        if (y > 160) {
+            break;
+        }
+        char average[16];
+        std::snprintf(average, sizeof average, "%.1f", t.averageScore);
+        DrawText(page, 4, y,
+                 Padded(t.fighter, 12) + RightAligned(std::to_string(t.matches), 8) +
+                     RightAligned(std::to_string(t.wins), 5) + RightAligned(std::to_string(t.totalScore), 6) +
+                     RightAligned(average, 6),
+                 c.text);
+        y += 11;
+    }
+    if (m.league.empty()) {
+        DrawText(page, 4, 40, "No match played yet.", c.dim);
+    }
+    if (m.askClear) {
+        FillBox(page, 4, 166, kScreenWidth - 8, 14, c.panel);
+        DrawText(page, 8, 169, "Clear the whole league? Y / N", c.warning);
+    }
+    Footer(page, c, m, "Enter:back  C:clear the league");
+}
+
+}  // namespace
+
+std::vector<std::string> Wrap(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t end = std::min(text.size(), p + width);
+        if (end < text.size()) {
+            const size_t blank = text.rfind(' ', end);
+            if (blank != std::string::npos && blank > p) {
+                end = blank;
+            }
+        }
+        lines.push_back(text.substr(p, end - p));
+        p = end;
+        while (p < text.size() && text[p] == ' ') {
+            ++p;
+        }
+    }
+    return lines;
+}
+
+void DrawMenu(Menu& m, ScreenPage& page, const MenuColours& c) {
+    page.fill(c.ground);
+    switch (m.screen) {
+        case Screen::Mode: DrawMode(m, page, c); break;
+        case Screen::Fighters: DrawFighters(m, page, c); break;
+        case Screen::Arena: DrawArena(m, page, c); break;
+        case Screen::Options: DrawOptions(m, page, c); break;
+        case Screen::Problems: DrawProblems(m, page, c); break;
+        case Screen::Results: DrawResults(m, page, c); break;
+        case Screen::League: DrawLeague(m, page, c); break;
+    }
+}
+
+}  // namespace kx::menu
