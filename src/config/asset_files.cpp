@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_scan.h"
+#include "config/map_notes.h"
 #include "config/number_rule.h"
 #include "platform/files.h"
 #include "platform/palette.h"
@@ -84,31 +84,11 @@ bool ReadMapField(MapReader& reader, int16_t& value, std::string_view& field) {
     return true;
 }
 
-std::string CellName(int column, int row) {
-    return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
-}
-
-void NoteMapField(ReadNotes& notes, size_t at, std::string_view field, int16_t tile, int column, int row) {
-    std::string what;
-    if (field.empty()) {
-        what = "an empty field (two commas in a row, a comma at a line end, an empty line) reads as 0 "
-               "and takes a cell: every later cell moves on by one";
-    } else if (field.find('\n') != std::string_view::npos) {
-        what = "a line feed without a carriage return joins its neighbours into one field " +
-               Quoted(field) + ", read as " + std::to_string(tile) + "; end lines with CR LF";
-    } else {
-        what = NumberQuirk("the tile", field);
-    }
-    if (!what.empty()) {
-        notes.push_back({at, CellName(column, row), what});
-    }
-}
-
-void NoteMapRest(ReadNotes& notes, const MapReader& reader) {
-    const std::string_view rest = reader.text.substr(std::min(reader.pos, reader.text.size()));
-    if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-        notes.push_back({reader.pos, "after cell (32, 20)", "the text after the 640th field is not read"});
-    }
+// Whether the field just read ended its line: its separator was a CR.
+bool EndedLine(const MapReader& reader) {
+    const std::string_view text = reader.text;
+    const size_t pos = reader.pos;
+    return (pos >= 1 && text[pos - 1] == '\r') || (pos >= 2 && text[pos - 1] == '\n' && text[pos - 2] == '\r');
 }
 
 uint16_t WordAt(const std::string& bytes, size_t at) {
@@ -260,6 +240,8 @@ void LoadMap(GameState& game, const std::string& file, ReadNotes* notes) {
     }
     const std::string text = ReadWholeFile(file);
     MapReader reader{text};
+    MapNoteTaker noting;
+    noting.notes = notes;
     std::vector<int16_t> cells;
     cells.reserve(kMapColumns * kMapRows);
     for (int row = 1; row <= kMapRows; ++row) {
@@ -268,15 +250,17 @@ void LoadMap(GameState& game, const std::string& file, ReadNotes* notes) {
             std::string_view field;
             const size_t at = reader.pos;
             if (!ReadMapField(reader, tile, field)) {
+                FinishMapNotes(noting, reader.pos, {});
                 throw FatalError(file + ": the map ends after " + std::to_string(cells.size()) +
                                  " of 640 cells");
             }
-            // Before the range check, which a joined field may well fail.
             if (notes != nullptr) {
-                NoteMapField(*notes, at, field, tile, column, row);
+                TakeMapField(noting, {at, std::string(field), tile, static_cast<int>(cells.size()), EndedLine(reader)});
             }
             // DrawSprite would read past the tile set for any other number.
             if (tile < 0 || tile > kHighestTile) {
+                // The notes come first: a joined field may well be the cause.
+                FinishMapNotes(noting, reader.pos, {});
                 throw FatalError(file + ": map cell (" + std::to_string(column) + ", " +
                                  std::to_string(row) + ") holds tile " + std::to_string(tile) +
                                  ", outside 0..39");
@@ -284,9 +268,7 @@ void LoadMap(GameState& game, const std::string& file, ReadNotes* notes) {
             cells.push_back(tile);
         }
     }
-    if (notes != nullptr) {
-        NoteMapRest(*notes, reader);
-    }
+    FinishMapNotes(noting, reader.pos, std::string_view(text).substr(std::min(reader.pos, text.size())));
     int16_t count = 0;
     size_t k = 0;
     for (int row = 1; row <= kMapRows; ++row) {

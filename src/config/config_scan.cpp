@@ -88,11 +88,34 @@ std::string NumberQuirk(std::string_view key, std::string_view value) {
     if (!reading.found) {
         return Quoted(value) + " holds no number: " + std::string(key) + " is 0";
     }
+    std::string why;
+    const auto add = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
     if (!reading.whole) {
-        return "only the number at the start of " + Quoted(value) + " is read: " + std::string(key) +
-               " is " + std::to_string(ReadNumber(value));
+        add("only the number at the start of " + Quoted(value) + " is read");
     }
-    return {};
+    if (reading.blanksInside) {
+        add("the blanks inside the number in " + Quoted(value) + " are skipped");
+    }
+    if (reading.rounded) {
+        add(Quoted(value) + " is rounded to a whole number, a half to the even one");
+    }
+    if (reading.wrapped) {
+        add(Quoted(value) + " lies outside -32768..32767 and wraps round modulo 65536");
+    }
+    if (why.empty()) {
+        return {};
+    }
+    return why + ": " + std::string(key) + " is " + std::to_string(ReadNumber(value));
+}
+
+std::string FlagValueQuirk(std::string_view flag, std::string_view value) {
+    const NumberReading reading = HowNumberReads(value);
+    const bool blank = value.find_first_not_of(" \t") == std::string_view::npos;
+    if (blank || (reading.found && reading.whole && ReadNumber(value) != 0)) {
+        return {};
+    }
+    return Quoted(value) + " is not read: it sets " + std::string(flag) +
+           " all the same, to 1, as any value does; leave the entry out to leave it off";
 }
 
 }  // namespace kx

@@ -46,8 +46,15 @@ std::string BytePlace(size_t at);
 std::string RunsOnNote(char separator, std::string_view ends, std::string_view part, size_t at);
 
 // What a value of `key` gives, with the number rule's verdict on its text:
-// "" when the whole text is one number, otherwise why only part or none of
-// it counts.
+// "" when the value is the number as written, otherwise every way it
+// differs (only a part or none of the text counts, blanks inside skipped,
+// a fraction rounded, a 16-bit wrap) and the value the game uses.
 std::string NumberQuirk(std::string_view key, std::string_view value);
+
+// What a flag's value gives when it reads as off or as no number at all:
+// the flag is set by its entry whatever follows, so `flag` ("GRASSDIRT",
+// "FREEZE for fighter 2") is set all the same. "" for a blank value or a
+// number other than 0.
+std::string FlagValueQuirk(std::string_view flag, std::string_view value);
 
 }  // namespace kx

@@ -31,6 +31,49 @@ void NoteRepeat(FighterNotes& fn, std::string_view text, size_t open, int j, std
     fn.valueSetAt[id] = open;
 }
 
+std::string Trimmed(const std::string& field) {
+    const size_t end = field.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : field.substr(0, end + 1);
+}
+
+// The fighter whose name holds a "." and begins with `name` up to it: the
+// one an entry [NAME.X.KEY=...] was probably meant for. 0 if none.
+int DottedNameFor(const GameState& game, const std::string& name) {
+    for (int j = 1; j <= game.maxPlayers && j < static_cast<int>(game.players.size()); ++j) {
+        const std::string& field = game.players[j].name;
+        if (field.size() > name.size() && field.compare(0, name.size(), name) == 0 && field[name.size()] == '.') {
+            return j;
+        }
+    }
+    return 0;
+}
+
+// A fighter walks SPEED pixels a frame (a computer fighter that times
+// DIFFICULTY / 2) and its shots fly WEAPONDATA=SPEED: 0, which is what no
+// entry leaves, moves nothing. Told only for a fighter its entries reach.
+void NoteStandingStill(FighterNotes& fn, const GameState& game, std::string_view text, int j) {
+    const std::string prefix = std::to_string(j) + "/";
+    const auto reached = fn.valueSetAt.lower_bound(prefix);
+    if (reached == fn.valueSetAt.end() || reached->first.compare(0, prefix.size(), prefix) != 0) {
+        return;
+    }
+    const auto tell = [&](std::string_view key, const std::string& effect) {
+        const auto set = fn.valueSetAt.find(prefix + std::string(key));
+        if (set != fn.valueSetAt.end()) {
+            Note(fn, text, set->second, std::string(key) + " is 0: " + effect);
+        } else if (fn.namedAt.count(j) != 0) {
+            Note(fn, text, fn.namedAt[j],
+                 Fighter(j) + " has no " + std::string(key) + " entry, so it is 0: " + effect);
+        }
+    };
+    if (game.players[j].speed == 0) {
+        tell("SPEED", Fighter(j) + " never walks");
+    }
+    if (game.projectileSpeed[j] == 0) {
+        tell("WEAPONDATA=SPEED", "the shots of " + Fighter(j) + " never fly forward");
+    }
+}
+
 }  // namespace
 
 void NoteUnknownFighterKey(FighterNotes& fn, std::string_view text, size_t open, size_t keyStart,
@@ -81,10 +124,11 @@ void NoteFlagSubKey(FighterNotes& fn, std::string_view text, size_t open, int j,
                     size_t c) {
     const size_t f = FindFrom(text, ']', c);
     const std::string_view value = TextBetween(text, c + 1, f == std::string_view::npos ? c + 1 : f);
-    if (!RunsOn(value) && HowNumberReads(value).found && ReadNumber(value) == 0) {
-        Note(fn, text, open,
-             "sets " + std::string(subKey) + " for " + Fighter(j) +
-                 " all the same: the value is not read; leave the entry out to leave it off");
+    if (!RunsOn(value)) {
+        const std::string quirk = FlagValueQuirk(std::string(subKey) + " for " + Fighter(j), value);
+        if (!quirk.empty()) {
+            Note(fn, text, open, quirk);
+        }
     }
 }
 
@@ -95,8 +139,6 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
     const std::string quirk = NumberQuirk("the fighter's number", value);
     if (!quirk.empty() && !RunsOn(value)) {
         Note(fn, text, open, quirk);
-    } else if (quirk.empty() && value.find_first_of(".eEdD") != std::string_view::npos) {
-        Note(fn, text, open, "the number " + Quoted(value) + " is rounded: it names " + Fighter(slot));
     }
     if (RunsOn(name) || name.find(']') != std::string_view::npos) {
         Note(fn, text, open, RunsOnNote('=', "the entry", "the name", e));
@@ -108,6 +150,10 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
                  " characters: it is stored, but no entry can reach a name of 20 or more; use at most 19");
     } else if (name.find(' ') != std::string_view::npos) {
         Note(fn, text, open, "the name " + Quoted(name) + " holds a blank: no entry can reach it");
+    } else if (name.find('.') != std::string_view::npos) {
+        Note(fn, text, open,
+             "the name " + Quoted(name) + " holds a \".\": an entry's name ends at its first \".\", so no "
+             "entry can reach it");
     }
     if (slot == 0) {
         Note(fn, text, open, "fighter 0 is no fighter: its entries are never read");
@@ -127,12 +173,18 @@ void NotePlayerEntry(FighterNotes& fn, const GameState& game, std::string_view t
 
 void NoteFighterOutcome(FighterNotes& fn, const GameState& game, std::string_view text) {
     for (const UnmatchedEntry& entry : fn.unmatched) {
+        const int dotted = DottedNameFor(game, entry.name);
         if (RunsOn(entry.name) || entry.name.find(']') != std::string::npos) {
             Note(fn, text, entry.open, "no \".\" before the entry ends: its name runs on to the next \".\"; ignored");
         } else if (entry.laterMatch != 0) {
             Note(fn, text, entry.open,
                  "stands before the PLAYER entry that names " + Fighter(entry.laterMatch) +
                      " " + entry.name + "; ignored");
+        } else if (dotted != 0) {
+            Note(fn, text, entry.open,
+                 "no fighter is named " + Quoted(entry.name) + ": " + Fighter(dotted) + " is named " +
+                     Quoted(Trimmed(game.players[dotted].name)) +
+                     ", and an entry's name ends at its first \".\"; ignored");
         } else {
             Note(fn, text, entry.open, "no fighter is named " + Quoted(entry.name) + "; ignored");
         }
@@ -146,6 +198,9 @@ void NoteFighterOutcome(FighterNotes& fn, const GameState& game, std::string_vie
                 break;
             }
         }
+    }
+    for (int j = 1; j <= game.maxPlayers && j < static_cast<int>(game.players.size()); ++j) {
+        NoteStandingStill(fn, game, text, j);
     }
 }
 

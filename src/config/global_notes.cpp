@@ -1,5 +1,7 @@
 #include "config/global_notes.h"
 
+#include <algorithm>
+
 #include "config/config_scan.h"
 #include "config/number_rule.h"
 
@@ -29,6 +31,8 @@ void NoteTwoCharacters(ReadNotes& notes, std::string_view text, size_t open, std
                       "; write two digits, as in 04");
     } else if (!HowNumberReads(read).whole) {
         NoteEntry(notes, text, open, "only the number at the start of " + Quoted(read) + " is read: " + gives);
+    } else if (HowNumberReads(read).rounded) {
+        NoteEntry(notes, text, open, Quoted(read) + " is rounded to a whole number, a half to the even one: " + gives);
     }
 }
 
@@ -76,10 +80,12 @@ void NoteFlag(ReadNotes& notes, GlobalNoteMemory& memory, const GameState& game,
               size_t open, std::string_view key, size_t e) {
     const size_t f = FindFrom(text, '}', e);
     const std::string_view value = TextBetween(text, e + 1, f == kNone ? e + 1 : f);
-    if (!RunsOn(value) && HowNumberReads(value).found && ReadNumber(value) == 0) {
-        NoteEntry(notes, text, open,
-                  "sets " + std::string(key) + " all the same: a flag is set by its entry whatever the value; "
-                  "leave the entry out to leave it off");
+    const std::string quirk = RunsOn(value) ? std::string() : FlagValueQuirk(key, value);
+    if (key == "POPUPS") {
+        // The end of the pass may turn pop-ups off again, which is then the news.
+        memory.popUpsValueNote = quirk;
+    } else if (!quirk.empty()) {
+        NoteEntry(notes, text, open, quirk);
     }
     if (key == "TOOKGAME" && game.tookGame == 0 && memory.playerTwoLinkedAt != kNone && !memory.linkNamed) {
         NoteEntry(notes, text, open,
@@ -91,6 +97,41 @@ void NoteFlag(ReadNotes& notes, GlobalNoteMemory& memory, const GameState& game,
     }
     if (key == "MASTER" || key == "SLAVE") {
         memory.linkNamed = true;
+    }
+}
+
+// Computer fighters walk SPEED x DIFFICULTY / 2 pixels a frame, and the
+// shots of every fighter not steered at this keyboard fly WEAPONDATA=SPEED
+// x DIFFICULTY / 2: at 0 neither moves.
+void NoteStillDifficulty(ReadNotes& notes, const GlobalNoteMemory& memory, const GameState& game,
+                         std::string_view text) {
+    if (game.difficulty != 0) {
+        return;
+    }
+    bool computerWalks = false;
+    bool shotsOfOthers = false;
+    for (int j = 1; j <= std::min<int>(game.maxPlayers, kMaxFighters); ++j) {
+        // On the following side of a link the other PC moves them.
+        computerWalks = computerWalks || (j != game.playerOne && j != game.playerTwo &&
+                                          !(game.linked != 0 && game.master == 0));
+        shotsOfOthers = shotsOfOthers || (j != game.playerOne && !(j == game.playerTwo && game.tookGame != 0));
+    }
+    std::string what;
+    if (computerWalks) {
+        what = "the computer fighters walk SPEED x DIFFICULTY / 2 pixels a frame, so they never walk; the "
+               "shots of every fighter not steered at this keyboard fly WEAPONDATA=SPEED x DIFFICULTY / 2, so "
+               "they never fly forward";
+    } else if (shotsOfOthers) {
+        what = "the shots of every fighter not steered at this keyboard fly WEAPONDATA=SPEED x DIFFICULTY / 2 "
+               "pixels a frame, so they never fly forward";
+    } else {
+        return;
+    }
+    const auto entry = memory.valueSetAt.find("DIFFICULTY");
+    if (entry != memory.valueSetAt.end()) {
+        NoteEntry(notes, text, entry->second, "DIFFICULTY is 0: " + what);
+    } else {
+        notes.push_back({text.size(), "DIFFICULTY", "no entry sets it, so it is 0: " + what});
     }
 }
 
@@ -150,7 +191,10 @@ void NoteGlobalOutcome(ReadNotes& notes, const GlobalNoteMemory& memory, const G
         NoteEntry(notes, text, memory.popUpsAt,
                   game.tookGame != 0 ? "no pop-up bonuses in a hot-seat match: POPUPS is turned off"
                                      : "no pop-up bonuses in a linked match: POPUPS is turned off");
+    } else if (memory.popUpsAt != kNone && !memory.popUpsValueNote.empty()) {
+        NoteEntry(notes, text, memory.popUpsAt, memory.popUpsValueNote);
     }
+    NoteStillDifficulty(notes, memory, game, text);
 }
 
 }  // namespace kx

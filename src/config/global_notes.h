@@ -19,6 +19,7 @@ struct GlobalNoteMemory {
     size_t playerTwoLinkedAt = std::string_view::npos;      // a PLAYERTWO that made the match linked
     bool linkNamed = false;                                 // MASTER, SLAVE or COMPORT seen
     size_t popUpsAt = std::string_view::npos;
+    std::string popUpsValueNote;  // said only when pop-ups stay on
 };
 
 // An entry whose key (text[keyStart, e)) matches none; `knownWhenTrimmed`

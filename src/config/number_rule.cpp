@@ -1,5 +1,6 @@
 #include "config/number_rule.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kx {
@@ -148,12 +149,86 @@ int16_t ReadNumber(std::string_view text) {
     return static_cast<int16_t>(static_cast<uint16_t>(magnitude));
 }
 
+namespace {
+
+// Whether an ignored character stands between the first and the last of
+// the `count` characters that the number takes from the squeezed text.
+bool BlanksInside(std::string_view text, size_t count) {
+    size_t kept = 0;
+    bool ignoredSinceStart = false;
+    for (const char c : text) {
+        if (kept == count) {
+            break;
+        }
+        if (IsIgnored(c)) {
+            ignoredSinceStart = ignoredSinceStart || kept > 0;
+            continue;
+        }
+        if (ignoredSinceStart) {
+            return true;
+        }
+        ++kept;
+    }
+    return false;
+}
+
+constexpr size_t kMostWholeDigits = 7;
+
+// The whole and fraction digits of digits x 10^scale, the whole part
+// without leading zeros and cut off (as "too many") past kMostWholeDigits.
+struct Split {
+    std::string whole;
+    std::string fraction;
+    bool tooMany = false;
+};
+
+Split SplitAtPoint(const std::string& digits, long long scale) {
+    Split split;
+    if (scale >= 0) {
+        split.whole = digits + std::string(static_cast<size_t>(std::min<long long>(scale, kMostWholeDigits + 1)), '0');
+    } else {
+        const long long wholeCount = static_cast<long long>(digits.size()) + scale;
+        if (wholeCount <= 0) {
+            // Only the first fraction digit and whether any digit is nonzero matter.
+            split.fraction = (wholeCount < 0 ? "0" : "") + digits;
+        } else {
+            split.whole = digits.substr(0, static_cast<size_t>(wholeCount));
+            split.fraction = digits.substr(static_cast<size_t>(wholeCount));
+        }
+    }
+    const size_t firstDigit = split.whole.find_first_not_of('0');
+    split.whole = firstDigit == std::string::npos ? std::string() : split.whole.substr(firstDigit);
+    split.tooMany = split.whole.size() > kMostWholeDigits;
+    return split;
+}
+
+}  // namespace
+
 NumberReading HowNumberReads(std::string_view text) {
     const std::string s = Squeeze(text);
     const ParsedNumber n = ParseNumber(s);
     NumberReading reading;
     reading.found = !n.digits.empty();
-    reading.whole = reading.found && n.end == s.size();
+    if (!reading.found) {
+        return reading;
+    }
+    reading.whole = n.end == s.size();
+    reading.blanksInside = BlanksInside(text, n.end);
+    const Split split = SplitAtPoint(n.digits, n.exponent - n.fractionDigits);
+    reading.rounded = split.fraction.find_first_not_of('0') != std::string::npos;
+    if (split.tooMany) {
+        reading.wrapped = true;
+        return reading;
+    }
+    long long magnitude = split.whole.empty() ? 0 : std::stoll(split.whole);
+    if (!split.fraction.empty()) {
+        const char first = split.fraction[0];
+        const bool beyondHalf = split.fraction.find_first_not_of('0', 1) != std::string::npos;
+        if (first > '5' || (first == '5' && (beyondHalf || magnitude % 2 == 1))) {
+            ++magnitude;
+        }
+    }
+    reading.wrapped = magnitude > (n.negative ? 32768 : 32767);
     return reading;
 }
 

@@ -13,11 +13,15 @@ namespace kx {
 int16_t ReadNumber(std::string_view text);
 
 // What ReadNumber makes of a text, for telling people about their files:
-// whether it finds a number at all, and whether that number is the whole
-// text (blanks aside) or only its start.
+// whether it finds a number at all, whether that number is the whole text
+// (blanks aside) or only its start, and each way the value read differs
+// from the number as written.
 struct NumberReading {
     bool found = false;
     bool whole = false;
+    bool blanksInside = false;  // blanks, tabs or line ends between its characters
+    bool rounded = false;       // a fraction was rounded away
+    bool wrapped = false;       // outside -32768..32767, so taken modulo 65536
 };
 NumberReading HowNumberReads(std::string_view text);
 

@@ -108,5 +108,44 @@ TEST(NumberRule, WrapsTo16Bits) {
     });
 }
 
+// What the notes of kx-tool check tell: each way the value read differs
+// from the number as written.
+TEST(NumberRule, TellsHowTheValueDiffersFromTheText) {
+    struct Case {
+        std::string text;
+        bool found, whole, blanksInside, rounded, wrapped;
+    };
+    const std::vector<Case> cases{
+        {"12", true, true, false, false, false},
+        {" 12 ", true, true, false, false, false},
+        {"1 2", true, true, true, false, false},
+        {"1\t2", true, true, true, false, false},
+        {"12 x", true, false, false, false, false},
+        {"1.5", true, true, false, true, false},
+        {"1.0", true, true, false, false, false},
+        {"25E-1", true, true, false, true, false},
+        {"1E2", true, true, false, false, false},
+        {"0.4", true, true, false, true, false},
+        {"32767", true, true, false, false, false},
+        {"32768", true, true, false, false, true},
+        {"-32768", true, true, false, false, false},
+        {"-32769", true, true, false, false, true},
+        {"32767.5", true, true, false, true, true},
+        {"65539", true, true, false, false, true},
+        {"1E30", true, true, false, false, true},
+        {"00000000000012", true, true, false, false, false},
+        {"off", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        const NumberReading r = HowNumberReads(c.text);
+        EXPECT_EQ(r.found, c.found);
+        EXPECT_EQ(r.whole, c.whole);
+        EXPECT_EQ(r.blanksInside, c.blanksInside);
+        EXPECT_EQ(r.rounded, c.rounded);
+        EXPECT_EQ(r.wrapped, c.wrapped);
+    }
+}
+
 }  // namespace
 }  // namespace kx

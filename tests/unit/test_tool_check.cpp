@@ -31,11 +31,56 @@ void SetPixel(const std::string& file, int n, int k, uint8_t colour) {
     WriteFile(file, bytes);
 }
 
+// Replaces the value of the entry that starts with `entry` (up to its "]"
+// or "}") in KX.DAT.
+void SetValue(const std::string& entry, const std::string& value) {
+    std::string text = ReadFile("KX.DAT");
+    const size_t at = text.find(entry);
+    ASSERT_NE(at, std::string::npos) << entry;
+    const size_t end = text.find_first_of("]}", at);
+    text.replace(at + entry.size(), end - at - entry.size(), value);
+    WriteFile("KX.DAT", text);
+}
+
+void ReplaceAll(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = ReadFile(file);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    WriteFile(file, text);
+}
+
 struct Broken {
     std::string what;
     std::function<void()> edit;  // runs in the demo folder
     int status;
     std::vector<std::string> said;
+    std::vector<std::string> notSaid = {};
+};
+
+// An environment variable unset for a scope, for the programs it runs.
+class ScopedUnset {
+public:
+    explicit ScopedUnset(std::string name) : name_(std::move(name)) {
+        const char* value = std::getenv(name_.c_str());
+        had_ = value != nullptr;
+        old_ = had_ ? value : "";
+        unsetenv(name_.c_str());
+    }
+    ~ScopedUnset() {
+        if (had_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    ScopedUnset(const ScopedUnset&) = delete;
+    ScopedUnset& operator=(const ScopedUnset&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
 };
 
 class ToolCheck : public testing::Test {
@@ -61,16 +106,41 @@ protected:
         return run;
     }
 
+    // The same, with every part said in the order given and none of the
+    // parts that must not be said.
+    static void ExpectToldInOrder(const Broken& c) {
+        WriteDemoData("demo");
+        const ProgramRun run = CheckAfter(c.edit);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        size_t from = 0;
+        for (const std::string& part : c.said) {
+            const size_t at = run.out.find(part, from);
+            EXPECT_NE(at, std::string::npos) << "missing, or before the part above it: " << part << "\n" << run.out;
+            from = at == std::string::npos ? from : at + part.size();
+        }
+        for (const std::string& part : c.notSaid) {
+            EXPECT_FALSE(Contains(run.out, part)) << "said: " << part << "\n" << run.out;
+        }
+        const bool summed = Contains(run.out, c.status == 0 ? "kx will start\n" : "kx will not start\n") ||
+                            (c.status == 0 && run.out.find("no problems found\n") != std::string::npos);
+        EXPECT_TRUE(summed) << run.out;
+    }
+
     ScopedTempDir dir_;
 };
 
 TEST_F(ToolCheck, TheDemoDataSetPassesWithNoWarning) {
+    const ScopedUnset port("KX_COM1");
+    const std::string linked =
+        "KX.DAT: COMPORT: the link's port COM1 opens /dev/ttyS0 (KX_COM1 is not set): the match waits there "
+        "for the other side before its first frame\n";
     for (const char* config : {"KX.DAT", "KX-HOTSEAT.DAT", "KX-MASTER.DAT", "KX-SLAVE.DAT"}) {
         SCOPED_TRACE(config);
         WriteFile("demo/KX.DAT", ReadFile(std::string("demo/") + config));
         const ProgramRun run = RunTool("check demo");
+        const bool link = Contains(config, "MASTER") || Contains(config, "SLAVE");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "no problems found\n");
+        EXPECT_EQ(run.out, (link ? linked : "") + "no problems found\n");
         EXPECT_EQ(run.err, "");
         WriteDemoData("demo");
     }
@@ -205,7 +275,8 @@ TEST_F(ToolCheck, TheDataFilesQuirksAreToldPictureByPictureAndCellByCell) {
          {"FIGHTER7.SPR: file not found (kx stops here)"}},
         {"comma at a line end",
          [] { Replace("ARENA.MAP", "\r\n", ",\r\n"); }, 0,
-         {"ARENA.MAP: cell (1, 2): an empty field", "after cell (32, 20): the text after the 640th field is not read"}},
+         {"ARENA.MAP: line 1, from cell (1, 2): holds 33 fields (1 of them empty, read as 0",
+          "after cell (32, 20): the text after the 640th field is not read"}},
         {"lines ending in LF alone",
          [] {
              std::string text = ReadFile("ARENA.MAP");
@@ -235,6 +306,143 @@ TEST_F(ToolCheck, TheDataFilesQuirksAreToldPictureByPictureAndCellByCell) {
         SCOPED_TRACE(c.what);
         ExpectTold(c);
     }
+}
+
+// A data set that starts but plays other than written is told, with the
+// value the game uses; a refusal comes after its cause and alone.
+TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
+    const std::vector<Broken> cases{
+        {"explosion pictures partly past the tile set",
+         [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=37,41}"); }, 0,
+         {"KX.DAT: EXPLODETILE: the explosion pictures 36..40 (counted from 0) reach outside the tile set's "
+          "0..39: where an explosion shows picture 40 nothing is drawn, and a blast drawn with nothing kills "
+          "nobody; pictures 36..39 are drawn as usual"},
+         {"TILES.SPR: picture", "all lie outside"}},
+        {"explosion pictures all past the tile set",
+         [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=41,44}"); }, 0,
+         {"the explosion pictures 40..43 (counted from 0) all lie outside the tile set's 0..39",
+          "TILES.SPR: picture 36: uses the lethal colour 90 but is no explosion picture"}},
+        {"explosion pictures from before the tile set",
+         [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=00,03}"); }, 0,
+         {"where an explosion shows picture -1 nothing is drawn", "pictures 0..2 are drawn as usual",
+          "TILES.SPR: picture 0: is an explosion picture without the lethal colours"}},
+        {"a map row of 33 fields", [] { Replace("ARENA.MAP", "\r\n", ",0\r\n"); }, 0,
+         {"ARENA.MAP: line 1, from cell (1, 2): holds 33 fields, not the 32 of a row: every later field lands "
+          "1 cell further on than its line suggests",
+          "ARENA.MAP: after cell (32, 20): the text after the 640th field is not read"}},
+        {"a map row of 31 fields", [] { Replace("ARENA.MAP", "1,4,2,", "1,4,"); }, 1,
+         {"ARENA.MAP: line 1, from cell (32, 1): holds 31 fields, not the 32 of a row: every later field lands "
+          "1 cell earlier than its line suggests",
+          "ARENA.MAP: the map ends after 639 of 640 cells (kx stops here)"}},
+        {"an empty line in the map", [] { Replace("ARENA.MAP", "\r\n", "\r\n\r\n"); }, 0,
+         {"ARENA.MAP: line 2, cell (1, 2): an empty line reads as one field 0 and takes a cell: every later "
+          "field lands 1 cell further on"},
+         {"holds 1 field"}},
+        {"a map of one number a line",
+         [] { ReplaceAll("ARENA.MAP", ",", "\r\n"); }, 0, {}, {"ARENA.MAP"}},
+        {"a tab-separated map", [] { ReplaceAll("ARENA.MAP", ",", "\t"); }, 1,
+         {"ARENA.MAP: cell (1, 1): a tab does not end a field: \"1?4?2?",
+          "read as -29677; separate the numbers with commas",
+          "ARENA.MAP: map cell (1, 1) holds tile -29677, outside 0..39 (kx stops here)"}},
+        {"no DIFFICULTY", [] { Replace("KX.DAT", "{DIFFICULTY=02}", ""); }, 0,
+         {"KX.DAT: DIFFICULTY: no entry sets it, so it is 0: the computer fighters walk SPEED x DIFFICULTY / 2 "
+          "pixels a frame, so they never walk; the shots of every fighter not steered at this keyboard fly "
+          "WEAPONDATA=SPEED x DIFFICULTY / 2, so they never fly forward"}},
+        {"DIFFICULTY written as a word", [] { SetValue("{DIFFICULTY=", "hard"); }, 0,
+         {"{DIFFICULTY=hard} (byte ", "\"ha\" holds no number: DIFFICULTY is 0",
+          "{DIFFICULTY=hard} (byte ", "DIFFICULTY is 0: the computer fighters walk"}},
+        {"no DIFFICULTY on the following side of a link",
+         [] {
+             WriteFile("KX.DAT", ReadFile("KX-SLAVE.DAT"));
+             Replace("KX.DAT", "{DIFFICULTY=02}", "");
+         },
+         0, {"KX.DAT: DIFFICULTY: no entry sets it, so it is 0: the shots of every fighter not steered at this "
+             "keyboard fly WEAPONDATA=SPEED x DIFFICULTY / 2 pixels a frame, so they never fly forward"},
+         {"computer fighters walk"}},
+        {"a global flag written as a word", [] { SetValue("{GRASSDIRT=", "off"); }, 0,
+         {"KX.DAT: {GRASSDIRT=off} (byte ", "\"off\" is not read: it sets GRASSDIRT all the same, to 1, as any "
+                                            "value does; leave the entry out to leave it off"}},
+        {"POPUPS written as a word", [] { SetValue("{POPUPS=", "off"); }, 0,
+         {"{POPUPS=off} (byte ", "it sets POPUPS all the same, to 1"}},
+        {"POPUPS written as a word in a hot-seat match",
+         [] {
+             WriteFile("KX.DAT", ReadFile("KX-HOTSEAT.DAT") + "{POPUPS=off}");
+         },
+         0, {"{POPUPS=off} (byte ", "no pop-up bonuses in a hot-seat match: POPUPS is turned off"},
+         {"sets POPUPS all the same"}},
+        {"a weapon flag written as a word",
+         [] { Replace("KX.DAT", "[ACE.WEAPONDATA=EXPLODE:1]", "[ACE.WEAPONDATA=EXPLODE:1][ACE.WEAPONDATA=FREEZE:no]"); },
+         0, {"[ACE.WEAPONDATA=FREEZE:no] (byte ", "\"no\" is not read: it sets FREEZE for fighter 1 all the same, to 1"}},
+        {"a word in a global number", [] { SetValue("{BLOODGORE=", "lots"); }, 0,
+         {"{BLOODGORE=lots} (byte ", "\"lo\" holds no number: BLOODGORE is 0"}},
+        {"a word in a fighter's number", [] { SetValue("[ACE.SPEED=", "fast"); }, 0,
+         {"[ACE.SPEED=fast] (byte ", "\"fast\" holds no number: SPEED is 0",
+          "[ACE.SPEED=fast] (byte ", "SPEED is 0: fighter 1 never walks"}},
+        {"a word in WEAPONDATA", [] { SetValue("[ACE.WEAPONDATA=DELAY:", "long"); }, 0,
+         {"[ACE.WEAPONDATA=DELAY:long] (byte ", "\"long\" holds no number: WEAPONDATA=DELAY is 0"}},
+        {"a time past 16 bits", [] { SetValue("{TIME=", "65539"); }, 0,
+         {"{TIME=65539} (byte ", "\"65539\" lies outside -32768..32767 and wraps round modulo 65536: TIME is 3"}},
+        {"a time with a blank inside", [] { SetValue("{TIME=", "1 2"); }, 0,
+         {"{TIME=1 2} (byte ", "the blanks inside the number in \"1 2\" are skipped: TIME is 12"}},
+        {"a time with a fraction", [] { SetValue("{TIME=", "2.5"); }, 0,
+         {"\"2.5\" is rounded to a whole number, a half to the even one: TIME is 2"}},
+        {"a fighter's number that wraps", [] { SetValue("[ACE.WEAPONDATA=SPEED:", "65546"); }, 0,
+         {"[ACE.WEAPONDATA=SPEED:65546] (byte ", "wraps round modulo 65536: WEAPONDATA=SPEED is 10"}},
+        {"MAXPLAYERS read as 12",
+         [] { Replace("KX.DAT", "{MAXPLAYERS=07}", "{MAXPLAYERS=123}"); }, 1,
+         {"KX.DAT: {MAXPLAYERS=123} (byte ", "only the two characters \"12\" are read: MAXPLAYERS is 12",
+          "KX.DAT: MAXPLAYERS 12 is outside 0..11 (kx stops here)"},
+         {"PLAYERONE 1 is outside", "names fighter 1, outside", "SPRITEFILE"}},
+        {"a PLAYER entry past MAXPLAYERS stops the fighter entries",
+         [] { Replace("KX.DAT", "[PLAYER.FROST=2]", "[PLAYER.FROST=9]"); }, 1,
+         {"KX.DAT: entry \"[PLAYER.FROST=9]\" at byte ", "names fighter 9, outside 0..7 (kx stops here)"},
+         {"SPRITEFILE", "no fighter is named", "fighter 2: no [PLAYER"}},
+        {"a fighter's name with a dot", [] { ReplaceAll("KX.DAT", "ACE", "DR.X"); }, 1,
+         {"[PLAYER.DR.X=1] (byte ", "the name \"DR.X\" holds a \".\": an entry's name ends at its first \".\", so "
+                                   "no entry can reach it",
+          "[DR.X.SPRITEFILE=FIGHTER1.SPR] (byte ",
+          "no fighter is named \"DR\": fighter 1 is named \"DR.X\", and an entry's name ends at its first \".\"; "
+          "ignored",
+          "KX.DAT: fighter 1 has no SPRITEFILE picture bank file (kx stops here)"}},
+        {"a fighter without SPEED", [] { Replace("KX.DAT", "[ACE.SPEED=5]", ""); }, 0,
+         {"KX.DAT: [PLAYER.ACE=1] (byte ", "fighter 1 has no SPEED entry, so it is 0: fighter 1 never walks"}},
+        {"a fighter's shots without SPEED", [] { Replace("KX.DAT", "[ACE.WEAPONDATA=SPEED:10]", ""); }, 0,
+         {"KX.DAT: [PLAYER.ACE=1] (byte ", "fighter 1 has no WEAPONDATA=SPEED entry, so it is 0: the shots of "
+                                          "fighter 1 never fly forward"}},
+        {"COMPORT in a hot-seat match",
+         [] {
+             WriteFile("KX.DAT", ReadFile("KX-HOTSEAT.DAT"));
+             Replace("KX.DAT", "{TOOKGAME=1}", "{TOOKGAME=1}{COMPORT=1}");
+         },
+         0, {"KX.DAT: COMPORT: the link's port COM1 opens /dev/ttyS0 (KX_COM1 is not set): the hot-seat match "
+             "opens it too and waits there for the other side"}},
+    };
+    const ScopedUnset port("KX_COM1");
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectToldInOrder(c);
+    }
+}
+
+// COMPORT names a port whose place this environment gives.
+TEST_F(ToolCheck, TheLinksPortIsNamedAsThisEnvironmentOpensIt) {
+    const ScopedUnset port("KX_COM1");
+    const auto single = [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{COMPORT=1}"); };
+    ExpectToldInOrder({"no KX_COM1", single, 0,
+                       {"no pop-up bonuses in a linked match",
+                        "KX.DAT: COMPORT: the link's port COM1 opens /dev/ttyS0 (KX_COM1 is not set): the match "
+                        "waits there for the other side before its first frame"}});
+    setenv("KX_COM1", "tcp:127.0.0.1:7777", 1);
+    ExpectToldInOrder({"a TCP call", single, 0,
+                       {"the link's port COM1 calls 127.0.0.1:7777 over TCP (KX_COM1): the match waits there"}});
+    setenv("KX_COM1", "tcp-listen:127.0.0.1:7777", 1);
+    ExpectToldInOrder({"a TCP listener", single, 0,
+                       {"the link's port COM1 listens on 127.0.0.1:7777 over TCP for the other side to call "
+                        "(KX_COM1): the match waits there"}});
+    setenv("KX_COM1", "tcp:nowhere", 1);
+    ExpectToldInOrder({"an address kx cannot read", single, 1,
+                       {"KX_COM1=\"tcp:nowhere\" is neither a device path nor tcp:HOST:PORT nor "
+                        "tcp-listen:ADDRESS:PORT (kx stops here)"}});
 }
 
 TEST_F(ToolCheck, NoConfigurationOrNoFolder) {

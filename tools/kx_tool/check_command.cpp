@@ -10,6 +10,7 @@
 #include "config/global_options.h"
 #include "core/startup.h"
 #include "kx_tool/bank_checks.h"
+#include "kx_tool/check_link.h"
 #include "kx_tool/check_report.h"
 #include "kx_tool/commands.h"
 #include "kx_tool/map_render.h"
@@ -24,34 +25,70 @@ namespace {
 constexpr const char* kConfigFile = "KX.DAT";
 constexpr const char* kPaletteFile = "GRADIENT.PAL";
 
-// Runs one step of the game's start-up; its FatalError becomes a finding.
+// Runs one step of the game's start-up; gives its FatalError's words, or
+// "" when it went through.
 template <typename Step>
-bool Try(CheckReport& report, Step step) {
+std::string Attempt(Step step) {
     try {
         step();
-        return true;
+        return {};
     } catch (const FatalError& error) {
-        AddError(report, error.what());
-        return false;
+        return error.what();
     }
 }
 
-// Reads KX.DAT with both passes; false when there is no KX.DAT at all.
-bool CheckConfiguration(CheckReport& report, GameState& game) {
+// Runs one step of the game's start-up; its FatalError becomes a finding.
+template <typename Step>
+bool Try(CheckReport& report, Step step) {
+    const std::string error = Attempt(step);
+    if (!error.empty()) {
+        AddError(report, error);
+    }
+    return error.empty();
+}
+
+// Runs a reader that takes notes: the notes come first, as the causes of a
+// refusal they often are, then the refusal. False when it refused.
+template <typename Step>
+bool TryNoted(CheckReport& report, const std::string& file, Step step) {
     ReadNotes notes;
+    const std::string error = Attempt([&] { step(&notes); });
+    AddNotes(report, file, notes);
+    if (!error.empty()) {
+        AddError(report, error);
+    }
+    return error.empty();
+}
+
+// What of the data set can be checked after the configuration: a step kx
+// never reaches is not checked, as what it would say only follows from the
+// refusal already told.
+struct Reached {
+    bool configuration = false;  // both passes over KX.DAT read to their end
+    bool fighters = false;       // the fighter tables and entries
+};
+
+// Reads KX.DAT with both passes, as the game's start-up does.
+Reached CheckConfiguration(CheckReport& report, GameState& game) {
+    Reached reached;
     if (!FileExists(kConfigFile)) {
         AddError(report, std::string(kConfigFile) + ": file not found");
-        return false;
+        return reached;
     }
-    Try(report, [&] { ReadGlobalOptions(game, &notes); });
-    if (!Try(report, [&] { CreateFighterTables(game); })) {
-        // Go on with no fighters, to check the rest.
+    // The other options are not read past a refusal here.
+    if (!TryNoted(report, kConfigFile, [&](ReadNotes* notes) { ReadGlobalOptions(game, notes); })) {
+        return reached;
+    }
+    reached.configuration = true;
+    if (Try(report, [&] { CreateFighterTables(game); })) {
+        Try(report, [&] { CheckHumanFighters(game); });
+        reached.fighters = TryNoted(report, kConfigFile, [&](ReadNotes* notes) { ReadFighterEntries(game, notes); });
+    } else {
+        // No fighter can be read against a table that cannot be made; the
+        // rest is checked with none.
         game.maxPlayers = 0;
         CreateFighterTables(game);
     }
-    Try(report, [&] { CheckHumanFighters(game); });
-    Try(report, [&] { ReadFighterEntries(game, &notes); });
-    AddNotes(report, kConfigFile, notes);
     if (game.matchSeconds < 1) {
         // The game loop refuses it in these words.
         AddError(report, "KX.DAT: TIME is " + std::to_string(game.matchSeconds) +
@@ -64,28 +101,60 @@ bool CheckConfiguration(CheckReport& report, GameState& game) {
                              std::to_string(game.comPort) +
                              ", no port 1..4: kx stops at the first frame with \"Bad file name or number\"");
     }
-    for (int j = 1; j <= game.maxPlayers; ++j) {
+    CheckLinkPort(report, game);
+    for (int j = 1; reached.fighters && j <= game.maxPlayers; ++j) {
         if (game.players[j].name.empty()) {
             AddWarning(report, kConfigFile, "fighter " + std::to_string(j),
                        "no [PLAYER.NAME=" + std::to_string(j) + "] entry names it, so no entry can set anything for it");
         }
     }
-    return true;
+    return reached;
 }
 
-bool ExplosionInBank(const GameState& game) {
-    return game.explodeTileFirst >= 0 && game.explodeTileFirst <= 39 &&
-           (game.explodeTileLast < game.explodeTileFirst || game.explodeTileLast <= 39);
+bool InBank(int picture) { return picture >= 0 && picture < kPicturesPerBank; }
+
+// The tile-set pictures an explosion shows, in the order it shows them:
+// first..last, or first alone when last comes before it. A number outside
+// the bank is drawn as nothing.
+struct ExplosionPictures {
+    int first = 0;
+    int last = 0;
+};
+
+ExplosionPictures Explosion(const GameState& game) {
+    return {game.explodeTileFirst, std::max<int>(game.explodeTileFirst, game.explodeTileLast)};
+}
+
+std::string Pictures(int first, int last) {
+    return first == last ? "picture " + std::to_string(first)
+                         : "pictures " + std::to_string(first) + ".." + std::to_string(last);
 }
 
 void CheckExplosionRange(CheckReport& report, const GameState& game) {
+    const ExplosionPictures shown = Explosion(game);
     const std::string range = std::to_string(game.explodeTileFirst) + ".." + std::to_string(game.explodeTileLast);
-    if (!ExplosionInBank(game)) {
+    const int inFirst = std::max(shown.first, 0);
+    const int inLast = std::min(shown.last, kPicturesPerBank - 1);
+    if (inFirst > inLast) {
         AddWarning(report, kConfigFile, "EXPLODETILE",
                    "the explosion pictures " + range +
-                       " (counted from 0) reach outside the tile set's 0..39: nothing is drawn for them, "
+                       " (counted from 0) all lie outside the tile set's 0..39: nothing is drawn for them, "
                        "and a blast drawn with nothing kills nobody");
-    } else if (game.explodeTileLast < game.explodeTileFirst) {
+    } else if (!InBank(shown.first) || !InBank(shown.last)) {
+        std::string outside;
+        if (shown.first < 0) {
+            outside = Pictures(shown.first, std::min(shown.last, -1));
+        }
+        if (shown.last >= kPicturesPerBank) {
+            outside += std::string(outside.empty() ? "" : " and ") +
+                       Pictures(std::max(shown.first, kPicturesPerBank), shown.last);
+        }
+        AddWarning(report, kConfigFile, "EXPLODETILE",
+                   "the explosion pictures " + range + " (counted from 0) reach outside the tile set's 0..39: "
+                       "where an explosion shows " + outside + " nothing is drawn, and a blast drawn with nothing "
+                       "kills nobody; " + Pictures(inFirst, inLast) + (inFirst == inLast ? " is" : " are") + " drawn as usual");
+    }
+    if (game.explodeTileLast < game.explodeTileFirst) {
         AddWarning(report, kConfigFile, "EXPLODETILE",
                    "the last explosion picture comes before the first (" + range +
                        "): every explosion shows its first picture once");
@@ -110,18 +179,19 @@ void NoteBankLength(CheckReport& report, const std::string& file) {
     }
 }
 
-void CheckBanks(CheckReport& report, GameState& game) {
+void CheckBanks(CheckReport& report, GameState& game, bool fighters) {
     if (Try(report, [&] { LoadPictureBank(game, game.tileSetFile, 0); })) {
         NoteBankLength(report, game.tileSetFile);
         ReadNotes notes = PictureShapeNotes(game.spriteBanks[0]);
-        const int first = std::max<int>(game.explodeTileFirst, 0);
-        const int last = std::min<int>(game.explodeTileLast, 39);
-        const ReadNotes tiles = TileBankNotes(game.spriteBanks[0], first, ExplosionInBank(game) ? std::max(first, last) : -1);
+        // Only the pictures of the bank are drawn; those are the ones that must kill.
+        const ExplosionPictures shown = Explosion(game);
+        const ReadNotes tiles = TileBankNotes(game.spriteBanks[0], std::max(shown.first, 0),
+                                              std::min(shown.last, kPicturesPerBank - 1));
         notes.insert(notes.end(), tiles.begin(), tiles.end());
         AddNotes(report, game.tileSetFile, notes);
     }
     std::set<std::string> checked;
-    for (int j = 1; j <= game.maxPlayers; ++j) {
+    for (int j = 1; fighters && j <= game.maxPlayers; ++j) {
         const std::string& file = game.spriteFiles[j];
         if (!Try(report, [&] { LoadPictureBank(game, file, j); }) || !checked.insert(file).second) {
             continue;
@@ -156,21 +226,21 @@ void CheckPalette(CheckReport& report) {
 
 void CheckMap(CheckReport& report, GameState& game) {
     ReadNotes notes;
-    if (!Try(report, [&] { LoadMap(game, game.mapFile, &notes); })) {
-        AddNotes(report, game.mapFile, notes);
-        return;
-    }
+    const std::string error = Attempt([&] { LoadMap(game, game.mapFile, &notes); });
     bool open = false;
-    for (int row = 1; row <= kMapRows; ++row) {
+    for (int row = 1; error.empty() && row <= kMapRows; ++row) {
         for (int column = 1; column <= kMapColumns; ++column) {
             open = open || game.tileMap[column][row] == 0;
         }
     }
-    if (!open) {
+    if (error.empty() && !open) {
         notes.push_back({0, "every cell", "no cell is open (tile 0): fighters stay where they are put and "
                                            "come back there, and no bonus appears"});
     }
     AddNotes(report, game.mapFile, notes);
+    if (!error.empty()) {
+        AddError(report, error);
+    }
 }
 
 }  // namespace
@@ -179,9 +249,10 @@ CheckReport CheckFolder(const std::string& dir) {
     const InDirectory here(dir);
     CheckReport report;
     GameState game;
-    if (CheckConfiguration(report, game)) {
+    const Reached reached = CheckConfiguration(report, game);
+    if (reached.configuration) {
         CheckExplosionRange(report, game);
-        CheckBanks(report, game);
+        CheckBanks(report, game, reached.fighters);
         CheckPalette(report);
         CheckMap(report, game);
     }

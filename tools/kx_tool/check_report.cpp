@@ -24,6 +24,10 @@ void AddWarning(CheckReport& report, const std::string& file, const std::string&
     report.findings.push_back({false, file + ": " + where + ": " + what});
 }
 
+void AddInfo(CheckReport& report, const std::string& file, const std::string& where, const std::string& what) {
+    report.findings.push_back({false, file + ": " + where + ": " + what, true});
+}
+
 void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes) {
     std::stable_sort(notes.begin(), notes.end(),
                      [](const ReadNote& a, const ReadNote& b) { return a.at < b.at; });
@@ -43,12 +47,13 @@ void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes) {
 
 int PrintReport(const CheckReport& report) {
     size_t errors = 0;
+    size_t warnings = 0;
     for (const Finding& finding : report.findings) {
         std::printf("%s\n", finding.line.c_str());
         errors += finding.error ? 1 : 0;
+        warnings += !finding.error && !finding.info ? 1 : 0;
     }
-    const size_t warnings = report.findings.size() - errors;
-    if (report.findings.empty()) {
+    if (errors + warnings == 0) {
         std::printf("no problems found\n");
     } else {
         std::printf("%s, %s: %s\n", Count(errors, "error", "errors").c_str(),

@@ -7,10 +7,13 @@
 
 namespace kx::tool {
 
-// What check found, in the order it found it.
+// What check found, in the order it found it: an error, a warning about
+// something the game reads other than was probably meant, or (info) what
+// the match depends on outside the data set, which is no problem.
 struct Finding {
     bool error = false;  // kx would not start
     std::string line;    // file: entry or cell: what the game will do
+    bool info = false;
 };
 
 struct CheckReport {
@@ -19,6 +22,7 @@ struct CheckReport {
 
 void AddError(CheckReport& report, const std::string& message);
 void AddWarning(CheckReport& report, const std::string& file, const std::string& where, const std::string& what);
+void AddInfo(CheckReport& report, const std::string& file, const std::string& where, const std::string& what);
 // A reader's notes on one file, in the order of the file; a note said more
 // than three times over is told three times and then counted.
 void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes);
@@ -27,8 +31,8 @@ void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes);
 // names) and tells what the game will make of each.
 CheckReport CheckFolder(const std::string& dir);
 
-// Prints every finding and a last line that sums them up; gives the exit
-// status: 1 when kx would not start, else 0.
+// Prints every finding and a last line that sums up the errors and
+// warnings; gives the exit status: 1 when kx would not start, else 0.
 int PrintReport(const CheckReport& report);
 
 }  // namespace kx::tool
