@@ -50,7 +50,8 @@ int DottedNameFor(const GameState& game, const std::string& name) {
 
 // A fighter walks SPEED pixels a frame (a computer fighter that times
 // DIFFICULTY / 2) and its shots fly WEAPONDATA=SPEED: 0, which is what no
-// entry leaves, moves nothing. Told only for a fighter its entries reach.
+// entry leaves, moves nothing. Told only for a fighter its entries reach,
+// and its walk only where this PC moves it.
 void NoteStandingStill(FighterNotes& fn, const GameState& game, std::string_view text, int j) {
     const std::string prefix = std::to_string(j) + "/";
     const auto reached = fn.valueSetAt.lower_bound(prefix);
@@ -66,8 +67,12 @@ void NoteStandingStill(FighterNotes& fn, const GameState& game, std::string_view
                  Fighter(j) + " has no " + std::string(key) + " entry, so it is 0: " + effect);
         }
     };
-    if (game.players[j].speed == 0) {
-        tell("SPEED", Fighter(j) + " never walks");
+    // The fighters the other PC of a link moves come with their places.
+    const bool movedHere = j == game.playerOne ? true
+                           : j == game.playerTwo ? game.tookGame != 0
+                                                 : !(game.linked != 0 && game.master == 0);
+    if (game.players[j].speed == 0 && movedHere) {
+        tell("SPEED", Fighter(j) + " only walks on the spot");
     }
     if (game.projectileSpeed[j] == 0) {
         tell("WEAPONDATA=SPEED", "the shots of " + Fighter(j) + " never fly forward");

@@ -118,7 +118,7 @@ void NoteStillDifficulty(ReadNotes& notes, const GlobalNoteMemory& memory, const
     }
     std::string what;
     if (computerWalks) {
-        what = "the computer fighters walk SPEED x DIFFICULTY / 2 pixels a frame, so they never walk; the "
+        what = "the computer fighters walk SPEED x DIFFICULTY / 2 pixels a frame, so they only walk on the spot; the "
                "shots of every fighter not steered at this keyboard fly WEAPONDATA=SPEED x DIFFICULTY / 2, so "
                "they never fly forward";
     } else if (shotsOfOthers) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/config_scan.h"
+#include "config/number_rule.h"
 
 namespace kx {
 
@@ -65,12 +66,12 @@ void NoteField(ReadNotes& notes, const MapField& field, EmptyField empty) {
     std::string what;
     if (field.text.empty()) {
         if (empty == EmptyField::InFullRow) {
-            what = "an empty field (two commas in a row) reads as tile 0";
+            what = "an empty field reads as tile 0";
         } else if (empty == EmptyField::MovesOn) {
             what = "an empty field (two commas in a row, a comma at a line end, an empty line) reads as 0 "
                    "and takes a cell: every later cell moves on by one";
         }
-    } else if (field.text.find('\t') != std::string::npos) {
+    } else if (field.text.find('\t') != std::string::npos && HowNumberReads(field.text).blanksInside) {
         what = "a tab does not end a field: " + Quoted(field.text) + " is one field, its digits run together and read as " +
                std::to_string(field.tile) + "; separate the numbers with commas";
     } else if (field.text.find('\n') != std::string::npos) {

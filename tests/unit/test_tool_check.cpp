@@ -6,11 +6,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/asset_files.h"
 #include "config/fighter_entries.h"
 #include "config/global_options.h"
+#include "core/startup.h"
+#include "platform/memory/memory_backend.h"
 #include "tool_programs.h"
 
 namespace kx::test {
@@ -346,7 +351,7 @@ TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
           "ARENA.MAP: map cell (1, 1) holds tile -29677, outside 0..39 (kx stops here)"}},
         {"no DIFFICULTY", [] { Replace("KX.DAT", "{DIFFICULTY=02}", ""); }, 0,
          {"KX.DAT: DIFFICULTY: no entry sets it, so it is 0: the computer fighters walk SPEED x DIFFICULTY / 2 "
-          "pixels a frame, so they never walk; the shots of every fighter not steered at this keyboard fly "
+          "pixels a frame, so they only walk on the spot; the shots of every fighter not steered at this keyboard fly "
           "WEAPONDATA=SPEED x DIFFICULTY / 2, so they never fly forward"}},
         {"DIFFICULTY written as a word", [] { SetValue("{DIFFICULTY=", "hard"); }, 0,
          {"{DIFFICULTY=hard} (byte ", "\"ha\" holds no number: DIFFICULTY is 0",
@@ -377,7 +382,7 @@ TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
          {"{BLOODGORE=lots} (byte ", "\"lo\" holds no number: BLOODGORE is 0"}},
         {"a word in a fighter's number", [] { SetValue("[ACE.SPEED=", "fast"); }, 0,
          {"[ACE.SPEED=fast] (byte ", "\"fast\" holds no number: SPEED is 0",
-          "[ACE.SPEED=fast] (byte ", "SPEED is 0: fighter 1 never walks"}},
+          "[ACE.SPEED=fast] (byte ", "SPEED is 0: fighter 1 only walks on the spot"}},
         {"a word in WEAPONDATA", [] { SetValue("[ACE.WEAPONDATA=DELAY:", "long"); }, 0,
          {"[ACE.WEAPONDATA=DELAY:long] (byte ", "\"long\" holds no number: WEAPONDATA=DELAY is 0"}},
         {"a time past 16 bits", [] { SetValue("{TIME=", "65539"); }, 0,
@@ -405,7 +410,13 @@ TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
           "ignored",
           "KX.DAT: fighter 1 has no SPRITEFILE picture bank file (kx stops here)"}},
         {"a fighter without SPEED", [] { Replace("KX.DAT", "[ACE.SPEED=5]", ""); }, 0,
-         {"KX.DAT: [PLAYER.ACE=1] (byte ", "fighter 1 has no SPEED entry, so it is 0: fighter 1 never walks"}},
+         {"KX.DAT: [PLAYER.ACE=1] (byte ", "fighter 1 has no SPEED entry, so it is 0: fighter 1 only walks on the spot"}},
+        {"a fighter the other PC moves, without SPEED",
+         [] {
+             WriteFile("KX.DAT", ReadFile("KX-SLAVE.DAT"));
+             Replace("KX.DAT", "[ACE.SPEED=5]", "");
+         },
+         0, {}, {"walks on the spot"}},
         {"a fighter's shots without SPEED", [] { Replace("KX.DAT", "[ACE.WEAPONDATA=SPEED:10]", ""); }, 0,
          {"KX.DAT: [PLAYER.ACE=1] (byte ", "fighter 1 has no WEAPONDATA=SPEED entry, so it is 0: the shots of "
                                           "fighter 1 never fly forward"}},
@@ -443,6 +454,73 @@ TEST_F(ToolCheck, TheLinksPortIsNamedAsThisEnvironmentOpensIt) {
     ExpectToldInOrder({"an address kx cannot read", single, 1,
                        {"KX_COM1=\"tcp:nowhere\" is neither a device path nor tcp:HOST:PORT nor "
                         "tcp-listen:ADDRESS:PORT (kx stops here)"}});
+}
+
+// What check names above, seen in a match: the demo set broken as there,
+// played headless with nobody at the keys until its TIME runs out.
+struct Played {
+    double seconds = 0;
+    std::vector<int> scores;
+    std::unique_ptr<GameState> game;
+};
+
+Played PlayDemo(const std::function<void()>& edit) {
+    WriteDemoData("demo");
+    std::filesystem::current_path("demo");
+    edit();
+    MemReset();
+    Played played;
+    played.game = std::make_unique<GameState>();
+    StartUp(*played.game);
+    played.seconds = static_cast<double>(MemCurrentTick()) / 18.2065;
+    std::istringstream lines(ReadFile("KX2.DAT"));
+    for (int score = 0; lines >> score;) {
+        played.scores.push_back(score);
+    }
+    std::filesystem::current_path("..");
+    return played;
+}
+
+TEST_F(ToolCheck, AHeadlessMatchShowsWhatCheckNames) {
+    // TIME wraps at 16 bits, and the blank inside is skipped.
+    EXPECT_NEAR(PlayDemo([] { SetValue("{TIME=", "65539"); }).seconds, 3.0, 0.1);
+    EXPECT_NEAR(PlayDemo([] { SetValue("{TIME=", "1 2"); }).seconds, 12.0, 0.1);
+
+    // Without DIFFICULTY nobody scores; with it the same minute has kills.
+    const auto minute = [] { SetValue("{TIME=", "60"); };
+    const Played still = PlayDemo([&] {
+        minute();
+        Replace("KX.DAT", "{DIFFICULTY=02}", "");
+    });
+    EXPECT_EQ(still.scores, std::vector<int>(7, 0));
+    const Played moving = PlayDemo(minute);
+    ASSERT_EQ(moving.scores.size(), 7u);
+    EXPECT_NE(moving.scores, std::vector<int>(7, 0));
+
+    // A first row of 33 fields: row 2 starts with its 33rd field, and every
+    // later cell holds the field before it.
+    WriteDemoData("demo");
+    GameState written;
+    std::filesystem::current_path("demo");
+    LoadMap(written, "ARENA.MAP");
+    std::filesystem::current_path("..");
+    const Played moved = PlayDemo([] {
+        SetValue("{TIME=", "1");
+        Replace("ARENA.MAP", "\r\n", ",0\r\n");
+    });
+    const auto& map = moved.game->tileMap;
+    EXPECT_EQ(map[1][2], 0);
+    for (int column = 2; column <= kMapColumns; ++column) {
+        EXPECT_EQ(map[column][2], written.tileMap[column - 1][2]) << "column " << column;
+    }
+    int openRim = 0;
+    for (int column = 1; column <= kMapColumns; ++column) {
+        openRim += (map[column][1] == 0 ? 1 : 0) + (map[column][kMapRows] == 0 ? 1 : 0);
+    }
+    for (int row = 2; row < kMapRows; ++row) {
+        openRim += (map[1][row] == 0 ? 1 : 0) + (map[kMapColumns][row] == 0 ? 1 : 0);
+    }
+    EXPECT_GT(openRim, 0) << "the demo map's rim is closed; moved, it is open";
 }
 
 TEST_F(ToolCheck, NoConfigurationOrNoFolder) {
