@@ -4,12 +4,13 @@
 
 #include "config/config_scan.h"
 #include "config/number_rule.h"
+#include "state/game_state.h"
 
 namespace kx {
 
 namespace {
 
-constexpr int kRowFields = 32;
+constexpr int kRowFields = kMapColumns;
 
 std::string CellName(int cell) {
     return "cell (" + std::to_string(cell % kRowFields + 1) + ", " + std::to_string(cell / kRowFields + 1) + ")";
@@ -113,7 +114,7 @@ void NoteLine(ReadNotes& notes, const std::vector<MapField>& fields, const Line&
     // The first field that lands elsewhere: the 33rd of this line, or the
     // first of the next one.
     const int moved = fields[line.first].cell + std::min(count, kRowFields);
-    notes.push_back({at, where + (moved < kRowFields * 20 ? ", from " + CellName(moved) : std::string()), what});
+    notes.push_back({at, where + (moved < kMapColumns * kMapRows ? ", from " + CellName(moved) : std::string()), what});
 }
 
 }  // namespace

@@ -574,5 +574,31 @@ TEST(ReadNotes, TheReadersSetTheSameWithOrWithoutNotes) {
     }
 }
 
+TEST(ReadNotes, TheMapReadsTheSameWithOrWithoutNotes) {
+    const ScopedTempDir dir;
+    std::string text;
+    for (int row = 1; row <= 20; ++row) {
+        for (int column = 1; column <= 32; ++column) {
+            text += std::to_string((row + column) % 3) + (column < 32 ? "," : "");
+        }
+        // A line of 33 fields, an empty line, a tab inside a field and a
+        // line feed alone, each once.
+        text += row == 2 ? ",7\r\n" : row == 4 ? "\r\n\r\n" : row == 6 ? "\t\r\n" : row == 8 ? "\n" : "\r\n";
+    }
+    WriteFile("A.MAP", text);
+    GameState plain;
+    GameState noted;
+    ReadNotes notes;
+    LoadMap(plain, "A.MAP");
+    LoadMap(noted, "A.MAP", &notes);
+    EXPECT_GE(notes.size(), 3u);
+    for (int row = 1; row <= kMapRows; ++row) {
+        for (int column = 1; column <= kMapColumns; ++column) {
+            EXPECT_EQ(noted.tileMap[column][row], plain.tileMap[column][row]) << column << ", " << row;
+        }
+    }
+    EXPECT_EQ(noted.animatedTileCount, plain.animatedTileCount);
+}
+
 }  // namespace
 }  // namespace kx::test
