@@ -1,7 +1,5 @@
 #include "config/global_notes.h"
 
-#include <algorithm>
-
 #include "config/config_scan.h"
 #include "config/number_rule.h"
 
@@ -105,12 +103,13 @@ void NoteFlag(ReadNotes& notes, GlobalNoteMemory& memory, const GameState& game,
 // x DIFFICULTY / 2: at 0 neither moves.
 void NoteStillDifficulty(ReadNotes& notes, const GlobalNoteMemory& memory, const GameState& game,
                          std::string_view text) {
-    if (game.difficulty != 0) {
+    // Without a count of fighters that kx accepts there is no match to tell of.
+    if (game.difficulty != 0 || game.maxPlayers < 0 || game.maxPlayers > kMaxFighters) {
         return;
     }
     bool computerWalks = false;
     bool shotsOfOthers = false;
-    for (int j = 1; j <= std::min<int>(game.maxPlayers, kMaxFighters); ++j) {
+    for (int j = 1; j <= game.maxPlayers; ++j) {
         // On the following side of a link the other PC moves them.
         computerWalks = computerWalks || (j != game.playerOne && j != game.playerTwo &&
                                           !(game.linked != 0 && game.master == 0));

@@ -398,6 +398,12 @@ TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
          {"KX.DAT: {MAXPLAYERS=123} (byte ", "only the two characters \"12\" are read: MAXPLAYERS is 12",
           "KX.DAT: MAXPLAYERS 12 is outside 0..11 (kx stops here)"},
          {"PLAYERONE 1 is outside", "names fighter 1, outside", "SPRITEFILE"}},
+        {"MAXPLAYERS out of range and no DIFFICULTY",
+         [] {
+             Replace("KX.DAT", "{MAXPLAYERS=07}", "{MAXPLAYERS=99}");
+             Replace("KX.DAT", "{DIFFICULTY=02}", "");
+         },
+         1, {"KX.DAT: MAXPLAYERS 99 is outside 0..11 (kx stops here)"}, {"DIFFICULTY"}},
         {"a PLAYER entry past MAXPLAYERS stops the fighter entries",
          [] { Replace("KX.DAT", "[PLAYER.FROST=2]", "[PLAYER.FROST=9]"); }, 1,
          {"KX.DAT: entry \"[PLAYER.FROST=9]\" at byte ", "names fighter 9, outside 0..7 (kx stops here)"},
