@@ -159,6 +159,16 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
+TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenAnyKeyQuits) {
+    const DataSet empty;
+    Menu menu = NewMenu(empty, empty.settings);
+    ShowBrokenDataSet(menu, "KX.DAT: file not found");
+    EXPECT_EQ(menu.screen, Screen::Problems);
+    EXPECT_EQ(MenuInput(menu, Input::Down), Action::Quit);
+    ScreenPage page{};
+    DrawMenu(menu, page, PickColours(empty.colours));
+}
+
 TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {
     const DataSet set = ThreeFighters();
     Menu menu = NewMenu(set, set.settings);

@@ -189,6 +189,19 @@ const char* ModeTitle(MatchMode mode) {
     return "";
 }
 
+std::string ScreenTitle(Screen screen) {
+    switch (screen) {
+        case Screen::Mode: return "kx-menu: mode";
+        case Screen::Fighters: return "kx-menu: fighters";
+        case Screen::Arena: return "kx-menu: arena and time";
+        case Screen::Options: return "kx-menu: time and options";
+        case Screen::Problems: return "kx-menu: the match cannot start";
+        case Screen::Results: return "kx-menu: results";
+        case Screen::League: return "kx-menu: league";
+    }
+    return "kx-menu";
+}
+
 const std::vector<OptionRow>& OptionRows() {
     static const std::vector<OptionRow> rows = {
         {"Time", "How long the match lasts: 5 to 3600 seconds.", 5, 3600, &MatchSettings::matchSeconds, nullptr},
@@ -248,6 +261,9 @@ Menu NewMenu(const DataSet& set, const MatchSettings& settings) {
 
 Action MenuInput(Menu& m, Input input) {
     m.hint.clear();
+    if (m.broken) {
+        return Action::Quit;
+    }
     const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
                            m.screen == Screen::Options;
     if (input == Input::Play && (settingUp || m.screen == Screen::Results)) {
@@ -325,6 +341,11 @@ void ShowProblems(Menu& m, const std::string& title, const std::vector<std::stri
     m.problemTitle = title;
     m.problems = lines;
     m.screen = Screen::Problems;
+}
+
+void ShowBrokenDataSet(Menu& m, const std::string& reason) {
+    ShowProblems(m, "The data folder cannot be played:", {reason});
+    m.broken = true;
 }
 
 void ShowLeague(Menu& m, const std::vector<LeagueLine>& league) { m.league = league; }

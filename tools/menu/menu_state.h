@@ -54,6 +54,7 @@ struct Menu {
     std::string problemTitle;
     std::vector<std::string> problems;
     Screen problemReturn = Screen::Arena;
+    bool broken = false;  // the data folder cannot be played: any key quits
     // The results screen.
     MatchOutcome lastMatch;
     MatchSettings lastSettings;
@@ -75,6 +76,8 @@ Action MenuInput(Menu& menu, Input input);
 // After a match: its results, or what kx said when it stopped.
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
 void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
+// The data folder cannot be read as kx reads it: the reason, then quit.
+void ShowBrokenDataSet(Menu& menu, const std::string& reason);
 void ShowLeague(Menu& menu, const std::vector<LeagueLine>& league);
 
 // One row of the time and options screen.
@@ -92,5 +95,9 @@ std::string OptionValue(const MatchSettings& settings, const OptionRow& row);
 bool OptionApplies(const MatchSettings& settings, const OptionRow& row);
 
 const char* ModeTitle(MatchMode mode);
+
+// The window's title on each screen, so that a window list (and a test)
+// tells where the menu stands.
+std::string ScreenTitle(Screen screen);
 
 }  // namespace kx::menu

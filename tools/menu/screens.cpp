@@ -199,7 +199,7 @@ void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
         }
         y += 4;
     }
-    Footer(page, c, m, "Enter: back to the settings");
+    Footer(page, c, m, m.broken ? "Any key: quit" : "Enter: back to the settings");
 }
 
 std::string EveningOf(const Menu& m, const std::string& fighter) {

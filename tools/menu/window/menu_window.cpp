@@ -111,14 +111,24 @@ bool Follow(Evening& e, Input input) {
 int RunWindow(const std::string& dir) {
     try {
         Evening e;
-        e.set = ReadDataSet(dir);
+        // A data folder that cannot be played is said in the window, where
+        // a player who started from the desktop looks; any key then quits.
+        std::string broken;
+        try {
+            e.set = ReadDataSet(dir);
+        } catch (const FatalError& error) {
+            broken = error.what();
+        }
         e.league = e.set.dir + "/" + kLeagueFile;
         e.remembered = e.set.dir + "/" + kRememberedFile;
         MatchSettings settings = e.set.settings;
-        if (FileExists(e.remembered)) {
+        if (broken.empty() && FileExists(e.remembered)) {
             ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, e.address);
         }
         e.menu = NewMenu(e.set, settings);
+        if (!broken.empty()) {
+            ShowBrokenDataSet(e.menu, broken);
+        }
         const MenuColours colours = PickColours(e.set.colours);
         OpenWindow();
         if (!PresentIsVisible()) {
@@ -158,6 +168,7 @@ int RunWindow(const std::string& dir) {
                 break;
             }
             if (changed) {
+                PresentSetTitle(ScreenTitle(e.menu.screen));
                 DrawMenu(e.menu, page, colours);
                 PresentPicture(page, e.set.colours);
                 changed = false;
@@ -167,7 +178,7 @@ int RunWindow(const std::string& dir) {
             PresentWait(100);
         }
         PresentClose();
-        return 0;
+        return e.menu.broken ? 1 : 0;
     } catch (const FatalError& error) {
         PresentClose();
         std::fprintf(stderr, "kx-menu: %s\n", error.what());
