@@ -22,10 +22,6 @@ void SetColourTable(const ColourTable& table) {
 
 const ColourTable& CurrentColourTable() { return colourTable; }
 
-uint8_t WidenColourComponent(uint8_t value) {
-    return static_cast<uint8_t>(((value & 0x3F) * 255 + 31) / 63);
-}
-
 void ResetColourTable() { colourTable = ColourTable{}; }
 
 }  // namespace kx

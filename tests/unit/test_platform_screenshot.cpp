@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/window_status.h"
 #include "support/fixture.h"
 
 namespace kx {

@@ -15,9 +15,8 @@
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_hotkeys.h"
-#include "platform/sdl/sdl_keymap.h"
-#include "platform/sdl/sdl_pads.h"
-#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/window/present.h"
 
 namespace kx {
 
@@ -79,48 +78,37 @@ std::string NoWindowSystem(const std::string& reason) {
            "): set DISPLAY to a running X display, or SDL_VIDEODRIVER=dummy to play without a window";
 }
 
-void HandleKey(const SDL_KeyboardEvent& key) {
-    const bool down = key.type == SDL_KEYDOWN;
-    if (down && key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0) {
-        if (key.repeat == 0) {
-            SdlVideoToggleFullscreen();
-        }
+constexpr uint8_t kScoreTableKey = 59;  // F1
+
+void HandleKey(const PresentEvent& key) {
+    if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
         return;
     }
-    if (HandleHotkey(key.keysym.scancode, down && key.repeat == 0)) {
-        return;
+    if (key.code == kScoreTableKey && !key.fromPad) {
+        SdlWindowScoreKey(key.down);
     }
     // A repeat is the keyboard's repeated make code: it changes nothing for
     // a key the game saw go down, and shows one held since before the game
     // began to read keys (through the wait for the other side, say).
-    const uint8_t code = SetOneCodeOf(key.keysym.scancode);
-    if (code != 0) {
-        KeyboardDeliver(code, down);
-    }
+    KeyboardDeliver(key.code, key.down);
 }
 
-void HandleText(const char* text) {
-    // Only plain ASCII has a place in the old character queue.
-    for (const char* p = text; *p != '\0'; ++p) {
-        if ((static_cast<unsigned char>(*p) & 0x80) == 0) {
-            KeyboardDeliverTypedChar(*p);
-        }
-    }
-}
-
-void HandleWindow(const SDL_WindowEvent& event) {
-    switch (event.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Key releases go to the focused window, so keys held now
-            // would otherwise stay down forever.
+void Handle(const PresentEvent& event) {
+    switch (event.kind) {
+        case PresentEventKind::kQuit:
+            BackendRequestQuit();
+            break;
+        case PresentEventKind::kKey:
+            HandleKey(event);
+            break;
+        case PresentEventKind::kText:
+            KeyboardDeliverTypedChar(event.text);
+            break;
+        case PresentEventKind::kFocusLost:
             KeyboardReleaseAll();
-            PadsForgetHeldKeys();
+            SdlWindowScoreKey(false);
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            SdlVideoMarkDirty();
-            break;
-        default:
+        case PresentEventKind::kPad:
             break;
     }
 }
@@ -140,8 +128,8 @@ void BackendSleepUntil(int64_t us) {
     // In a window, a key or window event ends the wait, so the game sees it
     // at once without waking up to look for it. Waking within a millisecond
     // after the moment costs the game nothing and saves a second sleep.
-    if (SdlVideoHasEvents()) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>((wait + 999) / 1000));
+    if (PresentIsVisible()) {
+        PresentWait(static_cast<int>((wait + 999) / 1000));
         return;
     }
     // A signal cuts the sleep short, which is what a quit request wants.
@@ -152,35 +140,18 @@ void BackendSleepUntil(int64_t us) {
 }
 
 void BackendPumpEvents() {
-    if (!SdlVideoIsOpen()) {
+    if (!PresentIsOpen()) {
         return;
     }
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-            case SDL_QUIT:
-                BackendRequestQuit();
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                HandleKey(event.key);
-                break;
-            case SDL_TEXTINPUT:
-                HandleText(event.text.text);
-                break;
-            case SDL_WINDOWEVENT:
-                HandleWindow(event.window);
-                break;
-            default:
-                SdlPadsHandleEvent(event);
-                break;
-        }
+    PresentEvent event;
+    while (PresentPollEvent(event)) {
+        Handle(event);
     }
-    SdlVideoRefresh();
+    SdlWindowRefresh();
 }
 
 bool BackendOpenDisplay() {
-    if (SdlVideoIsOpen()) {
+    if (PresentIsOpen()) {
         return true;
     }
     displayError.clear();
@@ -197,12 +168,11 @@ bool BackendOpenDisplay() {
         return false;
     }
     InstallStopSignals();
-    if (!SdlVideoOpen(settings, displayError)) {
+    if (!PresentOpen("kx", settings, displayError)) {
         BackendCloseDisplay();
         return false;
     }
-    SDL_StartTextInput();
-    SdlPadsOpen();
+    SdlWindowMarkDirty();
     SdlAudioOpen();
     if (clearLocksPending) {
         SDL_SetModState(KMOD_NONE);
@@ -213,15 +183,15 @@ bool BackendOpenDisplay() {
 
 void BackendCloseDisplay() {
     SdlAudioClose();
-    SdlPadsClose();
-    SdlVideoClose();
+    PresentClose();
+    SdlWindowReset();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
     }
     RestoreStopSignals();
 }
 
-void BackendMarkDisplayDirty() { SdlVideoMarkDirty(); }
+void BackendMarkDisplayDirty() { SdlWindowMarkDirty(); }
 
 void BackendRequestQuit() { quitRequested = 1; }
 
@@ -230,7 +200,7 @@ std::string BackendDisplayError() { return displayError; }
 void BackendClearLockStates() {
     // SDL only keeps the modifier state while its video part runs, so a
     // request made before the window opens waits for it.
-    if (SdlVideoIsOpen()) {
+    if (PresentIsOpen()) {
         SDL_SetModState(KMOD_NONE);
     } else {
         clearLocksPending = true;

@@ -1,18 +1,25 @@
 #include "platform/sdl/sdl_hotkeys.h"
 
-#include "platform/window/screenshot.h"
+#include "platform/window/window_status.h"
 #include "platform/sound.h"
 
 namespace kx {
 
-bool HandleHotkey(SDL_Scancode scancode, bool pressed) {
-    switch (scancode) {
-        case SDL_SCANCODE_F12:
+namespace {
+
+constexpr uint8_t kScreenshotKey = 88;  // F12
+constexpr uint8_t kSoundKey = 60;       // F2
+
+}  // namespace
+
+bool HandleHotkey(uint8_t code, bool pressed) {
+    switch (code) {
+        case kScreenshotKey:
             if (pressed) {
                 ScreenshotSave();
             }
             return true;
-        case SDL_SCANCODE_F2:
+        case kSoundKey:
             if (pressed) {
                 SoundSetOn(!SoundIsOn());
             }

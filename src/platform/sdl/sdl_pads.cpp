@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "platform/pads.h"
 
 namespace kx {
 
@@ -26,12 +25,30 @@ PadState ReadPad(SDL_GameController* controller) {
     state.stickY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
     state.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
                  button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
+    state.buttonA = button(SDL_CONTROLLER_BUTTON_A);
+    state.buttonB = button(SDL_CONTROLLER_BUTTON_B);
     state.start = button(SDL_CONTROLLER_BUTTON_START);
     state.back = button(SDL_CONTROLLER_BUTTON_BACK);
     return state;
 }
 
-void Add(int deviceIndex) {
+void Tell(int pad, const PadState& state, const std::vector<PadKey>& keys, std::deque<PresentEvent>& events) {
+    PresentEvent changed;
+    changed.kind = PresentEventKind::kPad;
+    changed.pad = pad;
+    changed.padState = state;
+    events.push_back(changed);
+    for (const PadKey& key : keys) {
+        PresentEvent event;
+        event.kind = PresentEventKind::kKey;
+        event.code = key.code;
+        event.down = key.down;
+        event.fromPad = true;
+        events.push_back(event);
+    }
+}
+
+void Add(int deviceIndex, std::deque<PresentEvent>& events) {
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
         return;
@@ -43,24 +60,26 @@ void Add(int deviceIndex) {
         return;
     }
     controllers[id] = controller;
-    PadConnected(id);
-    PadChanged(id, ReadPad(controller));
+    PadKeysConnect(id);
+    const PadState state = ReadPad(controller);
+    Tell(id, state, PadKeysChange(id, state), events);
 }
 
-void Remove(SDL_JoystickID id) {
+void Remove(SDL_JoystickID id, std::deque<PresentEvent>& events) {
     const auto found = controllers.find(id);
     if (found == controllers.end()) {
         return;
     }
-    PadDisconnected(id);
+    Tell(id, PadState{}, PadKeysDisconnect(id), events);
     SDL_GameControllerClose(found->second);
     controllers.erase(found);
 }
 
-void Update(SDL_JoystickID id) {
+void Update(SDL_JoystickID id, std::deque<PresentEvent>& events) {
     const auto found = controllers.find(id);
     if (found != controllers.end()) {
-        PadChanged(id, ReadPad(found->second));
+        const PadState state = ReadPad(found->second);
+        Tell(id, state, PadKeysChange(id, state), events);
     }
 }
 
@@ -79,27 +98,29 @@ void SdlPadsClose() {
     if (!opened) {
         return;
     }
+    // Nobody reads what the pads let go of now.
+    std::deque<PresentEvent> unread;
     while (!controllers.empty()) {
-        Remove(controllers.begin()->first);
+        Remove(controllers.begin()->first, unread);
     }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     opened = false;
 }
 
-bool SdlPadsHandleEvent(const SDL_Event& event) {
+bool SdlPadsHandleEvent(const SDL_Event& event, std::deque<PresentEvent>& events) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
-            Add(event.cdevice.which);
+            Add(event.cdevice.which, events);
             return true;
         case SDL_CONTROLLERDEVICEREMOVED:
-            Remove(event.cdevice.which);
+            Remove(event.cdevice.which, events);
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            Update(event.cbutton.which);
+            Update(event.cbutton.which, events);
             return true;
         case SDL_CONTROLLERAXISMOTION:
-            Update(event.caxis.which);
+            Update(event.caxis.which, events);
             return true;
         default:
             return false;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/palette.h"
+#include "platform/window/colour_table.h"
 #include "platform/window/window_fit.h"
+#include "state/screen_page.h"
 
 // The display page as the window shows it. The page is enlarged by whole
 // factors with sharp pixels and the result smoothed (linear filtering) to the

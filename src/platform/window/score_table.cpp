@@ -43,6 +43,16 @@ void Text(ScoreTableImage& image, int x, int y, const std::string& text, uint32_
 
 }  // namespace
 
+std::string PlaceName(int place) {
+    const int lastTwo = place % 100;
+    const int last = place % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    }
+    return std::to_string(place) + suffix;
+}
+
 ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const ArgbColours& colours) {
     ScoreTableImage image;
     if (standings.empty()) {

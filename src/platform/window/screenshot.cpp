@@ -32,10 +32,7 @@ bool WriteIndexedPng(std::FILE* file, const ScreenPage& page, const ColourTable&
     return true;
 }
 
-std::string ScreenshotWrite(std::string& error) {
-    // A copy, so that the picture is the one of this moment.
-    const ScreenPage page = DisplayPixels();
-    const ColourTable colours = CurrentColourTable();
+std::string ScreenshotWritePicture(const ScreenPage& page, const ColourTable& colours, std::string& error) {
     for (int number = 1;; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "kx-%04d.png", number);
@@ -68,17 +65,6 @@ std::string ScreenshotWrite(std::string& error) {
         }
         return name;
     }
-}
-
-void ScreenshotSave() {
-    std::string error;
-    const std::string name = ScreenshotWrite(error);
-    if (name.empty()) {
-        std::fprintf(stderr, "kx: no screenshot: %s\n", error.c_str());
-        return;
-    }
-    std::printf("%s\n", name.c_str());
-    std::fflush(stdout);
 }
 
 }  // namespace kx

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display.h"
+#include "state/screen_page.h"
 #include "state/errors.h"
 
 namespace kx {

@@ -4,6 +4,9 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/palette.h"
+#include "platform/window/screenshot.h"
 
 namespace kx {
 
@@ -58,16 +61,6 @@ std::string WindowTitle() {
     return title;
 }
 
-std::string PlaceName(int place) {
-    const int lastTwo = place % 100;
-    const int last = place % 10;
-    const char* suffix = "th";
-    if (lastTwo < 11 || lastTwo > 13) {
-        suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
-    }
-    return std::to_string(place) + suffix;
-}
-
 void WindowShowScoreTable(bool shown) {
     if (shown != scoreTableShown) {
         scoreTableShown = shown;
@@ -78,6 +71,21 @@ void WindowShowScoreTable(bool shown) {
 bool WindowScoreTableShown() { return scoreTableShown; }
 
 void ReportFinalStandings(const std::string& table) { BackendWriteOutput(table); }
+
+std::string ScreenshotWrite(std::string& error) {
+    return ScreenshotWritePicture(DisplayPixels(), CurrentColourTable(), error);
+}
+
+void ScreenshotSave() {
+    std::string error;
+    const std::string name = ScreenshotWrite(error);
+    if (name.empty()) {
+        std::fprintf(stderr, "kx: no screenshot: %s\n", error.c_str());
+        return;
+    }
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
+}
 
 void ResetWindowStatus() {
     waitingNote.clear();

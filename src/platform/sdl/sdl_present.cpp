@@ -1,17 +1,15 @@
-#include "platform/sdl/sdl_video.h"
+#include "platform/window/present.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <deque>
 
-#include "platform/display.h"
-#include "platform/palette.h"
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/window/picture_scaler.h"
-#include "platform/window/score_table.h"
-#include "platform/window/window_fit.h"
-#include "platform/window/window_status.h"
+#include "platform/window/screenshot.h"
 
 namespace kx {
 
@@ -21,11 +19,23 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;  // the picture area, pixel for pixel
 SDL_Texture* tableTexture = nullptr;
-std::string shownTitle = "kx";
 ScaledPicture picture;
 bool integerScale = false;
 bool dirty = false;
 bool invisible = false;  // a driver that shows nothing
+bool videoStartedHere = false;
+
+// The last picture handed over, for showing again and for screenshots.
+bool havePicture = false;
+ScreenPage shownPage{};
+ColourTable shownColours{};
+
+std::string title;
+ScoreTableImage table;
+bool tableSent = false;  // the table texture holds the table
+std::vector<PictureMark> marks;
+
+std::deque<PresentEvent> pending;
 
 // The largest whole multiple of 320 x 240 that the desktop holds with room
 // to spare.
@@ -43,7 +53,7 @@ int FirstWindowScale() {
 
 bool Fail(const char* what, std::string& error) {
     error = std::string(what) + ": " + SDL_GetError();
-    SdlVideoClose();
+    PresentClose();
     return false;
 }
 
@@ -113,30 +123,24 @@ void Frame(const SDL_Rect& r, int t) {
     SDL_RenderFillRects(renderer, sides, 4);
 }
 
-// The people's fighters marked on the map and the score table over the
-// middle of the picture, at the largest whole scale that leaves a rim.
-void DrawScoreOverlay(const PictureArea& area) {
-    const std::vector<Standing>& standings = WindowStandings();
+// The marks around places of the picture and the table over its middle,
+// at the largest whole scale that leaves a rim.
+void DrawOverlays(const PictureArea& area) {
     const int unit = std::max(1, area.width / kScreenWidth);
-    for (const Standing& s : standings) {
-        if (s.person == 0) {
-            continue;
-        }
-        const int left = area.x + (s.x - 3) * area.width / kScreenWidth;
-        const int top = area.y + (s.y - 3) * area.height / kScreenHeight;
-        const int right = area.x + (s.x + 13) * area.width / kScreenWidth;
-        const int bottom = area.y + (s.y + 13) * area.height / kScreenHeight;
+    for (const PictureMark& m : marks) {
+        const int left = area.x + m.left * area.width / kScreenWidth;
+        const int top = area.y + m.top * area.height / kScreenHeight;
+        const int right = area.x + m.right * area.width / kScreenWidth;
+        const int bottom = area.y + m.bottom * area.height / kScreenHeight;
         const SDL_Rect box{left, top, right - left, bottom - top};
-        const uint32_t mark = s.person == 1 ? kFirstPersonMark : kSecondPersonMark;
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         Frame(SDL_Rect{box.x - unit, box.y - unit, box.w + 2 * unit, box.h + 2 * unit}, 3 * unit);
-        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(mark >> 16), static_cast<Uint8>(mark >> 8),
-                               static_cast<Uint8>(mark), 255);
+        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(m.colour >> 16), static_cast<Uint8>(m.colour >> 8),
+                               static_cast<Uint8>(m.colour), 255);
         Frame(box, unit);
     }
 
-    const ScoreTableImage table = DrawScoreTable(standings, ToArgbColours(CurrentColourTable()));
-    if (table.width == 0) {
+    if (table.width == 0 || table.height == 0) {
         return;
     }
     int width = 0;
@@ -146,6 +150,7 @@ void DrawScoreOverlay(const PictureArea& area) {
         if (tableTexture != nullptr) {
             SDL_DestroyTexture(tableTexture);
         }
+        tableSent = false;
         tableTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          table.width, table.height);
         if (tableTexture == nullptr) {
@@ -154,7 +159,11 @@ void DrawScoreOverlay(const PictureArea& area) {
         SDL_SetTextureBlendMode(tableTexture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tableTexture, SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(tableTexture, nullptr, table.pixels.data(), table.width * static_cast<int>(sizeof(uint32_t)));
+    if (!tableSent) {
+        SDL_UpdateTexture(tableTexture, nullptr, table.pixels.data(),
+                          table.width * static_cast<int>(sizeof(uint32_t)));
+        tableSent = true;
+    }
     const int scale =
         std::max(1, std::min(area.width * 9 / 10 / table.width, area.height * 9 / 10 / table.height));
     const SDL_Rect to{area.x + (area.width - table.width * scale) / 2, area.y + (area.height - table.height * scale) / 2,
@@ -169,8 +178,7 @@ void Present() {
     }
     const PictureArea& area = layout.area;
     const int width = layout.textureWidth;
-    ScalePicture(picture, width, layout.textureHeight, layout.enlargement, DisplayPixels(),
-                 ToArgbColours(CurrentColourTable()));
+    ScalePicture(picture, width, layout.textureHeight, layout.enlargement, shownPage, ToArgbColours(shownColours));
     const bool fits = TextureFits(width, layout.textureHeight);
     if (texture == nullptr) {
         return;
@@ -190,31 +198,114 @@ void Present() {
     SDL_RenderClear(renderer);
     const SDL_Rect to{area.x, area.y, area.width, area.height};
     SDL_RenderCopy(renderer, texture, nullptr, &to);
-    if (WindowScoreTableShown()) {
-        DrawScoreOverlay(area);
-    }
+    DrawOverlays(area);
     SDL_RenderPresent(renderer);
 }
 
 void PresentIfDirty() {
-    if (dirty && renderer != nullptr && !invisible) {
+    if (dirty && havePicture && renderer != nullptr && !invisible) {
         dirty = false;
         Present();
     }
 }
 
+void Queue(PresentEventKind kind) {
+    PresentEvent event;
+    event.kind = kind;
+    pending.push_back(event);
+}
+
+void HandleKey(const SDL_KeyboardEvent& key) {
+    const bool down = key.type == SDL_KEYDOWN;
+    if (down && key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0) {
+        if (key.repeat == 0) {
+            PresentToggleFullscreen();
+        }
+        return;
+    }
+    const uint8_t code = SetOneCodeOf(key.keysym.scancode);
+    if (code == 0) {
+        return;
+    }
+    PresentEvent event;
+    event.kind = PresentEventKind::kKey;
+    event.code = code;
+    event.down = down;
+    event.repeat = key.repeat != 0;
+    pending.push_back(event);
+}
+
+void HandleText(const char* text) {
+    // Only plain ASCII: the old character queue had no room for more.
+    for (const char* p = text; *p != '\0'; ++p) {
+        if ((static_cast<unsigned char>(*p) & 0x80) == 0) {
+            PresentEvent event;
+            event.kind = PresentEventKind::kText;
+            event.text = *p;
+            pending.push_back(event);
+        }
+    }
+}
+
+void HandleWindow(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Key releases go to the focused window, so keys held now
+            // would otherwise stay down forever.
+            PadKeysForgetHeld();
+            Queue(PresentEventKind::kFocusLost);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            dirty = true;
+            break;
+        default:
+            break;
+    }
+}
+
+// Takes one SDL event into the queue of ours.
+void Take(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            Queue(PresentEventKind::kQuit);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            HandleText(event.text.text);
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindow(event.window);
+            break;
+        default:
+            SdlPadsHandleEvent(event, pending);
+            break;
+    }
+}
+
 }  // namespace
 
-bool SdlVideoOpen(const WindowSettings& settings, std::string& error) {
+bool PresentOpen(const std::string& windowTitle, const WindowSettings& settings, std::string& error) {
     if (window != nullptr) {
         return true;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("cannot start the window system: ") + SDL_GetError();
+            return false;
+        }
+        videoStartedHere = true;
     }
     const int scale = settings.scale != 0 ? settings.scale : FirstWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow("kx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFourThreeWidth * scale,
+    title = windowTitle;
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFourThreeWidth * scale,
                               kFourThreeHeight * scale, flags);
     if (window == nullptr) {
         return Fail("cannot open the window", error);
@@ -240,10 +331,13 @@ bool SdlVideoOpen(const WindowSettings& settings, std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     invisible = driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
     dirty = true;
+    SDL_StartTextInput();
+    SdlPadsOpen();
     return true;
 }
 
-void SdlVideoClose() {
+void PresentClose() {
+    SdlPadsClose();
     if (tableTexture != nullptr) {
         SDL_DestroyTexture(tableTexture);
         tableTexture = nullptr;
@@ -253,7 +347,11 @@ void SdlVideoClose() {
         texture = nullptr;
     }
     picture = ScaledPicture{};
-    shownTitle = "kx";
+    havePicture = false;
+    table = ScoreTableImage{};
+    tableSent = false;
+    marks.clear();
+    pending.clear();
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -262,29 +360,88 @@ void SdlVideoClose() {
         SDL_DestroyWindow(window);
         window = nullptr;
     }
+    if (videoStartedHere) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStartedHere = false;
+    }
 }
 
-bool SdlVideoIsOpen() { return window != nullptr; }
+bool PresentIsOpen() { return window != nullptr; }
 
-bool SdlVideoHasEvents() { return window != nullptr && !invisible; }
+bool PresentIsVisible() { return window != nullptr && !invisible; }
 
-void SdlVideoMarkDirty() { dirty = true; }
-
-void SdlVideoRefresh() {
+void PresentPicture(const ScreenPage& page, const ColourTable& colours) {
     if (window == nullptr) {
         return;
     }
-    // SDL forgets held keys when the window loses the focus.
-    WindowShowScoreTable(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_F1] != 0);
-    const std::string title = WindowTitle();
-    if (title != shownTitle) {
-        shownTitle = title;
-        SDL_SetWindowTitle(window, title.c_str());
-    }
+    shownPage = page;
+    shownColours = colours;
+    havePicture = true;
+    dirty = true;
     PresentIfDirty();
 }
 
-void SdlVideoToggleFullscreen() {
+void PresentRefresh() { PresentIfDirty(); }
+
+void PresentSetTitle(const std::string& windowTitle) {
+    if (window != nullptr && windowTitle != title) {
+        title = windowTitle;
+        SDL_SetWindowTitle(window, title.c_str());
+    }
+}
+
+void PresentSetTable(const ScoreTableImage& image) {
+    if (!(image == table)) {
+        table = image;
+        tableSent = false;
+        dirty = true;
+    }
+}
+
+void PresentSetMarks(const std::vector<PictureMark>& now) {
+    const auto same = [](const PictureMark& a, const PictureMark& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+               a.colour == b.colour;
+    };
+    if (!std::equal(now.begin(), now.end(), marks.begin(), marks.end(), same)) {
+        marks = now;
+        dirty = true;
+    }
+}
+
+std::string PresentScreenshot(std::string& error) {
+    if (!havePicture) {
+        error = "no picture shown yet";
+        return "";
+    }
+    return ScreenshotWritePicture(shownPage, shownColours, error);
+}
+
+bool PresentPollEvent(PresentEvent& event) {
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_Event sdlEvent;
+    while (pending.empty() && SDL_PollEvent(&sdlEvent) != 0) {
+        Take(sdlEvent);
+    }
+    if (pending.empty()) {
+        return false;
+    }
+    event = pending.front();
+    pending.pop_front();
+    return true;
+}
+
+void PresentWait(int milliseconds) {
+    if (window != nullptr && !invisible) {
+        SDL_WaitEventTimeout(nullptr, std::max(milliseconds, 0));
+    } else if (milliseconds > 0) {
+        SDL_Delay(static_cast<Uint32>(milliseconds));
+    }
+}
+
+void PresentToggleFullscreen() {
     if (window == nullptr) {
         return;
     }
