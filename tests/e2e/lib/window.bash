@@ -68,3 +68,26 @@ write_quiet_arena() {
 [PLAYER.SOLO=1][SOLO.SPRITEFILE=%s][SOLO.SPEED=2]' \
         "$map" "$(get_option "$dir" TILESET)" "$sprite" >"$dir/KX.DAT"
 }
+
+# start_probe DIR [ARGUMENTS]: starts kx-present-probe ($PROBE) in folder
+# DIR, its output in DIR/probe.txt, and waits until its picture is shown;
+# sets PID and WID.
+start_probe() {
+    local dir=$1
+    shift
+    (cd "$dir" && SDL_VIDEODRIVER=x11 exec "$PROBE" "$@" >"$dir/probe.txt" 2>"$dir/probe-err.txt") &
+    PID=$!
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --pid "$PID" | head -n 1)
+    for _ in $(seq 50); do
+        grep -q '^ready' "$dir/probe.txt" 2>/dev/null && break
+        sleep 0.1
+    done
+    if [ -z "$WID" ] || ! grep -q '^ready' "$dir/probe.txt"; then
+        fail "no probe window appeared: $(cat "$dir/probe-err.txt")"
+        kill "$PID" 2>/dev/null
+        finish
+        exit 1
+    fi
+    xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+    sleep 0.3
+}
