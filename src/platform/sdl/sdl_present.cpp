@@ -8,6 +8,7 @@
 
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_real_size.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/screenshot.h"
 
@@ -36,6 +37,15 @@ bool tableSent = false;  // the table texture holds the table
 std::vector<PictureMark> marks;
 
 std::deque<PresentEvent> pending;
+
+// When the window system did not grant the full screen, the window takes it
+// itself: no border, as large as the screen. Where it was before.
+bool ownFullscreen = false;
+SDL_Rect windowedPlace{};
+// Since when SDL's idea of the window's size differs from the real one;
+// 0 while they agree.
+Uint64 sizeWrongSince = 0;
+constexpr Uint64 kSizeSettleMs = 250;
 
 // The largest whole multiple of 320 x 240 that the desktop holds with room
 // to spare.
@@ -202,6 +212,66 @@ void Present() {
     SDL_RenderPresent(renderer);
 }
 
+bool Fullscreen() { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void TakeWholeScreen() {
+    SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+    SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &screen) != 0) {
+        return;
+    }
+    ownFullscreen = true;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+}
+
+void LeaveWholeScreen() {
+    ownFullscreen = false;
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+    SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+}
+
+// The renderer draws for the size SDL believes the window has. When that is
+// not the size the window really has (a full-screen request nobody
+// granted), the picture comes out zoomed and cropped; once the two have
+// disagreed for a moment (a window manager that grants it takes a little
+// while), SDL is told the truth, and an ungranted full screen is taken by
+// the window itself.
+void MendWindowSize() {
+    int realWidth = 0;
+    int realHeight = 0;
+    if (!SdlRealWindowSize(window, realWidth, realHeight)) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width == realWidth && height == realHeight) {
+        sizeWrongSince = 0;
+        return;
+    }
+    const Uint64 now = std::max<Uint64>(SDL_GetTicks64(), 1);
+    if (sizeWrongSince == 0) {
+        sizeWrongSince = now;
+        return;
+    }
+    if (now - sizeWrongSince < kSizeSettleMs) {
+        return;
+    }
+    sizeWrongSince = 0;
+    if (Fullscreen()) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, realWidth, realHeight);
+        TakeWholeScreen();
+    } else {
+        SDL_SetWindowSize(window, realWidth, realHeight);
+    }
+    dirty = true;
+}
+
 void PresentIfDirty() {
     if (dirty && havePicture && renderer != nullptr && !invisible) {
         dirty = false;
@@ -352,6 +422,8 @@ void PresentClose() {
     tableSent = false;
     marks.clear();
     pending.clear();
+    ownFullscreen = false;
+    sizeWrongSince = 0;
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -378,10 +450,15 @@ void PresentPicture(const ScreenPage& page, const ColourTable& colours) {
     shownColours = colours;
     havePicture = true;
     dirty = true;
-    PresentIfDirty();
+    PresentRefresh();
 }
 
-void PresentRefresh() { PresentIfDirty(); }
+void PresentRefresh() {
+    if (window != nullptr && !invisible) {
+        MendWindowSize();
+    }
+    PresentIfDirty();
+}
 
 void PresentSetTitle(const std::string& windowTitle) {
     if (window != nullptr && windowTitle != title) {
@@ -445,8 +522,12 @@ void PresentToggleFullscreen() {
     if (window == nullptr) {
         return;
     }
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sizeWrongSince = 0;
+    if (ownFullscreen) {
+        LeaveWholeScreen();
+    } else {
+        SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     dirty = true;
 }
 
