@@ -40,7 +40,7 @@ if [ "$with_game" = 1 ]; then
     grep -qx "Icon=kx" "$desktop" || fail "the menu entry has no icon"
     [ "$(head -c 8 "$prefix/share/pixmaps/kx.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
         fail "the icon is no PNG"
-    grep -q "$prefix/bin/kx\"" "$prefix/share/kx/kx-start-match" || fail "the starter does not run the installed kx"
+    grep -q "$prefix/bin/kx-menu\"" "$prefix/share/kx/kx-start-match" || fail "the starter does not run the installed kx-menu"
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop"
     fi

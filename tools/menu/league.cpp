@@ -103,23 +103,21 @@ bool ParseLeagueRow(const std::string& row, LeagueLine& l) {
 }
 
 void AppendToLeague(const std::string& file, const std::vector<LeagueLine>& lines) {
-    std::string bytes;
-    std::string old;
-    if (FileExists(file)) {
-        old = ReadWholeFile(file);
+    // One write in append mode: never a rewrite of what is there.
+    const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw FatalError(file + ": cannot add the match: " + std::strerror(errno));
     }
-    if (old.empty()) {
+    std::string bytes;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    char last = '\n';
+    if (size <= 0) {
         bytes = std::string(kColumns) + "\n";
-    } else if (old.back() != '\n') {
+    } else if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
         bytes = "\n";
     }
     for (const LeagueLine& line : lines) {
         bytes += LeagueRow(line) + "\n";
-    }
-    // One write in append mode: never a rewrite of what is there.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw FatalError(file + ": cannot add the match: " + std::strerror(errno));
     }
     WriteAll(fd, file, bytes);
     if (::close(fd) != 0) {

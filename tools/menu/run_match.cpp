@@ -148,9 +148,10 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
             outcome.error = error.what();
         }
     }
-    // A match played may still end with a line (the other side left).
+    // kx's own word comes first: its one line when it stops, or a note
+    // after a match played (the other side of a link left).
     const std::string line = LastLine(said);
-    if (!line.empty() && (outcome.error.empty() || !outcome.played)) {
+    if (!line.empty()) {
         outcome.error = line;
     } else if (!outcome.played && outcome.error.empty()) {
         outcome.error = WIFSIGNALED(status) ? "kx was stopped by signal " + std::to_string(WTERMSIG(status))

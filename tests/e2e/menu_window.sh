@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# kx-menu in a real X server, steered by real key presses: Enter, Enter,
+# Enter plays a short match and shows the results; Enter plays it again;
+# the league holds both and the data set's KX.DAT is as it was. A kx that
+# stops with an error is told on the menu's screen.
+if [ -z "${KX_IN_XVFB:-}" ]; then
+    exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib/common.bash"
+
+command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
+MENU=$(dirname "$KX")/kx-menu
+export KX_SOUND=0 SDL_VIDEODRIVER=x11
+
+# The menu's visible window; empty when it has none within the limit.
+menu_window() {
+    timeout "${2:-20}" xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1
+}
+
+# Waits until the menu's window is titled $2; false after 30 seconds.
+wait_title() {
+    local wid
+    for _ in $(seq 1 300); do
+        wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
+        if [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$2" ]; then
+            xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+press() { xdotool key --clearmodifiers "$1"; sleep 0.15; }
+
+dir=$(fresh_demo evening)
+set_option "$dir" TIME 2
+before=$(md5sum <"$dir/KX.DAT")
+(cd "$dir" && KX_GAME="$KX" exec "$MENU" >"$WORK/menu-out.txt" 2>"$WORK/menu-err.txt") &
+menu=$!
+if ! wait_title "$menu" "kx-menu: mode"; then
+    fail "no menu window: $(cat "$WORK/menu-err.txt")"
+    kill "$menu" 2>/dev/null
+    finish
+    exit 1
+fi
+press Return
+press Return
+started=$(date +%s%N)
+press Return
+# The game's own window, from the program the menu started.
+game_window=""
+for _ in $(seq 1 200); do
+    child=$(pgrep -P "$menu" -x kx | head -n 1)
+    if [ -n "$child" ]; then
+        game_window=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1)
+        [ -n "$game_window" ] && break
+    fi
+    sleep 0.02
+done
+shown_ms=$((($(date +%s%N) - started) / 1000000))
+if [ -n "$game_window" ]; then
+    pass "Enter, Enter, Enter: the match window came after $shown_ms ms"
+else
+    fail "no match window after the third Enter: $(cat "$WORK/menu-err.txt")"
+fi
+if wait_title "$menu" "kx-menu: results"; then
+    pass "the results are shown after the match"
+else
+    fail "no results screen: $(cat "$WORK/menu-err.txt")"
+fi
+press Return
+sleep 1
+if wait_title "$menu" "kx-menu: results"; then
+    pass "Enter on the results played the match again"
+else
+    fail "no results after playing again"
+fi
+fighters=$((10#$(get_option "$dir" MAXPLAYERS)))
+lines=$(tail -n +2 "$dir/kx-results.csv" 2>/dev/null | wc -l)
+matches=$(tail -n +2 "$dir/kx-results.csv" 2>/dev/null | cut -d, -f1 | sort -u | wc -l)
+if [ "$lines" -eq $((2 * fighters)) ] && [ "$matches" -eq 2 ]; then
+    pass "the league holds both matches, $fighters lines each"
+else
+    fail "league: $(cat "$dir/kx-results.csv" 2>&1)"
+fi
+if [ "$(md5sum <"$dir/KX.DAT")" = "$before" ]; then
+    pass "the data set's KX.DAT is byte for byte as it was"
+else
+    fail "the data set's KX.DAT changed"
+fi
+if [ -f "$dir/kx-menu.cfg" ] && grep -qx "time=2" "$dir/kx-menu.cfg"; then
+    pass "the settings of the match are remembered"
+else
+    fail "remembered settings: $(cat "$dir/kx-menu.cfg" 2>&1)"
+fi
+press l
+if wait_title "$menu" "kx-menu: league"; then
+    pass "L shows the league"
+else
+    fail "no league screen"
+fi
+press Escape
+press Escape
+for _ in $(seq 1 50); do
+    kill -0 "$menu" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$menu" 2>/dev/null; then
+    fail "Esc on the results did not end kx-menu"
+    kill "$menu"
+fi
+wait "$menu"
+status=$?
+[ "$status" -eq 0 ] && pass "Esc ended kx-menu" || fail "kx-menu ended with $status: $(cat "$WORK/menu-err.txt")"
+
+# A kx that stops at once with its one line: the line goes to the screen.
+cat >"$WORK/broken-kx" <<'SCRIPT'
+#!/bin/sh
+echo "kx: the match cannot be played here" >&2
+exit 1
+SCRIPT
+chmod +x "$WORK/broken-kx"
+(cd "$dir" && KX_GAME="$WORK/broken-kx" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+wait_title "$menu" "kx-menu: mode" || fail "no menu window the second time"
+press Return
+press Return
+press Return
+if wait_title "$menu" "kx-menu: the match cannot start"; then
+    pass "kx's error is shown on the menu's screen"
+else
+    fail "no screen for kx's error"
+fi
+if [ ! -s "$WORK/menu-err.txt" ]; then
+    pass "nothing of it went to stderr only"
+else
+    fail "stderr: $(cat "$WORK/menu-err.txt")"
+fi
+kill "$menu" 2>/dev/null
+wait "$menu" 2>/dev/null
+
+# A folder with no data set: said in the window, and any key quits.
+mkdir "$WORK/empty"
+(cd "$WORK/empty" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+if wait_title "$menu" "kx-menu: the match cannot start"; then
+    press Return
+    wait "$menu"
+    status=$?
+    [ "$status" -eq 1 ] && pass "a folder without KX.DAT is told in the window" ||
+        fail "empty folder: status $status"
+else
+    fail "no window for a folder without KX.DAT: $(cat "$WORK/menu-err.txt")"
+    kill "$menu" 2>/dev/null
+fi
+finish
