@@ -27,6 +27,7 @@ int presentCount = 0;
 std::vector<MemSound> sounds;
 std::string output;
 ScoreTableImage shownScoreTable;
+std::string shownNote;
 bool quitRequested = false;
 int64_t quitTick = -1;  // none scheduled
 
@@ -73,12 +74,15 @@ void BackendSleepUntil(int64_t us) {
 
 void BackendPumpEvents() {
     DeliverDueKeys();
+    // The note is brought up to date at every pump, as the window does.
+    shownNote = WindowNote();
     if (displayDirty) {
         displayDirty = false;
         ++presentCount;
         // What the window would lay over the picture.
         shownScoreTable = WindowScoreTableShown()
-                              ? DrawScoreTable(WindowStandings(), ToArgbColours(CurrentColourTable()))
+                              ? DrawScoreTable(WindowStandings(), ToArgbColours(CurrentColourTable()),
+                                               WindowTimeLeft())
                               : ScoreTableImage{};
     }
 }
@@ -125,6 +129,7 @@ void MemReset() {
     sounds.clear();
     output.clear();
     shownScoreTable = ScoreTableImage{};
+    shownNote.clear();
     quitRequested = false;
     quitTick = -1;
     ResetCommonPlatform();
@@ -176,6 +181,8 @@ const std::vector<MemSound>& MemSounds() { return sounds; }
 void MemClearSounds() { sounds.clear(); }
 
 const std::string& MemOutput() { return output; }
+
+const std::string& MemShownNote() { return shownNote; }
 
 const ScoreTableImage& MemShownScoreTable() { return shownScoreTable; }
 

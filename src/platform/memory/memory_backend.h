@@ -60,4 +60,7 @@ const std::string& MemOutput();
 // when it was not shown.
 const ScoreTableImage& MemShownScoreTable();
 
+// The note over the picture at the last pump; "" when there was none.
+const std::string& MemShownNote();
+
 }  // namespace kx

@@ -22,6 +22,7 @@ bool HandleHotkey(uint8_t code, bool pressed) {
         case kSoundKey:
             if (pressed) {
                 SoundSetOn(!SoundIsOn());
+                WindowFlashNote(SoundIsOn() ? "sound on" : "sound off");
             }
             return true;
         default:

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/text_image.h"
 
 namespace kx {
 
@@ -19,7 +20,6 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;  // the picture area, pixel for pixel
-SDL_Texture* tableTexture = nullptr;
 ScaledPicture picture;
 bool integerScale = false;
 bool dirty = false;
@@ -32,8 +32,17 @@ ScreenPage shownPage{};
 ColourTable shownColours{};
 
 std::string title;
-ScoreTableImage table;
-bool tableSent = false;  // the table texture holds the table
+// An image laid over the picture or beside it, and its texture.
+struct Overlay {
+    ScoreTableImage image;
+    SDL_Texture* texture = nullptr;
+    bool sent = false;  // the texture holds the image
+};
+Overlay table;
+Overlay asideFirst;
+Overlay asideSecond;
+Overlay note;
+std::string noteText;
 std::vector<PictureMark> marks;
 
 std::deque<PresentEvent> pending;
@@ -42,6 +51,8 @@ std::deque<PresentEvent> pending;
 // itself: no border, as large as the screen. Where it was before.
 bool ownFullscreen = false;
 SDL_Rect windowedPlace{};
+constexpr uint32_t kNoteBackground = 0xC0000000u;
+
 // Since when SDL's idea of the window's size differs from the real one;
 // 0 while they agree.
 Uint64 sizeWrongSince = 0;
@@ -90,6 +101,8 @@ bool TextureFits(int width, int height) {
 // is and how the page is enlarged into it; false when the window has no
 // room for the picture.
 struct Layout {
+    int outputWidth = 0;
+    int outputHeight = 0;
     PictureArea area;
     int textureWidth = 0;
     int textureHeight = 0;
@@ -97,8 +110,8 @@ struct Layout {
 };
 
 bool CurrentLayout(Layout& layout) {
-    int outputWidth = 0;
-    int outputHeight = 0;
+    int& outputWidth = layout.outputWidth;
+    int& outputHeight = layout.outputHeight;
     if (SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) {
         return false;
     }
@@ -133,8 +146,86 @@ void Frame(const SDL_Rect& r, int t) {
     SDL_RenderFillRects(renderer, sides, 4);
 }
 
-// The marks around places of the picture and the table over its middle,
-// at the largest whole scale that leaves a rim.
+void SetOverlay(Overlay& overlay, const ScoreTableImage& image) {
+    if (!(image == overlay.image)) {
+        overlay.image = image;
+        overlay.sent = false;
+        dirty = true;
+    }
+}
+
+void ForgetOverlay(Overlay& overlay) {
+    if (overlay.texture != nullptr) {
+        SDL_DestroyTexture(overlay.texture);
+    }
+    overlay = Overlay{};
+}
+
+// The largest whole scale, up to most, at which the overlay fits in
+// width x height; 0 when it does not fit at all.
+int OverlayScale(const Overlay& overlay, int width, int height, int most) {
+    const ScoreTableImage& image = overlay.image;
+    if (image.width == 0 || image.height == 0) {
+        return 0;
+    }
+    return std::max(0, std::min({most, width / image.width, height / image.height}));
+}
+
+// Draws the overlay at this scale, centred on (cx, cy).
+void DrawOverlay(Overlay& overlay, int scale, int cx, int cy) {
+    const ScoreTableImage& image = overlay.image;
+    if (scale <= 0 || image.width == 0 || image.height == 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    if (overlay.texture == nullptr || SDL_QueryTexture(overlay.texture, nullptr, nullptr, &width, &height) != 0 ||
+        width != image.width || height != image.height) {
+        if (overlay.texture != nullptr) {
+            SDL_DestroyTexture(overlay.texture);
+        }
+        overlay.sent = false;
+        overlay.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            image.width, image.height);
+        if (overlay.texture == nullptr) {
+            return;
+        }
+        SDL_SetTextureBlendMode(overlay.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(overlay.texture, SDL_ScaleModeNearest);
+    }
+    if (!overlay.sent) {
+        SDL_UpdateTexture(overlay.texture, nullptr, image.pixels.data(), image.width * static_cast<int>(sizeof(uint32_t)));
+        overlay.sent = true;
+    }
+    const SDL_Rect to{cx - image.width * scale / 2, cy - image.height * scale / 2, image.width * scale,
+                      image.height * scale};
+    SDL_RenderCopy(renderer, overlay.texture, nullptr, &to);
+}
+
+// What goes beside the picture, in the bars the window leaves on its left
+// and right (or above and below it), at most as large as the picture's own
+// pixels; nothing where there is no room.
+void DrawAside(const PictureArea& area, int outputWidth, int outputHeight, int unit) {
+    const int rim = unit * 4;
+    if (area.x > 0) {
+        const int barWidth = area.x - rim;
+        DrawOverlay(asideFirst, OverlayScale(asideFirst, barWidth - rim, outputHeight - 2 * rim, unit),
+                    area.x / 2, outputHeight / 2);
+        const int right = area.x + area.width;
+        DrawOverlay(asideSecond, OverlayScale(asideSecond, outputWidth - right - 2 * rim, outputHeight - 2 * rim, unit),
+                    right + (outputWidth - right) / 2, outputHeight / 2);
+    } else if (area.y > 0) {
+        DrawOverlay(asideFirst, OverlayScale(asideFirst, outputWidth - 2 * rim, area.y - 2 * rim, unit),
+                    outputWidth / 2, area.y / 2);
+        const int bottom = area.y + area.height;
+        DrawOverlay(asideSecond,
+                    OverlayScale(asideSecond, outputWidth - 2 * rim, outputHeight - bottom - 2 * rim, unit),
+                    outputWidth / 2, bottom + (outputHeight - bottom) / 2);
+    }
+}
+
+// The marks around places of the picture, the table over its middle at the
+// largest whole scale that leaves a rim, and the note along its top.
 void DrawOverlays(const PictureArea& area) {
     const int unit = std::max(1, area.width / kScreenWidth);
     for (const PictureMark& m : marks) {
@@ -149,36 +240,11 @@ void DrawOverlays(const PictureArea& area) {
                                static_cast<Uint8>(m.colour), 255);
         Frame(box, unit);
     }
-
-    if (table.width == 0 || table.height == 0) {
-        return;
-    }
-    int width = 0;
-    int height = 0;
-    if (tableTexture == nullptr || SDL_QueryTexture(tableTexture, nullptr, nullptr, &width, &height) != 0 ||
-        width != table.width || height != table.height) {
-        if (tableTexture != nullptr) {
-            SDL_DestroyTexture(tableTexture);
-        }
-        tableSent = false;
-        tableTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         table.width, table.height);
-        if (tableTexture == nullptr) {
-            return;
-        }
-        SDL_SetTextureBlendMode(tableTexture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tableTexture, SDL_ScaleModeNearest);
-    }
-    if (!tableSent) {
-        SDL_UpdateTexture(tableTexture, nullptr, table.pixels.data(),
-                          table.width * static_cast<int>(sizeof(uint32_t)));
-        tableSent = true;
-    }
-    const int scale =
-        std::max(1, std::min(area.width * 9 / 10 / table.width, area.height * 9 / 10 / table.height));
-    const SDL_Rect to{area.x + (area.width - table.width * scale) / 2, area.y + (area.height - table.height * scale) / 2,
-                      table.width * scale, table.height * scale};
-    SDL_RenderCopy(renderer, tableTexture, nullptr, &to);
+    DrawOverlay(table, std::max(1, OverlayScale(table, area.width * 9 / 10, area.height * 9 / 10, 1 << 16)),
+                area.x + area.width / 2, area.y + area.height / 2);
+    const int noteUnit = std::max(1, (area.width + kScreenWidth / 2) / kScreenWidth);
+    const int noteScale = std::max(1, OverlayScale(note, area.width * 9 / 10, area.height / 4, noteUnit));
+    DrawOverlay(note, noteScale, area.x + area.width / 2, area.y + note.image.height * noteScale / 2 + 2 * unit);
 }
 
 void Present() {
@@ -209,6 +275,8 @@ void Present() {
     const SDL_Rect to{area.x, area.y, area.width, area.height};
     SDL_RenderCopy(renderer, texture, nullptr, &to);
     DrawOverlays(area);
+    // Text beside the picture as large as the picture's own pixels, rounded.
+    DrawAside(area, layout.outputWidth, layout.outputHeight, std::max(1, (area.width + kScreenWidth / 2) / kScreenWidth));
     SDL_RenderPresent(renderer);
 }
 
@@ -408,18 +476,16 @@ bool PresentOpen(const std::string& windowTitle, const WindowSettings& settings,
 
 void PresentClose() {
     SdlPadsClose();
-    if (tableTexture != nullptr) {
-        SDL_DestroyTexture(tableTexture);
-        tableTexture = nullptr;
+    for (Overlay* overlay : {&table, &asideFirst, &asideSecond, &note}) {
+        ForgetOverlay(*overlay);
     }
+    noteText.clear();
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }
     picture = ScaledPicture{};
     havePicture = false;
-    table = ScoreTableImage{};
-    tableSent = false;
     marks.clear();
     pending.clear();
     ownFullscreen = false;
@@ -467,11 +533,17 @@ void PresentSetTitle(const std::string& windowTitle) {
     }
 }
 
-void PresentSetTable(const ScoreTableImage& image) {
-    if (!(image == table)) {
-        table = image;
-        tableSent = false;
-        dirty = true;
+void PresentSetTable(const ScoreTableImage& image) { SetOverlay(table, image); }
+
+void PresentSetAside(const ScoreTableImage& first, const ScoreTableImage& second) {
+    SetOverlay(asideFirst, first);
+    SetOverlay(asideSecond, second);
+}
+
+void PresentSetNote(const std::string& text) {
+    if (text != noteText) {
+        noteText = text;
+        SetOverlay(note, text.empty() ? ScoreTableImage{} : DrawTextLines({TextLine{text}}, kNoteBackground));
     }
 }
 

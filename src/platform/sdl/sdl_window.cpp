@@ -36,10 +36,12 @@ void SdlWindowRefresh() {
         return;
     }
     PresentSetTitle(WindowTitle());
+    PresentSetNote(WindowNote());
+    PresentSetAside(DrawTextLines(WindowAsideFirst(), 0), DrawTextLines(WindowAsideSecond(), 0));
     if (WindowScoreTableShown()) {
         const std::vector<Standing>& standings = WindowStandings();
         PresentSetMarks(PeopleMarks(standings));
-        PresentSetTable(DrawScoreTable(standings, ToArgbColours(CurrentColourTable())));
+        PresentSetTable(DrawScoreTable(standings, ToArgbColours(CurrentColourTable()), WindowTimeLeft()));
     } else {
         PresentSetMarks({});
         PresentSetTable(ScoreTableImage{});

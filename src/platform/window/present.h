@@ -9,8 +9,9 @@
 // - the picture, sharp at 4:3 (or in whole pixels), always filling the area
 //   the window really has, whatever a window manager did with its size;
 // - Alt+Enter between a window and the full screen;
-// - a table image laid over the picture and frames around places on it
-//   (score_table.h draws a table in the 8 x 8 font of font8x8.h);
+// - a table image laid over the picture, frames around places on it, a note
+//   along its top, and images in the bars beside it (score_table.h and
+//   text_image.h draw them in the 8 x 8 font of font8x8.h);
 // - screenshots of the last picture shown, as indexed PNG files;
 // - the keyboard and gamepads as PC set-1 key codes, typed characters, and
 //   the window's close.
@@ -41,6 +42,7 @@
 #include "platform/window/colour_table.h"
 #include "platform/window/pad_keys.h"
 #include "platform/window/score_table.h"
+#include "platform/window/text_image.h"
 #include "platform/window/window_fit.h"
 #include "state/screen_page.h"
 
@@ -68,6 +70,17 @@ void PresentSetTitle(const std::string& title);
 // Laid over the middle of the picture at the largest whole scale that
 // leaves a rim, until replaced; an empty image takes it away.
 void PresentSetTable(const ScoreTableImage& table);
+
+// Shown beside the picture where the window has room (the bars of a window
+// wider or taller than 4:3): first in the left bar (or the one above),
+// second in the right (or below), each at the largest whole scale that
+// fits, up to the size of the picture's own pixels. Empty images show
+// nothing. DrawTextLines (text_image.h) makes them of text.
+void PresentSetAside(const ScoreTableImage& first, const ScoreTableImage& second);
+
+// One line of text along the top of the picture, over it, until replaced;
+// "" takes it away.
+void PresentSetNote(const std::string& note);
 
 // A frame around a rectangle of the picture, in page pixels, outlined in
 // black so that it shows on any ground.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/window/font8x8.h"
+#include "platform/window/text_image.h"
 
 namespace kx {
 
@@ -12,7 +12,8 @@ namespace {
 constexpr int kMargin = 4;
 constexpr int kLineHeight = 12;
 constexpr int kMarkColumn = kMargin;
-constexpr int kPlaceColumn = kMarkColumn + 10;
+// "P1" and a blank before the place, so that "P1  7TH" never reads as "17TH".
+constexpr int kPlaceColumn = kMarkColumn + 3 * 8 + 2;
 constexpr int kPictureColumn = kPlaceColumn + 4 * 8 + 2;
 constexpr int kNameColumn = kPictureColumn + 14;
 constexpr int kNameLetters = 19;
@@ -24,20 +25,6 @@ constexpr uint32_t kText = 0xFFFFFFFFu;
 void Put(ScoreTableImage& image, int x, int y, uint32_t colour) {
     if (x >= 0 && x < image.width && y >= 0 && y < image.height) {
         image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] = colour;
-    }
-}
-
-void Text(ScoreTableImage& image, int x, int y, const std::string& text, uint32_t colour) {
-    for (const char ch : text) {
-        const Glyph& glyph = FontGlyph(ch);
-        for (int r = 0; r < 8; ++r) {
-            for (int c = 0; c < 8; ++c) {
-                if ((glyph[static_cast<size_t>(r)] & (0x80 >> c)) != 0) {
-                    Put(image, x + c, y + r, colour);
-                }
-            }
-        }
-        x += 8;
     }
 }
 
@@ -53,21 +40,27 @@ std::string PlaceName(int place) {
     return std::to_string(place) + suffix;
 }
 
-ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const ArgbColours& colours) {
+ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const ArgbColours& colours,
+                               const std::string& heading) {
     ScoreTableImage image;
     if (standings.empty()) {
         return image;
     }
+    const int lines = static_cast<int>(standings.size()) + (heading.empty() ? 0 : 1);
     image.width = kWidth;
-    image.height = 2 * kMargin + static_cast<int>(standings.size()) * kLineHeight - 2;
+    image.height = 2 * kMargin + lines * kLineHeight - 2;
     image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), kBackground);
     int y = kMargin;
+    if (!heading.empty()) {
+        DrawText(image, (kWidth - static_cast<int>(heading.size()) * 8) / 2, y + 1, heading, kText);
+        y += kLineHeight;
+    }
     for (const Standing& s : standings) {
         const uint32_t colour = s.person == 1 ? kFirstPersonMark : s.person == 2 ? kSecondPersonMark : kText;
         if (s.person != 0) {
-            Text(image, kMarkColumn, y + 1, std::to_string(s.person), colour);
+            DrawText(image, kMarkColumn, y + 1, "P" + std::to_string(s.person), colour);
         }
-        Text(image, kPlaceColumn, y + 1, PlaceName(s.place), colour);
+        DrawText(image, kPlaceColumn, y + 1, PlaceName(s.place), colour);
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c) {
                 const uint8_t pixel = s.picture[static_cast<size_t>(r * 10 + c)];
@@ -76,10 +69,10 @@ ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const Arg
                 }
             }
         }
-        Text(image, kNameColumn, y + 1, s.name.substr(0, kNameLetters), colour);
+        DrawText(image, kNameColumn, y + 1, s.name.substr(0, kNameLetters), colour);
         std::string score = std::to_string(s.score);
         score.insert(0, static_cast<size_t>(kScoreLetters) - std::min<size_t>(score.size(), kScoreLetters), ' ');
-        Text(image, kNameColumn + (kNameLetters + 1) * 8, y + 1, score, colour);
+        DrawText(image, kNameColumn + (kNameLetters + 1) * 8, y + 1, score, colour);
         y += kLineHeight;
     }
     return image;

@@ -28,7 +28,8 @@ struct Standing {
 // "1st", "2nd", "3rd", "4th", ..., "11th", ...
 std::string PlaceName(int place);
 
-// An image laid over the window's picture: ARGB with alpha, row by row.
+// An image laid over the window's picture or beside it: ARGB with alpha,
+// row by row.
 struct ScoreTableImage {
     int width = 0;
     int height = 0;
@@ -41,8 +42,10 @@ struct ScoreTableImage {
 constexpr uint32_t kFirstPersonMark = 0xFFFFD800u;
 constexpr uint32_t kSecondPersonMark = 0xFF40E0FFu;
 
-// One line per fighter, best first: the person's mark, place, standing
-// picture, name and score. Empty when there are no fighters.
-ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const ArgbColours& colours);
+// One line per fighter, best first: the person's mark (P1, P2), place,
+// standing picture, name and score; under a heading line when one is given
+// (the time left). Empty when there are no fighters.
+ScoreTableImage DrawScoreTable(const std::vector<Standing>& standings, const ArgbColours& colours,
+                               const std::string& heading = "");
 
 }  // namespace kx

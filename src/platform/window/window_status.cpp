@@ -13,6 +13,8 @@ namespace kx {
 namespace {
 
 std::string waitingNote;
+std::string flashedNote;
+int64_t flashedUntil = 0;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
 
@@ -41,6 +43,21 @@ std::string StandingOf(const char* who, int person) {
 
 void WindowSetWaitingNote(const std::string& note) { waitingNote = note; }
 
+void WindowFlashNote(const std::string& note) {
+    flashedNote = note;
+    flashedUntil = BackendMicroseconds() + kNoteMicroseconds;
+}
+
+std::string WindowNote() {
+    if (!waitingNote.empty()) {
+        return waitingNote;
+    }
+    if (!flashedNote.empty() && BackendMicroseconds() < flashedUntil) {
+        return flashedNote;
+    }
+    return {};
+}
+
 const std::string& WindowWaitingNote() { return waitingNote; }
 
 void WindowSetStandings(const std::vector<Standing>& now) { standings = now; }
@@ -52,13 +69,46 @@ std::string WindowTitle() {
     if (!waitingNote.empty()) {
         title += " - " + waitingNote;
     }
-    const int64_t left = MatchSecondsLeft();
-    if (left >= 0) {
-        title += " - " + TimeLeft(left) + " left";
+    const std::string left = WindowTimeLeft();
+    if (!left.empty()) {
+        title += " - " + left;
     }
     title += StandingOf("you", 1);
     title += StandingOf("player 2", 2);
     return title;
+}
+
+std::string WindowTimeLeft() {
+    const int64_t left = MatchSecondsLeft();
+    return left >= 0 ? TimeLeft(left) + " left" : std::string();
+}
+
+std::vector<TextLine> WindowAsideFirst() {
+    const std::string left = WindowTimeLeft();
+    if (left.empty()) {
+        return {};
+    }
+    const size_t blank = left.find(' ');
+    return {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
+}
+
+std::vector<TextLine> WindowAsideSecond() {
+    std::vector<TextLine> lines;
+    for (int person = 1; person <= 2; ++person) {
+        for (const Standing& s : standings) {
+            if (s.person != person) {
+                continue;
+            }
+            const uint32_t colour = person == 1 ? kFirstPersonMark : kSecondPersonMark;
+            if (!lines.empty()) {
+                lines.push_back(TextLine{""});
+            }
+            lines.push_back(TextLine{person == 1 ? "you" : "player 2", colour});
+            lines.push_back(TextLine{std::to_string(s.score), colour});
+            lines.push_back(TextLine{PlaceName(s.place) + " of " + std::to_string(standings.size()), colour});
+        }
+    }
+    return lines;
 }
 
 void WindowShowScoreTable(bool shown) {
@@ -81,14 +131,18 @@ void ScreenshotSave() {
     const std::string name = ScreenshotWrite(error);
     if (name.empty()) {
         std::fprintf(stderr, "kx: no screenshot: %s\n", error.c_str());
+        WindowFlashNote("no screenshot");
         return;
     }
     std::printf("%s\n", name.c_str());
     std::fflush(stdout);
+    WindowFlashNote("screenshot " + name);
 }
 
 void ResetWindowStatus() {
     waitingNote.clear();
+    flashedNote.clear();
+    flashedUntil = 0;
     standings.clear();
     scoreTableShown = false;
 }

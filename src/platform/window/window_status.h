@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/window/score_table.h"
+#include "platform/window/text_image.h"
 
 namespace kx {
 
@@ -13,9 +15,17 @@ namespace kx {
 // the link.
 
 // A note on what the program is waiting for (the other side of a link),
-// for the window's title; empty once it no longer waits.
+// for the window's title and the note over the picture; empty once it no
+// longer waits.
 void WindowSetWaitingNote(const std::string& note);
 const std::string& WindowWaitingNote();
+
+// A note over the picture for a moment (two seconds): what F2 or F12 did.
+constexpr int64_t kNoteMicroseconds = 2000000;
+void WindowFlashNote(const std::string& note);
+// The note the window shows now: the waiting note while there is one, else
+// the last flashed note while its moment lasts, else "".
+std::string WindowNote();
 
 // The standings of the frame just shown, best first.
 void WindowSetStandings(const std::vector<Standing>& standings);
@@ -24,6 +34,16 @@ const std::vector<Standing>& WindowStandings();
 // The window's title: the waiting note, the time left and where the people
 // stand, e.g. "kx - 2:41 left - you: 4, 2nd of 7".
 std::string WindowTitle();
+
+// The time left as the title tells it ("2:41 left"), or "" with no match
+// clock.
+std::string WindowTimeLeft();
+
+// What the window shows beside the picture where it has room: the time
+// left in the first bar, where each person stands in the second, the
+// people in the colours of their marks.
+std::vector<TextLine> WindowAsideFirst();
+std::vector<TextLine> WindowAsideSecond();
 
 // Whether the score table is shown over the picture (while F1 is held).
 void WindowShowScoreTable(bool shown);
