@@ -10,7 +10,7 @@ namespace kx {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kx [--help | --version]\n"
+    "usage: kx [-h | --help | --version]\n"
     "\n"
     "Plays one match on the data in the current folder, then ends.\n"
     "\n"
@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "Keys:\n"
     "  arrow keys, Space or Ctrl   first player: walk and turn, fire\n"
     "  W A S D, Tab or F           second player (hot seat): walk and turn, fire\n"
-    "  P                           pause; press it again to go on\n"
+    "  P                           pause; press it again to go on (the match clock\n"
+    "                              runs on in the pause)\n"
     "  Esc                         end the match and write the scores\n"
     "  Alt+Enter                   window or full screen\n"
     "  F12                         screenshot: kx-0001.png, kx-0002.png, ...\n"
@@ -64,7 +65,7 @@ int AnswerCommandLine(int argc, char** argv) {
         return -1;
     }
     const std::string first = argv[1];
-    if (argc == 2 && first == "--help") {
+    if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage, stdout);
         return kExitMatchPlayed;
     }
@@ -72,7 +73,8 @@ int AnswerCommandLine(int argc, char** argv) {
         std::printf("kx %s\n", KX_VERSION);
         return kExitMatchPlayed;
     }
-    const std::string wrong = first == "--help" || first == "--version" ? std::string(argv[2]) : first;
+    const std::string wrong =
+        first == "--help" || first == "-h" || first == "--version" ? std::string(argv[2]) : first;
     std::fprintf(stderr, "kx: unknown argument '%s'; kx takes none to play (kx --help tells more)\n",
                  wrong.c_str());
     return kExitFatalError;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "command_line.h"
 #include "core/startup.h"
@@ -18,7 +19,13 @@ int main(int argc, char** argv) {
         status = kx::StartUp(game);
     } catch (const kx::FatalError& error) {
         kx::DisplayClose();
-        std::fprintf(stderr, "kx: %s\n", error.what());
+        std::string message = error.what();
+        // Most often a first start in a folder with no data set.
+        if (message == "KX.DAT: file not found") {
+            message += " in this folder; kx-demo-data DIR writes a data set to play in DIR"
+                       " (./play in the source folder writes one and starts a match)";
+        }
+        std::fprintf(stderr, "kx: %s\n", message.c_str());
         return kx::kExitFatalError;
     } catch (const std::exception& error) {
         kx::DisplayClose();

@@ -1,6 +1,8 @@
 #include "core/game_loop.h"
 
 #include "ai/computer_player.h"
+#include "config/global_options.h"
+#include "config/read_notes.h"
 #include "core/controls.h"
 #include "core/linked_pacing.h"
 #include "core/match_timer.h"
@@ -155,11 +157,30 @@ bool RunFrame(GameState& game) {
     return true;
 }
 
+// What KX.DAT says about TIME that the game passed over or read other than
+// it was meant ("{TIME = 30}" is no TIME entry at all): the reason a TIME
+// that looks set came out too small. Empty when there is nothing to say.
+static std::string TimeNotes(const GameState& game) {
+    GameState scratch;
+    scratch.configText = game.configText;
+    scratch.configLength = game.configLength;
+    ReadNotes notes;
+    ApplyGlobalOptions(scratch, &notes);
+    std::string said;
+    for (const ReadNote& note : notes) {
+        if (note.where.find("TIME") != std::string::npos) {
+            said += (said.empty() ? "" : "; ") + note.where + ": " + note.what;
+        }
+    }
+    return said;
+}
+
 void GameLoop(GameState& game) {
     KeyDown(game, -1);
     if (game.matchSeconds < 1) {
+        const std::string notes = TimeNotes(game);
         throw FatalError("KX.DAT: TIME is " + std::to_string(game.matchSeconds) +
-                         ", a match lasts at least 1 second");
+                         ", a match lasts at least 1 second" + (notes.empty() ? "" : " (" + notes + ")"));
     }
     ArmMatchTimer(game.matchSeconds);
     game.matchTimerArmed = true;

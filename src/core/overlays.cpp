@@ -6,6 +6,7 @@
 #include "input/scan_codes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/window/window_status.h"
 #include "platform/sound.h"
 #include "state/numbers.h"
 
@@ -18,11 +19,16 @@ bool Pause(GameState& game) {
     for (int k = 0; k < 6; ++k) {
         DisplayCharacter(10, 18 + k, kText[k], static_cast<uint8_t>(136 + k));
     }
+    // The match clock runs on in the pause, as it always did; the title
+    // says so, since a still picture makes people think it stopped. A match
+    // that ends in the pause closes the window with the title.
+    WindowSetPaused(true);
     // The old game waited for P to be held, so a pause stuck only when P was
     // let go within the first wait; a new press of P ends it instead.
     for (;;) {
         TestMatchTimer(game);
         if (KeyDown(game, scan::kEsc) != 0) {
+            WindowSetPaused(false);
             return false;
         }
         if (KeyPressed(game, scan::kP)) {
@@ -30,6 +36,7 @@ bool Pause(GameState& game) {
         }
         ClockWait();
     }
+    WindowSetPaused(false);
     Delay(game, 0.01f);
     return true;
 }

@@ -26,7 +26,7 @@ expect_refusal() {
 }
 
 dir=$(fresh_demo no_config); rm "$dir/KX.DAT"
-expect_refusal no_config 'KX\.DAT'
+expect_refusal no_config 'KX\.DAT: file not found.*kx-demo-data DIR.*\./play'
 
 dir=$(fresh_demo unreadable_config); rm "$dir/KX.DAT"; mkdir "$dir/KX.DAT"
 expect_refusal unreadable_config 'KX\.DAT'
@@ -88,6 +88,10 @@ expect_refusal short_bank "$(printf '%s' "$tiles" | sed 's/\./\\./g')"
 
 dir=$(fresh_demo no_time); set_option "$dir" TIME 0
 expect_refusal no_time 'TIME'
+
+# Blanks round "=" make an entry that sets nothing: the refusal names it.
+dir=$(fresh_demo blank_time); sed -i -E 's/\{TIME=[^}]*\}/{TIME = 30}/I' "$dir/KX.DAT"
+expect_refusal blank_time 'TIME is 0.*\{TIME = 30\}.*ignored'
 
 # A data file that is a FIFO or a link to /dev/zero is refused at once
 # rather than blocking in open or reading until memory runs out. The memory

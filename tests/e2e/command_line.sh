@@ -14,16 +14,18 @@ answer() {
     ERR=$(cat "$dir/stderr.txt")
 }
 
-answer --help
-missing=""
-for word in "usage: kx" KX.DAT GRADIENT.PAL KX2.DAT KX_COM1 KX_COM4 KX_SCALE SDL_VIDEODRIVER Esc "Exit status"; do
-    grep -qF -- "$word" "$dir/stdout.txt" || missing+=" '$word'"
+for help in --help -h; do
+    answer $help
+    missing=""
+    for word in "usage: kx" KX.DAT GRADIENT.PAL KX2.DAT KX_COM1 KX_COM4 KX_SCALE SDL_VIDEODRIVER Esc "Exit status"; do
+        grep -qF -- "$word" "$dir/stdout.txt" || missing+=" '$word'"
+    done
+    if [ "$STATUS" -eq 0 ] && [ -z "$ERR" ] && [ -z "$missing" ] && [ ! -e "$dir/KX2.DAT" ]; then
+        pass "$help prints the usage"
+    else
+        fail "$help: status $STATUS, missing:$missing, stderr: $ERR"
+    fi
 done
-if [ "$STATUS" -eq 0 ] && [ -z "$ERR" ] && [ -z "$missing" ] && [ ! -e "$dir/KX2.DAT" ]; then
-    pass "--help prints the usage"
-else
-    fail "--help: status $STATUS, missing:$missing, stderr: $ERR"
-fi
 
 answer --version
 if [ "$STATUS" -eq 0 ] && [[ "$OUT" =~ ^kx\ [0-9]+\.[0-9]+ ]] && [ -z "$ERR" ]; then
@@ -32,7 +34,7 @@ else
     fail "--version: status $STATUS, '$OUT', stderr: $ERR"
 fi
 
-for arguments in "-h" "play" "--help extra" "--version --help"; do
+for arguments in "-x" "play" "--help extra" "-h extra" "--version --help"; do
     # shellcheck disable=SC2086
     answer $arguments
     if [ "$STATUS" -ne 0 ] && [ -z "$OUT" ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] &&

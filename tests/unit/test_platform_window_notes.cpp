@@ -88,6 +88,14 @@ TEST_F(WindowNotes, BesideThePictureTheTimeLeftAndWhereEachPersonStands) {
     EXPECT_EQ(WindowAsideSecond()[4].colour, kSecondPersonMark);
 }
 
+TEST_F(WindowNotes, ThePausedTitleSaysTheMatchClockRunsOn) {
+    ArmMatchTimer(161);
+    WindowSetPaused(true);
+    EXPECT_EQ(WindowTitle(), "kx - paused, the match clock runs on - 2:41 left");
+    WindowSetPaused(false);
+    EXPECT_EQ(WindowTitle(), "kx - 2:41 left");
+}
+
 TEST_F(WindowNotes, TheScoreTableTellsTheTimeLeft) {
     ReportStandings(*game);
     WindowShowScoreTable(true);

@@ -17,6 +17,7 @@ std::string flashedNote;
 int64_t flashedUntil = 0;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
+bool paused = false;
 
 std::string TimeLeft(int64_t seconds) {
     char text[32];
@@ -69,6 +70,9 @@ std::string WindowTitle() {
     if (!waitingNote.empty()) {
         title += " - " + waitingNote;
     }
+    if (paused) {
+        title += " - paused, the match clock runs on";
+    }
     const std::string left = WindowTimeLeft();
     if (!left.empty()) {
         title += " - " + left;
@@ -77,6 +81,8 @@ std::string WindowTitle() {
     title += StandingOf("player 2", 2);
     return title;
 }
+
+void WindowSetPaused(bool now) { paused = now; }
 
 std::string WindowTimeLeft() {
     const int64_t left = MatchSecondsLeft();
@@ -145,6 +151,7 @@ void ResetWindowStatus() {
     flashedUntil = 0;
     standings.clear();
     scoreTableShown = false;
+    paused = false;
 }
 
 }  // namespace kx

@@ -31,8 +31,11 @@ std::string WindowNote();
 void WindowSetStandings(const std::vector<Standing>& standings);
 const std::vector<Standing>& WindowStandings();
 
-// The window's title: the waiting note, the time left and where the people
-// stand, e.g. "kx - 2:41 left - you: 4, 2nd of 7".
+// While the match is paused; its clock runs on.
+void WindowSetPaused(bool paused);
+
+// The window's title: the waiting note, the pause, the time left and where
+// the people stand, e.g. "kx - 2:41 left - you: 4, 2nd of 7".
 std::string WindowTitle();
 
 // The time left as the title tells it ("2:41 left"), or "" with no match
