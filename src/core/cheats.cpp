@@ -29,39 +29,44 @@ static void StartDying(GameState& game, int victim, int killer) {
 }
 
 void CheatChords(GameState& game, int i) {
-    if (KeyDown(game, scan::kCheatPrefixFirst) == 0 || KeyDown(game, scan::kCheatPrefixSecond) == 0) {
-        return;
-    }
+    // The chord is read once a frame; a key tapped while both prefix keys
+    // were held counts even when the whole chord was let go before the read
+    // (the press would otherwise age away unread behind the prefix test).
+    const bool prefixHeld =
+        KeyDown(game, scan::kCheatPrefixFirst) != 0 && KeyDown(game, scan::kCheatPrefixSecond) != 0;
+    const auto chord = [&game, prefixHeld](int code) {
+        return prefixHeld ? KeyDown(game, code) != 0 : KeyPressedInChord(game, code);
+    };
     PlayerRecord& p = game.players[i];
-    if (KeyDown(game, scan::kI) != 0) {
+    if (chord(scan::kI)) {
         game.shieldOne = -1;
     }
-    if (KeyDown(game, scan::kF) != 0) {
+    if (chord(scan::kF)) {
         p.readyToFire = -1;
     }
-    if (KeyDown(game, scan::kA) != 0) {
+    if (chord(scan::kA)) {
         game.fourWayFire = 1;
     }
     for (int k = 1; k <= 9; ++k) {
-        if (KeyDown(game, scan::kDigit1 + k - 1) != 0 && k <= game.maxPlayers) {
+        if (chord(scan::kDigit1 + k - 1) && k <= game.maxPlayers) {
             StartDying(game, k, i);
         }
     }
-    if (KeyDown(game, scan::kE) != 0) {
+    if (chord(scan::kE)) {
         p.explode = Wrap16(p.explode + 1);
     }
-    if (KeyDown(game, scan::kS) != 0) {
+    if (chord(scan::kS)) {
         NextSpeed(p.speed);
         p.x = Wrap16(p.x / 10 * 10);
         p.y = Wrap16(p.y / 10 * 10);
     }
-    if (KeyDown(game, scan::kB) != 0) {
+    if (chord(scan::kB)) {
         NextSpeed(game.projectileSpeed[i]);
     }
-    if (KeyDown(game, scan::kX) != 0) {
+    if (chord(scan::kX)) {
         p.explodePassWalls = 1;
     }
-    if (KeyDown(game, scan::kM) != 0) {
+    if (chord(scan::kM)) {
         for (int l = 1; l <= game.maxPlayers; ++l) {
             if (l != i) {
                 StartDying(game, l, i);

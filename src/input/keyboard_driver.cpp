@@ -1,5 +1,6 @@
 #include "input/keyboard_driver.h"
 
+#include "input/scan_codes.h"
 #include "platform/keyboard.h"
 
 namespace kx {
@@ -8,6 +9,9 @@ namespace {
 
 constexpr uint8_t kPressedThisFrame = 1;
 constexpr uint8_t kPressedLastFrame = 2;
+// The press came while both keys of the cheat prefix were held.
+constexpr uint8_t kChordThisFrame = 4;
+constexpr uint8_t kChordLastFrame = 8;
 
 // The old game hooked the keyboard interrupt; here the platform queues the
 // make and break codes and every query first takes what has arrived, so the
@@ -24,6 +28,9 @@ void TakeKeyEvents(GameState& game) {
         if (event.down) {
             if (game.keyTable[event.code] == 0) {
                 game.keyPresses[event.code] |= kPressedThisFrame;
+                if (game.keyTable[scan::kCheatPrefixFirst] != 0 && game.keyTable[scan::kCheatPrefixSecond] != 0) {
+                    game.keyPresses[event.code] |= kChordThisFrame;
+                }
             }
             game.keyTable[event.code] = 1;
         } else {
@@ -79,6 +86,21 @@ int16_t KeyDown(GameState& game, int n) {
     return static_cast<int16_t>(pressed || game.keyTable[n] != 0 ? 1 : 0);
 }
 
+bool KeyPressedInChord(GameState& game, int n) {
+    BuildDriver(game);
+    if (n < 1 || n > 128) {
+        return false;
+    }
+    if (game.driverInstalled) {
+        TakeKeyEvents(game);
+    }
+    if ((game.keyPresses[n] & (kChordThisFrame | kChordLastFrame)) == 0) {
+        return false;
+    }
+    game.keyPresses[n] = 0;
+    return true;
+}
+
 bool KeyPressed(GameState& game, int n) {
     BuildDriver(game);
     if (n < 1 || n > 128) {
@@ -91,7 +113,8 @@ void AgeKeyPresses(GameState& game) {
     // A key the game does not ask about in a frame (a cheat's third key
     // without the prefix, a dead fighter's keys) must not act long after.
     for (uint8_t& presses : game.keyPresses) {
-        presses = static_cast<uint8_t>((presses & kPressedThisFrame) != 0 ? kPressedLastFrame : 0);
+        presses = static_cast<uint8_t>(((presses & kPressedThisFrame) != 0 ? kPressedLastFrame : 0) |
+                                       ((presses & kChordThisFrame) != 0 ? kChordLastFrame : 0));
     }
 }
 

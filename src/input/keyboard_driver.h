@@ -15,6 +15,11 @@ int16_t KeyDown(GameState& game, int n);
 // that finds the key up. A held key, or its repeats, gives no second press.
 bool KeyPressed(GameState& game, int n);
 
+// True once for a press of key n made while both keys of the cheat prefix
+// were held, even when they are up again by now: a quick chord, let go
+// between two reads, still counts. Uses the press up.
+bool KeyPressedInChord(GameState& game, int n);
+
 // Called at the start of every frame: a press no query has read by the end
 // of the next frame is forgotten.
 void AgeKeyPresses(GameState& game);

@@ -184,6 +184,44 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<ChordCase>& param) { return std::string(param.param.name); });
 
+// A quick chord: both Shifts held when the chord is read, then M tapped and
+// every key let go before the next read. The tap was made with both Shifts
+// down, so it counts; a tap without them does not.
+TEST_F(Controls, AChordKeyTappedWhileBothPrefixKeysWereHeldActsAfterTheyAreLetGo) {
+    Hold({scan::kCheatPrefixFirst, scan::kCheatPrefixSecond});
+    CheatChords(*game, 1);
+    MemPressKey(scan::kM);
+    MemReleaseKey(scan::kM);
+    MemReleaseKey(scan::kCheatPrefixSecond);
+    MemReleaseKey(scan::kCheatPrefixFirst);
+    AgeKeyPresses(*game);  // the next frame
+    CheatChords(*game, 1);
+    for (int i = 2; i <= 4; ++i) {
+        EXPECT_EQ(game->players[i].pose, kPoseDying) << i;
+    }
+}
+
+TEST_F(Controls, AChordKeyTappedWithOnePrefixKeyOrAfterThePrefixDoesNothing) {
+    Hold({scan::kCheatPrefixFirst});
+    CheatChords(*game, 1);
+    MemPressKey(scan::kM);
+    MemReleaseKey(scan::kM);
+    MemReleaseKey(scan::kCheatPrefixFirst);
+    CheatChords(*game, 1);
+    AgeKeyPresses(*game);
+    AgeKeyPresses(*game);  // the tap is forgotten
+    Hold({scan::kCheatPrefixFirst, scan::kCheatPrefixSecond});
+    CheatChords(*game, 1);
+    MemReleaseKey(scan::kCheatPrefixSecond);
+    MemReleaseKey(scan::kCheatPrefixFirst);
+    MemPressKey(scan::kM);
+    MemReleaseKey(scan::kM);
+    CheatChords(*game, 1);
+    for (int i = 2; i <= 4; ++i) {
+        EXPECT_NE(game->players[i].pose, kPoseDying) << i;
+    }
+}
+
 TEST_F(Controls, SpeedChordStepsOncePerFrameAndSnapsToTheGrid) {
     one().speed = 1;
     test::PlaceAt(*game, 1, 47, 123);
