@@ -10,9 +10,11 @@ namespace kx {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kx [-h | --help | --version]\n"
+    "usage: kx [-h | --help | --version | --replay FILE]\n"
     "\n"
-    "Plays one match on the data in the current folder, then ends.\n"
+    "Plays one match on the data in the current folder, then ends. Every match\n"
+    "is recorded in replays/ there (the newest 100 are kept); --replay FILE\n"
+    "plays one back in the window, on the data it was recorded with.\n"
     "\n"
     "Files, in the current folder:\n"
     "  KX.DAT        read: every setting of the match\n"
@@ -22,6 +24,8 @@ constexpr const char* kUsage =
     "  KX2.DAT       written at the end of the match: one score per fighter;\n"
     "                then the standings go to standard output\n"
     "  kx-NNNN.png   written by F12: the picture on the display\n"
+    "  replays/YYYY-MM-DD_HH-MM-SS.kxr\n"
+    "                written as the match goes: the replay of the match\n"
     "\n"
     "Environment:\n"
     "  KX_COM1..KX_COM4       what COMPORT 1..4 opens: a serial device (default\n"
@@ -32,6 +36,7 @@ constexpr const char* kUsage =
     "  KX_FULLSCREEN          1: start in full screen; 0 (default): in a window\n"
     "  SDL_VIDEODRIVER=dummy  play with no window at all\n"
     "  KX_SOUND=0             no sound\n"
+    "  KX_RECORD=0            record no replay\n"
     "  SDL_GAMECONTROLLERCONFIG, SDL_GAMECONTROLLERCONFIG_FILE\n"
     "                         mappings of gamepads SDL does not know\n"
     "\n"
@@ -50,6 +55,11 @@ constexpr const char* kUsage =
     "A gamepad presses the keys of its player: the first pad the arrow keys and\n"
     "Space, the second W A S D and Tab; Start is P, Back with Start is Esc.\n"
     "\n"
+    "Keys while a replay plays (--replay):\n"
+    "  Space      pause and go on          Right (held)   4 times faster\n"
+    "  .          one frame, while paused  F12            screenshot\n"
+    "  Esc        stop watching; no KX2.DAT is written\n"
+    "\n"
     "Exit status:\n"
     "  0  the match was played and KX2.DAT written (also when the other side of\n"
     "     a linked match ended it first)\n"
@@ -60,8 +70,12 @@ constexpr const char* kUsage =
 
 }  // namespace
 
+const char* ReplayArgument(int argc, char** argv) {
+    return argc == 3 && std::string(argv[1]) == "--replay" ? argv[2] : "";
+}
+
 int AnswerCommandLine(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc < 2 || *ReplayArgument(argc, argv) != '\0') {
         return -1;
     }
     const std::string first = argv[1];

@@ -3,8 +3,11 @@
 namespace kx {
 
 // Answers --help and --version, and refuses any other argument. Returns the
-// exit status once it has answered, or -1 when there are no arguments and
-// the match is to be played.
+// exit status once it has answered, or -1 when there are no arguments (or
+// only --replay FILE) and the match is to be played.
 int AnswerCommandLine(int argc, char** argv);
+
+// The FILE of --replay FILE; empty when the match is played live.
+const char* ReplayArgument(int argc, char** argv);
 
 }  // namespace kx

@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "command_line.h"
 #include "core/startup.h"
 #include "platform/display.h"
+#include "platform/replay.h"
 #include "state/errors.h"
 #include "state/exit_status.h"
 
@@ -15,7 +18,14 @@ int main(int argc, char** argv) {
     }
     kx::GameState game;
     int status = kx::kExitMatchPlayed;
+    const char* replay = kx::ReplayArgument(argc, argv);
+    const char* record = std::getenv("KX_RECORD");
     try {
+        if (*replay != '\0') {
+            kx::ReplayPlayFrom(replay);
+        } else if (record == nullptr || std::strcmp(record, "0") != 0) {
+            kx::ReplayRecordInto("replays");
+        }
         status = kx::StartUp(game);
     } catch (const kx::FatalError& error) {
         kx::DisplayClose();

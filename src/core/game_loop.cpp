@@ -13,6 +13,7 @@
 #include "input/scan_codes.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
+#include "platform/replay.h"
 #include "sim/blasts.h"
 #include "sim/fighter_states.h"
 #include "sim/firing.h"
@@ -113,6 +114,7 @@ static bool PlayerTurn(GameState& game, int i) {
 }
 
 bool RunFrame(GameState& game) {
+    ReplayFrameStarts();
     // Window and key events are taken at least once a frame, also when the
     // link and not the clock paces the frames.
     PumpEvents();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/replay.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -49,6 +50,7 @@ int64_t ClockMilliseconds() { return ElapsedUs() / 1000; }
 double WallTimeOfDay() { return BackendWallTimeOfDay(); }
 
 void ClockWait() {
+    ReplayNoteWait();
     BackendPumpEvents();
     const int64_t now = ElapsedUs();
     const int64_t nextTick = MicrosecondsOfTick(TickOfMicroseconds(now) + 1);
@@ -58,6 +60,7 @@ void ClockWait() {
 int64_t ClockMicroseconds() { return ElapsedUs(); }
 
 void ClockWaitUntil(int64_t us) {
+    ReplayNoteWait();
     BackendPumpEvents();
     BackendSleepUntil(startUs + us);
 }
@@ -73,7 +76,7 @@ void ArmMatchTimer(int seconds) {
     timerArmed = true;
 }
 
-bool MatchTimerExpired() { return timerArmed && ElapsedUs() >= timerDeadlineUs; }
+bool MatchTimerExpired() { return ReplayTimerTest(timerArmed && ElapsedUs() >= timerDeadlineUs); }
 
 int64_t MatchSecondsLeft() {
     if (!timerArmed) {
@@ -83,7 +86,7 @@ int64_t MatchSecondsLeft() {
     return left <= 0 ? 0 : (left + 999999) / 1000000;
 }
 
-bool QuitRequested() { return BackendQuitRequested(); }
+bool QuitRequested() { return ReplayQuitTest(BackendQuitRequested()); }
 
 void ResetClock() {
     startUs = BackendMicroseconds();

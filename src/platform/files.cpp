@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/replay.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -81,6 +82,10 @@ std::string KindOf(mode_t mode) {
 
 std::string ReadWholeFile(const std::string& path) {
     RefuseEmptyName(path);
+    std::string bytes;
+    if (ReplayServesFile(path, bytes)) {
+        return bytes;
+    }
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -106,7 +111,6 @@ std::string ReadWholeFile(const std::string& path) {
         throw FatalError(path + ": is " + std::to_string(info.st_size) +
                          " bytes, more than the 16 MB a data file may have");
     }
-    std::string bytes;
     std::vector<char> buffer(65536);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -129,6 +133,7 @@ std::string ReadWholeFile(const std::string& path) {
         }
     }
     ::close(fd);
+    ReplayNoteFileRead(path, bytes);
     return bytes;
 }
 
@@ -156,6 +161,9 @@ void CreateEmptyFileIfMissing(const std::string& path) {
 
 void WriteFileAtomic(const std::string& path, const std::string& bytes) {
     RefuseEmptyName(path);
+    if (!ReplayNoteFileWrite(path, bytes)) {
+        return;
+    }
     const mode_t mode = ModeForReplacement(path);
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());

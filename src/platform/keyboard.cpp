@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/replay.h"
 
 namespace kx {
 
@@ -25,11 +26,16 @@ void KeyboardStartCapture() { capturing = true; }
 void KeyboardStopCapture() { capturing = false; }
 
 bool KeyboardPollEvent(KeyEvent& event) {
+    if (ReplayPlaying()) {
+        return ReplayNextKey(event);
+    }
     if (keyEvents.empty()) {
+        ReplayNoteKeyPoll(nullptr);
         return false;
     }
     event = keyEvents.front();
     keyEvents.pop_front();
+    ReplayNoteKeyPoll(&event);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/replay.h"
 #include "state/numbers.h"
 
 namespace kx {
@@ -44,9 +45,18 @@ const SeededAtStart seededAtStart;
 }  // namespace
 
 void RandomSeed(uint64_t seed) {
+    seed = ReplaySeed(seed);
     for (uint64_t& word : state) {
         word = SplitMix64(seed);
     }
+}
+
+uint64_t RandomStateHash() {
+    uint64_t h = 0;
+    for (const uint64_t word : state) {
+        h = (h ^ word) * 0x100000001B3ULL;
+    }
+    return h;
 }
 
 double RandomUniform() {

@@ -6,6 +6,9 @@ namespace kx {
 
 void RandomSeed(uint64_t seed);
 
+// The generator's state folded to one number, for replay checkpoints.
+uint64_t RandomStateHash();
+
 // A uniform real in [0, 1).
 double RandomUniform();
 

@@ -1,9 +1,11 @@
 #include "platform/backend.h"
 #include "platform/random.h"
+#include "platform/replay.h"
 
 namespace kx {
 
 void ResetCommonPlatform() {
+    ResetReplay();
     ResetDisplay();
     ResetColourTable();
     ResetKeyboard();

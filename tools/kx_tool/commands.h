@@ -8,5 +8,6 @@ int RunBank(int argc, char** argv);
 int RunPalette(int argc, char** argv);
 int RunMap(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+int RunReplay(int argc, char** argv);
 
 }  // namespace kx::tool

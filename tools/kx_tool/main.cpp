@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  map import IN.png MAP\n"
     "  map render DIR OUT.png [--scale N]\n"
     "  check [DIR]\n"
+    "  replay verify FILE [--data DIR]\n"
     "See kx-tool(1).\n";
 
 int Run(int argc, char** argv) {
@@ -37,6 +38,9 @@ int Run(int argc, char** argv) {
     }
     if (command == "check") {
         return kx::tool::RunCheck(argc, argv);
+    }
+    if (command == "replay") {
+        return kx::tool::RunReplay(argc, argv);
     }
     throw kx::tool::UsageError{command.empty() ? "no command" : "unknown command " + command};
 }

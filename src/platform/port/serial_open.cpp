@@ -4,6 +4,7 @@
 
 #include "platform/serial.h"
 #include "platform/port/serial_internal.h"
+#include "platform/replay.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
@@ -55,6 +56,9 @@ struct OpenWaitScope {
 }  // namespace
 
 std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
+    if (auto replayed = ReplayPlaybackChannel()) {
+        return replayed;
+    }
     if (comPort < 1 || comPort > 4) {
         throw FatalError("Bad file name or number");
     }
@@ -66,7 +70,7 @@ std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
     const OpenWaitScope wait(name);
     std::unique_ptr<SerialChannel> channel = OpenNamed(portName, value);
     channel->name = name;
-    return channel;
+    return ReplayWrapChannel(std::move(channel));
 }
 
 }  // namespace kx

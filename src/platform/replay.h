@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+
+// Recording a match and playing it back. What the game's logic depends on
+// from outside is the random seed, the key events at the point where the
+// game took them, the link bytes at the point where it read them, and the
+// moment the match timer or the window ended the match; the platform sees
+// all of them, so recording and playback live here and the game only says
+// when a frame begins.
+
+namespace kx {
+
+// Called by the game loop at the start of every frame.
+void ReplayFrameStarts();
+
+// Records this run's match into folder (created when missing), in a file
+// named by the date and time; only the newest kReplaysKept files of that
+// naming are kept. Nothing is written before the first frame, so a match
+// that never starts leaves no replay. A folder or a disk that refuses the
+// file is one warning line, and the match plays on unrecorded.
+void ReplayRecordInto(const std::string& folder);
+constexpr int kReplaysKept = 100;
+
+// Plays the replay at path back instead of the person, the clock's seed and
+// the link. Throws FatalError, one line, for a file that is no replay of
+// ours, of an unknown version, truncated or damaged.
+void ReplayPlayFrom(const std::string& path);
+
+bool ReplayRecording();
+bool ReplayPlaying();
+
+// Neither recording nor playing; an open recording is left as it stands.
+void ResetReplay();
+
+// Hooks of the platform's own devices.
+
+// The seed the game gives the random source: noted, or replaced by the
+// recorded one.
+uint64_t ReplaySeed(uint64_t seed);
+// A poll of the key queue: found tells whether the queue had an event.
+void ReplayNoteKeyPoll(const KeyEvent* event);
+// The next key event of the replay at this point of the match, if any.
+bool ReplayNextKey(KeyEvent& event);
+// The clock waited: a loop that only waits for time is not counted again.
+void ReplayNoteWait();
+// A test of the match timer and window; quit and expired are what the
+// devices say. In playback the answer comes from the replay.
+bool ReplayQuitTest(bool quit);
+bool ReplayTimerTest(bool expired);
+// A file read whole: noted with its hash, or in playback checked (KX.DAT
+// comes from the replay itself). Throws FatalError on a changed file.
+bool ReplayServesFile(const std::string& path, std::string& bytes);
+void ReplayNoteFileRead(const std::string& path, const std::string& bytes);
+// A file about to be written; false when it must not be (KX2.DAT in
+// playback). KX2.DAT closes a recording with the final scores.
+bool ReplayNoteFileWrite(const std::string& path, const std::string& bytes);
+// The link channel: in playback one that gives the recorded bytes; in
+// recording the real one, wrapped so that what it reads is recorded.
+std::unique_ptr<SerialChannel> ReplayPlaybackChannel();
+std::unique_ptr<SerialChannel> ReplayWrapChannel(std::unique_ptr<SerialChannel> channel);
+
+// The person watching wants the playback to stop: the match ends as the
+// window close ends it.
+void ReplayStopWatching();
+
+}  // namespace kx

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace kx {
+
+// The recording side of platform/replay.h.
+
+void RecorderStart(const std::string& folder);
+bool RecorderOn();
+void RecorderReset();
+
+void RecorderNoteSeed(uint64_t seed);
+void RecorderNoteFile(const std::string& path, const std::string& bytes);
+void RecorderFrameStarts();
+void RecorderKeyPoll(const KeyEvent* event);
+void RecorderLinkRead(int byte);
+void RecorderWait();
+void RecorderQuitTest(bool quit);
+void RecorderTimerTest(bool expired);
+// KX2.DAT is being written with these scores: the replay is finished.
+void RecorderFinish(const std::string& scoresText);
+
+// The path of the replay being written, empty before the first frame.
+const std::string& RecorderPath();
+
+// What a checkpoint holds: the display and the random source.
+uint64_t ReplayStateHash();
+// Checkpoints every this many frames, from the first.
+constexpr uint32_t kCheckEveryFrames = 55;
+
+}  // namespace kx

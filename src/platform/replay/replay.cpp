@@ -1,0 +1,166 @@
+#include "platform/replay.h"
+
+#include "platform/files.h"
+#include "platform/replay/playback.h"
+#include "platform/replay/recorder.h"
+#include "platform/replay/replay_file.h"
+
+namespace kx {
+
+namespace {
+
+// The recorded side's link, read back: what the other side sent comes from
+// the replay, and what this side sends goes nowhere.
+struct PlaybackChannel : SerialChannel {
+    PlaybackChannel() { name = "the replay"; }
+    void Write(const char*, size_t) override {}
+    int ReadByte(int) override { return PlaybackLinkRead(); }
+    std::string GoneReason() const override { return "it hung up"; }
+    // Played back as fast as the game's clock allows.
+    bool HasBaudClock() const override { return false; }
+};
+
+// The real link, with every byte read noted.
+struct RecordingChannel : SerialChannel {
+    explicit RecordingChannel(std::unique_ptr<SerialChannel> real) : inner(std::move(real)) {
+        name = inner->name;
+    }
+    void Write(const char* data, size_t length) override { inner->Write(data, length); }
+    int ReadByte(int timeoutMs) override {
+        const int byte = inner->ReadByte(timeoutMs);
+        if (RecorderOn()) {
+            RecorderLinkRead(byte);
+        }
+        return byte;
+    }
+    std::string GoneReason() const override { return inner->GoneReason(); }
+    bool HasBaudClock() const override { return inner->HasBaudClock(); }
+    std::unique_ptr<SerialChannel> inner;
+};
+
+}  // namespace
+
+void ReplayFrameStarts() {
+    if (PlaybackOn()) {
+        PlaybackFrameStarts();
+    } else if (RecorderOn()) {
+        RecorderFrameStarts();
+    }
+}
+
+void ReplayRecordInto(const std::string& folder) {
+    PlaybackReset();
+    RecorderStart(folder);
+}
+
+void ReplayPlayFrom(const std::string& path) {
+    RecorderReset();
+    PlaybackStart(ParseReplay(ReadWholeFile(path), path));
+}
+
+bool ReplayRecording() { return RecorderOn(); }
+
+bool ReplayPlaying() { return PlaybackOn(); }
+
+void ResetReplay() {
+    RecorderReset();
+    PlaybackReset();
+}
+
+uint64_t ReplaySeed(uint64_t seed) {
+    if (PlaybackOn()) {
+        return PlaybackSeed();
+    }
+    if (RecorderOn()) {
+        RecorderNoteSeed(seed);
+    }
+    return seed;
+}
+
+void ReplayNoteKeyPoll(const KeyEvent* event) {
+    if (RecorderOn()) {
+        RecorderKeyPoll(event);
+    }
+}
+
+bool ReplayNextKey(KeyEvent& event) { return PlaybackNextKey(event); }
+
+void ReplayNoteWait() {
+    if (PlaybackOn()) {
+        PlaybackWait();
+    } else if (RecorderOn()) {
+        RecorderWait();
+    }
+}
+
+bool ReplayQuitTest(bool quit) {
+    if (PlaybackOn()) {
+        // The person watching closed the window.
+        if (quit) {
+            PlaybackStop();
+        }
+        return PlaybackQuitTest();
+    }
+    if (RecorderOn()) {
+        RecorderQuitTest(quit);
+    }
+    return quit;
+}
+
+bool ReplayTimerTest(bool expired) {
+    if (PlaybackOn()) {
+        return false;
+    }
+    if (RecorderOn()) {
+        RecorderTimerTest(expired);
+    }
+    return expired;
+}
+
+bool ReplayServesFile(const std::string& path, std::string& bytes) {
+    return PlaybackOn() && PlaybackServesFile(path, bytes);
+}
+
+void ReplayNoteFileRead(const std::string& path, const std::string& bytes) {
+    if (PlaybackOn()) {
+        PlaybackCheckFile(path, bytes);
+    } else if (RecorderOn()) {
+        RecorderNoteFile(path, bytes);
+    }
+}
+
+bool ReplayNoteFileWrite(const std::string& path, const std::string& bytes) {
+    if (path != "KX2.DAT") {
+        return true;
+    }
+    if (PlaybackOn()) {
+        PlaybackFinish(bytes);
+        return false;
+    }
+    if (RecorderOn()) {
+        RecorderFinish(bytes);
+    }
+    return true;
+}
+
+std::unique_ptr<SerialChannel> ReplayPlaybackChannel() {
+    if (!PlaybackOn()) {
+        return nullptr;
+    }
+    return std::make_unique<PlaybackChannel>();
+}
+
+std::unique_ptr<SerialChannel> ReplayWrapChannel(std::unique_ptr<SerialChannel> channel) {
+    if (!RecorderOn() || channel == nullptr) {
+        return channel;
+    }
+    return std::make_unique<RecordingChannel>(std::move(channel));
+}
+
+void ReplayStopWatching() {
+    if (PlaybackOn()) {
+        PlaybackStop();
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The replay file: a fixed header, the data the match was played on, then
+// blocks of records written as the match goes. docs/replay-format.md
+// describes every byte.
+
+namespace kx {
+
+constexpr uint16_t kReplayFormatVersion = 1;
+constexpr size_t kReplayHeaderBytes = 96;
+constexpr size_t kReplayMaxScores = 11;
+// The game's pace: the PC clock's 1193182 / 65536 ticks a second.
+constexpr double kReplayFramesPerSecond = 1193182.0 / 65536.0;
+
+// How a match ended, as the header tells it.
+enum class ReplayEnding : uint8_t {
+    kNotEnded = 0,      // still being written, or cut short
+    kMatchTime = 1,     // the match timer ran out
+    kWindowClosed = 2,  // the window was closed
+    kEsc = 3,           // Esc, or a fault of the link line
+    kOtherSide = 4,     // the other side of the link went away
+};
+
+const char* ReplayEndingName(ReplayEnding ending);
+
+struct ReplayHeader {
+    uint16_t version = kReplayFormatVersion;
+    std::string gameVersion;
+    int64_t recordedAt = 0;  // Unix seconds
+    uint64_t seed = 0;
+    bool finished = false;
+    ReplayEnding ending = ReplayEnding::kNotEnded;
+    uint32_t frames = 0;
+    std::vector<int16_t> scores;
+};
+
+// A data file the match read, known by its size and hash.
+struct ReplayDataFile {
+    std::string name;
+    uint32_t size = 0;
+    uint64_t hash = 0;
+};
+
+struct ReplayData {
+    std::string config;  // KX.DAT, whole
+    std::vector<ReplayDataFile> files;
+};
+
+// Where in the match something happened: the frame (from 1), the input
+// step within the frame (key polls and link bytes, from 1) and the timer
+// test since that step.
+struct ReplayPoint {
+    uint32_t frame = 0;
+    uint32_t step = 0;
+    uint32_t test = 0;
+};
+
+bool operator<(const ReplayPoint& a, const ReplayPoint& b);
+
+enum class ReplayRecordKind : uint8_t { kKey = 1, kLink = 2, kCheck = 3, kEnd = 4 };
+
+constexpr uint8_t kLinkByteGone = 0x80;  // the other side went away
+
+struct ReplayRecord {
+    ReplayRecordKind kind = ReplayRecordKind::kKey;
+    ReplayPoint at;
+    uint8_t code = 0;    // key
+    bool down = false;   // key
+    std::string bytes;   // link: one byte per step from at.step on
+    uint64_t hash = 0;   // check
+    ReplayEnding ending = ReplayEnding::kNotEnded;  // end
+};
+
+struct Replay {
+    ReplayHeader header;
+    ReplayData data;
+    std::vector<ReplayRecord> records;
+    uint32_t framesReached = 0;  // the last frame the blocks tell of
+};
+
+uint64_t HashBytes(const void* data, size_t length);
+
+// The 96 header bytes, checksum included.
+std::string EncodeReplayHeader(const ReplayHeader& header);
+// The data section that follows the header.
+std::string EncodeReplayData(const ReplayData& data);
+
+// Appends one record to a block's payload; previousFrame carries the frame
+// numbers from record to record (they are stored as differences).
+void AppendReplayRecord(std::string& payload, const ReplayRecord& record, uint32_t& previousFrame);
+// A whole block: its length, the frame the match had reached, a checksum.
+std::string EncodeReplayBlock(const std::string& payload, uint32_t framesReached);
+
+// Reads a whole replay file. Throws FatalError with one line naming `name`
+// for anything that is not a whole replay of a version this game reads. A
+// replay that was never finished (the game stopped mid-match) is read up
+// to its last whole block.
+Replay ParseReplay(const std::string& bytes, const std::string& name);
+
+}  // namespace kx

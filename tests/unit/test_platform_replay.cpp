@@ -1,0 +1,518 @@
+// Replays: scripted matches on the demo data recorded with the in-memory
+// platform and played back through the game; damaged and foreign files; the
+// guard set of recorded matches in tests/replays.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "core/startup.h"
+#include "input/scan_codes.h"
+#include "kx_tool/replay_play.h"
+#include "platform/display.h"
+#include "platform/memory/memory_backend.h"
+#include "platform/replay.h"
+#include "platform/replay/replay_file.h"
+#include "platform/sound.h"
+#include "state/errors.h"
+#include "tool_programs.h"
+
+namespace kx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Key {
+    int64_t tick;
+    int code;
+    bool down;
+};
+
+// A match as a test plays it: which of the demo set's files is KX.DAT, how
+// long it lasts, and what the person does when.
+struct Script {
+    std::string name;
+    std::string config = "KX.DAT";
+    int seconds = 20;
+    std::vector<Key> keys;
+    int64_t closeAtTick = -1;
+};
+
+// Holds a key from one tick to another.
+void Hold(std::vector<Key>& keys, int code, int64_t from, int64_t to) {
+    keys.push_back({from, code, true});
+    keys.push_back({to, code, false});
+}
+
+Script SinglePc() {
+    Script s{"single_pc_keys"};
+    Hold(s.keys, scan::kLeft, 5, 40);
+    Hold(s.keys, scan::kSpace, 12, 14);
+    Hold(s.keys, scan::kUp, 41, 70);
+    Hold(s.keys, scan::kSpace, 50, 90);
+    Hold(s.keys, scan::kRight, 80, 140);
+    Hold(s.keys, scan::kCtrl, 150, 151);
+    Hold(s.keys, scan::kDown, 160, 230);
+    return s;
+}
+
+Script Paused() {
+    Script s = SinglePc();
+    s.name = "single_pc_pause";
+    // A long pause, and keys that go down while it holds.
+    Hold(s.keys, scan::kP, 100, 102);
+    Hold(s.keys, scan::kLeft, 110, 115);
+    Hold(s.keys, scan::kP, 160, 161);
+    return s;
+}
+
+Script Cheats() {
+    Script s = SinglePc();
+    s.name = "single_pc_cheats";
+    Hold(s.keys, scan::kCheatPrefixFirst, 30, 60);
+    Hold(s.keys, scan::kCheatPrefixSecond, 31, 60);
+    Hold(s.keys, scan::kI, 33, 34);  // protection
+    Hold(s.keys, scan::kF, 40, 41);  // four-way fire
+    Hold(s.keys, scan::kX, 50, 51);
+    return s;
+}
+
+Script HotSeat() {
+    Script s = SinglePc();
+    s.name = "hot_seat";
+    s.config = "KX-HOTSEAT.DAT";
+    Hold(s.keys, scan::kD, 3, 60);
+    Hold(s.keys, scan::kTab, 20, 80);
+    Hold(s.keys, scan::kW, 61, 120);
+    Hold(s.keys, scan::kF, 130, 132);
+    return s;
+}
+
+Script EndedByEsc() {
+    Script s = SinglePc();
+    s.name = "ended_by_esc";
+    Hold(s.keys, scan::kEsc, 200, 201);
+    return s;
+}
+
+Script EndedByClose() {
+    Script s = SinglePc();
+    s.name = "ended_by_close";
+    s.closeAtTick = 170;
+    return s;
+}
+
+std::vector<Script> Scripts() { return {SinglePc(), Paused(), Cheats(), HotSeat(), EndedByEsc(), EndedByClose()}; }
+
+// The demo set in ./data, with the script's settings in KX.DAT.
+void WriteData(const Script& s) {
+    WriteDemoData("data");
+    std::string config = ReadFile("data/" + s.config);
+    const std::string time = "{TIME=180}";
+    config.replace(config.find(time), time.size(), "{TIME=" + std::to_string(s.seconds) + "}");
+    WriteFile("data/KX.DAT", config);
+}
+
+uint64_t DisplayHash() { return HashBytes(DisplayPixels().data(), DisplayPixels().size()); }
+
+struct Played {
+    std::string scores;  // KX2.DAT
+    uint64_t display = 0;
+    size_t sounds = 0;
+    int status = -1;
+    std::string replay;  // path, when recorded
+};
+
+std::string NewestReplay(const std::string& folder) {
+    std::string newest;
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            newest = std::max(newest, entry.path().string());
+        }
+    }
+    return newest;
+}
+
+// Plays the script in ./data; recorded into data/replays when asked.
+Played PlayScript(const Script& s, bool record) {
+    MemReset();
+    for (const Key& k : s.keys) {
+        MemScheduleKey(k.tick, k.code, k.down);
+    }
+    if (s.closeAtTick >= 0) {
+        MemScheduleQuit(s.closeAtTick);
+    }
+    fs::current_path("data");
+    fs::remove("KX2.DAT");
+    if (record) {
+        ReplayRecordInto("replays");
+    }
+    Played p;
+    GameState game;
+    p.status = StartUp(game);
+    p.scores = ReadFile("KX2.DAT");
+    p.display = DisplayHash();
+    p.sounds = MemSounds().size();
+    const std::string replay = record ? NewestReplay("replays") : "";
+    p.replay = replay.empty() ? "" : fs::absolute(replay).string();
+    ResetReplay();
+    fs::current_path("..");
+    return p;
+}
+
+std::string ScoresText(const std::vector<int16_t>& scores) {
+    std::string text;
+    for (const int16_t s : scores) {
+        text += std::to_string(s) + "\r\n";
+    }
+    return text;
+}
+
+class ReplayRoundTrip : public testing::TestWithParam<Script> {
+protected:
+    ScopedTempDir dir;
+};
+
+TEST_P(ReplayRoundTrip, PlaysBackToTheSameScoresAndPictures) {
+    const Script& s = GetParam();
+    WriteData(s);
+    const Played recorded = PlayScript(s, true);
+    ASSERT_FALSE(recorded.replay.empty());
+    const tool::HeadlessRun run = tool::PlayHeadless(recorded.replay, "data");
+    EXPECT_TRUE(run.replay.header.finished);
+    EXPECT_EQ(ScoresText(run.replay.header.scores), recorded.scores);
+    EXPECT_TRUE(run.report.ended);
+    EXPECT_EQ(run.report.scoresText, recorded.scores);
+    EXPECT_GE(run.report.checksCompared, 3u);
+    EXPECT_EQ(run.report.firstDifferentCheck, 0u);
+    EXPECT_EQ(DisplayHash(), recorded.display) << "the last picture shown";
+    EXPECT_EQ(run.report.frames, run.replay.header.frames);
+    EXPECT_FALSE(fs::exists("data/KX2.DAT") && ReadFile("data/KX2.DAT") != recorded.scores)
+        << "playback writes no KX2.DAT";
+}
+
+TEST_P(ReplayRoundTrip, RecordingChangesNothingOfTheMatch) {
+    const Script& s = GetParam();
+    WriteData(s);
+    const Played without = PlayScript(s, false);
+    const Played with = PlayScript(s, true);
+    EXPECT_EQ(with.scores, without.scores);
+    EXPECT_EQ(with.display, without.display);
+    EXPECT_EQ(with.sounds, without.sounds);
+    EXPECT_EQ(with.status, without.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayRoundTrip, testing::ValuesIn(Scripts()),
+                         [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+
+TEST(ReplayRecording, HowTheMatchEndedIsInTheHeader) {
+    const ScopedTempDir dir;
+    const std::vector<std::pair<Script, ReplayEnding>> cases = {
+        {SinglePc(), ReplayEnding::kMatchTime},
+        {EndedByEsc(), ReplayEnding::kEsc},
+        {EndedByClose(), ReplayEnding::kWindowClosed},
+    };
+    for (const auto& [script, ending] : cases) {
+        WriteData(script);
+        const Played p = PlayScript(script, true);
+        const Replay replay = ParseReplay(ReadFile(p.replay), p.replay);
+        EXPECT_EQ(replay.header.ending, ending) << script.name;
+        EXPECT_EQ(replay.header.gameVersion, KX_GAME_VERSION);
+        EXPECT_EQ(replay.data.config, ReadFile("data/KX.DAT"));
+        EXPECT_EQ(replay.data.files.size(), 10u) << "map, tiles, seven fighters' banks, colours";
+    }
+}
+
+TEST(ReplayRecording, SinglePcMatchCostsAFewKilobytesAMinute) {
+    const ScopedTempDir dir;
+    Script s = SinglePc();
+    s.seconds = 60;
+    WriteData(s);
+    const Played p = PlayScript(s, true);
+    const Replay replay = ParseReplay(ReadFile(p.replay), p.replay);
+    const size_t headerAndData = kReplayHeaderBytes + EncodeReplayData(replay.data).size();
+    EXPECT_LT(fs::file_size(p.replay) - headerAndData, 20u * 1024);
+}
+
+TEST(ReplayRecording, AnUnwritableFolderIsOneWarningAndTheMatchPlaysOn) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    WriteFile("data/replays", "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    const Played p = PlayScript(s, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("warning: replay: cannot"), std::string::npos) << said;
+    EXPECT_FALSE(p.scores.empty());
+    EXPECT_EQ(p.status, kExitMatchPlayed);
+}
+
+TEST(ReplayRecording, OnlyTheNewestHundredAreKept) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    fs::create_directory("data/replays");
+    for (int n = 0; n < 104; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "data/replays/2020-01-01_00-%02d-%02d.kxr", n / 60, n % 60);
+        WriteFile(name, "old");
+    }
+    WriteFile("data/replays/2020-01-01_00-00-00-2.kxr", "old, second of its second");
+    WriteFile("data/replays/notes.txt", "the player's own");
+    const Played p = PlayScript(s, true);
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator("data/replays")) {
+        kept += entry.path().extension() == ".kxr" ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 100u);
+    EXPECT_TRUE(fs::exists(p.replay));
+    EXPECT_TRUE(fs::exists("data/replays/notes.txt"));
+    EXPECT_FALSE(fs::exists("data/replays/2020-01-01_00-00-00.kxr"));
+    EXPECT_FALSE(fs::exists("data/replays/2020-01-01_00-00-00-2.kxr"));
+    EXPECT_TRUE(fs::exists("data/replays/2020-01-01_00-00-06.kxr"));
+}
+
+// Damaged and foreign files: each is one line naming what is wrong, and
+// nothing is played.
+struct Damage {
+    const char* name;
+    std::function<void(std::string& bytes)> edit;
+    const char* said;
+};
+
+void SetHeaderField(std::string& bytes, const std::function<void(ReplayHeader&)>& change) {
+    ReplayHeader header = ParseReplay(bytes, "x").header;
+    change(header);
+    bytes.replace(0, kReplayHeaderBytes, EncodeReplayHeader(header));
+}
+
+TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    const std::string good = ReadFile(PlayScript(s, true).replay);
+    const std::vector<Damage> cases = {
+        {"empty", [](std::string& b) { b.clear(); }, "not a kx replay"},
+        {"foreign", [](std::string& b) { b = "{MAXPLAYERS=07}\r\n"; }, "not a kx replay"},
+        {"cut in the header", [](std::string& b) { b.resize(40); }, "truncated replay (it ends inside its header)"},
+        {"newer version", [](std::string& b) { b[8] = 2; }, "replay format version 2; this kx reads version 1"},
+        {"header changed", [](std::string& b) { b[36] ^= 1; }, "damaged replay (its header"},
+        {"cut in the data list", [](std::string& b) { b.resize(kReplayHeaderBytes + 30); },
+         "truncated replay (it ends inside its list of data files)"},
+        {"data list changed", [](std::string& b) { b[kReplayHeaderBytes + 40] ^= 4; },
+         "damaged replay (its list of data files does not add up)"},
+        {"finished but cut", [](std::string& b) { b.resize(b.size() - 3); }, "truncated replay (it ends at byte"},
+        {"a record changed", [](std::string& b) { b[b.size() - 2] ^= 0x40; }, "damaged replay (the block at byte"},
+        {"unknown ending", [](std::string& b) { SetHeaderField(b, [](ReplayHeader& h) { h.frames = 1; }); b[45] = 9; },
+         "damaged replay (its header"},
+    };
+    for (const Damage& c : cases) {
+        std::string bytes = good;
+        c.edit(bytes);
+        WriteFile("bad.kxr", bytes);
+        const std::string said = FatalMessage([] { tool::PlayHeadless("bad.kxr", "data"); });
+        EXPECT_NE(said.find(std::string("bad.kxr: ") + c.said), std::string::npos) << c.name << ": " << said;
+        EXPECT_EQ(said.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+TEST(ReplayFile, AChangedMapOrBankIsRefused) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    const std::string replay = PlayScript(s, true).replay;
+    for (const std::string file : {"ARENA.MAP", "FIGHTER3.SPR"}) {
+        const std::string path = "data/" + file;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        const std::string before = ReadFile(path);
+        std::string changed = before;
+        changed[changed.size() / 2] ^= 1;
+        WriteFile(path, changed);
+        EXPECT_EQ(FatalMessage([&] { tool::PlayHeadless(replay, "data"); }),
+                  file + " has changed since the replay was recorded; it cannot be played back");
+        WriteFile(path, before);
+    }
+}
+
+TEST(ReplayFile, AReplayCutShortPlaysToItsLastWholeBlock) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    std::string bytes = ReadFile(PlayScript(s, true).replay);
+    // As a crash leaves it: never finished, the last block half written.
+    SetHeaderField(bytes, [](ReplayHeader& h) {
+        h.finished = false;
+        h.ending = ReplayEnding::kNotEnded;
+        h.scores.clear();
+    });
+    bytes.resize(bytes.size() - 20);
+    WriteFile("cut.kxr", bytes);
+    const tool::HeadlessRun run = tool::PlayHeadless("cut.kxr", "data");
+    EXPECT_FALSE(run.replay.header.finished);
+    EXPECT_GT(run.replay.framesReached, 100u);
+    EXPECT_EQ(run.report.frames, run.replay.framesReached + 1);
+    EXPECT_EQ(run.report.firstDifferentCheck, 0u);
+}
+
+// The other side of a linked match over loopback TCP: it sends its lines
+// in the order its side of the exchange does, for a number of frames, and
+// then hangs up.
+class LoopbackPeer {
+public:
+    LoopbackPeer(int port, bool peerIsMaster, int frames)
+        : thread_([=, this] { Run(port, peerIsMaster, frames); }) {}
+    ~LoopbackPeer() { thread_.join(); }
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+
+private:
+    void Run(int port, bool peerIsMaster, int frames) {
+        int fd = -1;
+        for (int tries = 0; tries < 500 && fd < 0; ++tries) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                fd = -1;
+                ::usleep(10000);
+            }
+        }
+        if (fd < 0) {
+            return;
+        }
+        const auto send = [&](const std::string& line) { (void)!::write(fd, line.data(), line.size()); };
+        const auto receive = [&] {
+            char c = 0;
+            while (::read(fd, &c, 1) == 1 && c != '\r') {
+            }
+        };
+        for (int f = 0; f < frames; ++f) {
+            const std::string own = std::to_string(60 + f % 40) + ",90," + std::to_string(f % 80 < 40 ? 0 : 7) +
+                                    "," + std::to_string(f % 3) + "," + (f % 30 == 5 ? "1" : "0") + "," +
+                                    std::to_string(f < 50 ? 50 - f : 0) + "\r";
+            if (peerIsMaster) {
+                send(own);
+                receive();
+                for (int c = 3; c <= 5; ++c) {
+                    send(std::to_string(30 * c) + "," + std::to_string(20 + f % 50) + ",14," +
+                         std::to_string(f % 2) + "," + (f % 45 == c ? "1" : "0") + "\r");
+                }
+            } else {
+                receive();
+                send(own);
+                for (int c = 3; c <= 5; ++c) {
+                    receive();
+                }
+            }
+        }
+        ::close(fd);
+    }
+    std::thread thread_;
+};
+
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+Script LinkedSide(bool master) {
+    Script s = SinglePc();
+    s.name = master ? "linked_master" : "linked_slave";
+    s.config = master ? "KX-MASTER.DAT" : "KX-SLAVE.DAT";
+    return s;
+}
+
+Played PlayLinked(const Script& s, bool record) {
+    const int port = FreeLoopbackPort();
+    ::setenv("KX_COM1", ("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    const bool thisIsMaster = s.config == "KX-MASTER.DAT";
+    const LoopbackPeer peer(port, !thisIsMaster, 150);
+    Played p = PlayScript(s, record);
+    ::unsetenv("KX_COM1");
+    return p;
+}
+
+class LinkedReplay : public testing::TestWithParam<bool> {};
+
+TEST_P(LinkedReplay, EachSidePlaysBackWithoutTheOtherSide) {
+    const ScopedTempDir dir;
+    const Script s = LinkedSide(GetParam());
+    WriteData(s);
+    const Played recorded = PlayLinked(s, true);
+    ASSERT_FALSE(recorded.replay.empty());
+    const tool::HeadlessRun run = tool::PlayHeadless(recorded.replay, "data");
+    EXPECT_EQ(run.replay.header.ending, ReplayEnding::kOtherSide);
+    EXPECT_EQ(run.report.scoresText, recorded.scores);
+    EXPECT_EQ(run.report.firstDifferentCheck, 0u);
+    EXPECT_FALSE(run.report.wentAstray);
+    EXPECT_EQ(DisplayHash(), recorded.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, LinkedReplay, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Master" : "Slave"; });
+
+// The guard set: matches of the demo data recorded once and kept in
+// tests/replays. Every build must play them back to the same scores and
+// checkpoints; a change that alters the game on purpose records them anew
+// (KX_RECORD_GUARD_SET=tests/replays) in the same commit.
+std::vector<Script> GuardScripts() {
+    std::vector<Script> scripts = {SinglePc(), Paused(), Cheats(), HotSeat(), EndedByEsc()};
+    for (Script& s : scripts) {
+        s.seconds = 30;
+    }
+    return scripts;
+}
+
+TEST(ReplayGuardSet, RecordedMatchesPlayBackIdentically) {
+    const char* renew = std::getenv("KX_RECORD_GUARD_SET");
+    const std::string folder = renew != nullptr ? renew : KX_SOURCE_DIR "/tests/replays";
+    const ScopedTempDir dir;
+    if (renew != nullptr) {
+        fs::create_directories(folder);
+        std::vector<Script> scripts = GuardScripts();
+        scripts.push_back(LinkedSide(true));
+        scripts.push_back(LinkedSide(false));
+        for (const Script& s : scripts) {
+            WriteData(s);
+            const Played p = s.name.rfind("linked", 0) == 0 ? PlayLinked(s, true) : PlayScript(s, true);
+            fs::copy_file(p.replay, folder + "/" + s.name + ".kxr", fs::copy_options::overwrite_existing);
+        }
+    }
+    WriteData(SinglePc());
+    size_t played = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".kxr") {
+            continue;
+        }
+        const tool::HeadlessRun run = tool::PlayHeadless(entry.path().string(), "data");
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(run.replay.header.finished) << name;
+        EXPECT_EQ(run.report.scoresText, ScoresText(run.replay.header.scores)) << name;
+        EXPECT_EQ(run.report.firstDifferentCheck, 0u) << name;
+        EXPECT_EQ(run.report.frames, run.replay.header.frames) << name;
+        ++played;
+    }
+    EXPECT_GE(played, 7u);
+}
+
+}  // namespace
+}  // namespace kx::test
