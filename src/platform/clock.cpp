@@ -25,7 +25,7 @@ int64_t ElapsedUs() {
         startUs = BackendMicroseconds();
         started = true;
     }
-    return BackendMicroseconds() - startUs;
+    return ReplayClock(BackendMicroseconds() - startUs);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void ClockWait() {
     BackendPumpEvents();
     const int64_t now = ElapsedUs();
     const int64_t nextTick = MicrosecondsOfTick(TickOfMicroseconds(now) + 1);
-    BackendSleepUntil(startUs + nextTick);
+    BackendSleepUntil(startUs + ReplayRealTime(nextTick));
 }
 
 int64_t ClockMicroseconds() { return ElapsedUs(); }
@@ -62,7 +62,7 @@ int64_t ClockMicroseconds() { return ElapsedUs(); }
 void ClockWaitUntil(int64_t us) {
     ReplayNoteWait();
     BackendPumpEvents();
-    BackendSleepUntil(startUs + us);
+    BackendSleepUntil(startUs + ReplayRealTime(us));
 }
 
 void PumpEvents() { BackendPumpEvents(); }

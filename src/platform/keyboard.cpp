@@ -52,6 +52,9 @@ void KeyboardDeliver(uint8_t code, bool down) {
     if (code == 0 || code > kHighestCode) {
         return;
     }
+    if (ReplayViewerKey(code, down)) {
+        return;
+    }
     // Held keys are followed even while not capturing, so that a focus loss
     // can still release what the person is holding.
     held[code] = down;

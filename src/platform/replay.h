@@ -69,4 +69,14 @@ std::unique_ptr<SerialChannel> ReplayWrapChannel(std::unique_ptr<SerialChannel> 
 // window close ends it.
 void ReplayStopWatching();
 
+// While a replay plays, the keys are the watcher's (replay/viewer.h): true
+// when the key was taken so.
+bool ReplayViewerKey(uint8_t code, bool down);
+// The game's clock while a replay plays (it runs faster on request), from
+// the real one, and back for how long to sleep; the same when not playing.
+int64_t ReplayClock(int64_t realUs);
+int64_t ReplayRealTime(int64_t clockUs);
+// The window's title while a replay plays; empty otherwise.
+std::string ReplayTitle();
+
 }  // namespace kx

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  map render DIR OUT.png [--scale N]\n"
     "  check [DIR]\n"
     "  replay verify FILE [--data DIR]\n"
+    "  replay info FILE [--data DIR]\n"
+    "  replay gif FILE OUT.gif [--from S] [--to S] [--scale N] [--data DIR]\n"
     "See kx-tool(1).\n";
 
 int Run(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "platform/replay/playback.h"
 #include "platform/replay/recorder.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/viewer.h"
 
 namespace kx {
 
@@ -42,6 +43,7 @@ struct RecordingChannel : SerialChannel {
 
 void ReplayFrameStarts() {
     if (PlaybackOn()) {
+        ViewerFrameStarts(PlaybackFrame() + 1);
         PlaybackFrameStarts();
     } else if (RecorderOn()) {
         RecorderFrameStarts();
@@ -56,6 +58,10 @@ void ReplayRecordInto(const std::string& folder) {
 void ReplayPlayFrom(const std::string& path) {
     RecorderReset();
     PlaybackStart(ParseReplay(ReadWholeFile(path), path));
+    const Replay& replay = PlaybackReplay();
+    const size_t slash = path.find_last_of('/');
+    ViewerReset(slash == std::string::npos ? path : path.substr(slash + 1),
+                replay.header.finished ? replay.header.frames : replay.framesReached);
 }
 
 bool ReplayRecording() { return RecorderOn(); }
@@ -162,5 +168,19 @@ void ReplayStopWatching() {
         PlaybackStop();
     }
 }
+
+bool ReplayViewerKey(uint8_t code, bool down) {
+    if (!PlaybackOn()) {
+        return false;
+    }
+    ViewerKey(code, down);
+    return true;
+}
+
+int64_t ReplayClock(int64_t realUs) { return PlaybackOn() ? ViewerClock(realUs) : realUs; }
+
+int64_t ReplayRealTime(int64_t clockUs) { return PlaybackOn() ? ViewerRealTime(clockUs) : clockUs; }
+
+std::string ReplayTitle() { return PlaybackOn() ? ViewerTitle() : std::string(); }
 
 }  // namespace kx

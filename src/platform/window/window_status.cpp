@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/palette.h"
+#include "platform/replay.h"
 #include "platform/window/screenshot.h"
 
 namespace kx {
@@ -73,8 +74,11 @@ std::string WindowTitle() {
     if (paused) {
         title += " - paused, the match clock runs on";
     }
+    const std::string watching = ReplayTitle();
     const std::string left = WindowTimeLeft();
-    if (!left.empty()) {
+    if (!watching.empty()) {
+        title += " - " + watching;
+    } else if (!left.empty()) {
         title += " - " + left;
     }
     title += StandingOf("you", 1);

@@ -1,0 +1,95 @@
+#include "platform/replay/viewer.h"
+
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/replay/playback.h"
+#include "platform/replay/replay_file.h"
+
+namespace kx {
+
+namespace {
+
+constexpr uint8_t kEscCode = 1;
+constexpr uint8_t kSpaceCode = 57;
+constexpr uint8_t kRightCode = 77;
+constexpr uint8_t kPeriodCode = 52;
+constexpr int64_t kFastFactor = 4;
+constexpr int64_t kPausedNapUs = 20000;
+
+struct Viewer {
+    std::string name;
+    uint32_t frames = 0;
+    uint32_t frame = 0;
+    bool paused = false;
+    bool stepOne = false;
+    bool fast = false;
+    int64_t lastRealUs = 0;
+    int64_t warpUs = 0;  // how far the game's clock has run ahead
+};
+
+Viewer view;
+
+std::string Clock(uint32_t frame) {
+    const int seconds = static_cast<int>(frame / kReplayFramesPerSecond);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace
+
+void ViewerReset(const std::string& replayName, uint32_t frames) {
+    view = Viewer{};
+    view.name = replayName;
+    view.frames = frames;
+}
+
+void ViewerKey(uint8_t code, bool down) {
+    if (code == kEscCode && down) {
+        PlaybackStop();
+    } else if (code == kSpaceCode && down) {
+        view.paused = !view.paused;
+    } else if (code == kRightCode) {
+        view.fast = down;
+    } else if (code == kPeriodCode && down && view.paused) {
+        view.stepOne = true;
+    }
+    BackendMarkDisplayDirty();
+}
+
+void ViewerFrameStarts(uint32_t frame) {
+    view.frame = frame;
+    while (view.paused && !view.stepOne && !BackendQuitRequested() && !PlaybackResult().stoppedByViewer) {
+        BackendPumpEvents();
+        BackendSleepUntil(BackendMicroseconds() + kPausedNapUs);
+    }
+    view.stepOne = false;
+}
+
+int64_t ViewerClock(int64_t realUs) {
+    if (realUs > view.lastRealUs) {
+        if (view.fast && !view.paused) {
+            view.warpUs += (realUs - view.lastRealUs) * (kFastFactor - 1);
+        }
+        view.lastRealUs = realUs;
+    }
+    return realUs + view.warpUs;
+}
+
+int64_t ViewerRealTime(int64_t viewerUs) {
+    const int64_t ahead = viewerUs - (view.lastRealUs + view.warpUs);
+    return view.lastRealUs + (view.fast ? ahead / kFastFactor : ahead);
+}
+
+std::string ViewerTitle() {
+    std::string title = "replay " + view.name + " - " + Clock(view.frame) + " of " + Clock(view.frames);
+    if (view.paused) {
+        title += " - paused (Space goes on, . one frame)";
+    } else if (view.fast) {
+        title += " - 4x";
+    }
+    return title;
+}
+
+}  // namespace kx

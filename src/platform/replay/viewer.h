@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+// The person watching a replay in the window: Space pauses and goes on,
+// Right held plays 4 times faster, . steps one frame while paused, Esc
+// stops. The game's own keys come from the replay, never from here.
+
+void ViewerReset(const std::string& replayName, uint32_t frames);
+void ViewerKey(uint8_t code, bool down);
+// Holds the frame about to start while paused, showing the picture and
+// taking the window's events.
+void ViewerFrameStarts(uint32_t frame);
+
+// The clock as the game sees it while watching: microseconds from the
+// real ones, running 4 times as fast while Right is held; and back, for
+// how long to sleep.
+int64_t ViewerClock(int64_t realUs);
+int64_t ViewerRealTime(int64_t viewerUs);
+
+// "replay NAME - 0:42 of 3:00", with "paused" or "4x" when so.
+std::string ViewerTitle();
+
+}  // namespace kx
