@@ -1,6 +1,9 @@
 #include "core/linked_pacing.h"
 
+#include <algorithm>
+
 #include "core/match_timer.h"
+#include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 
@@ -9,6 +12,9 @@ namespace kx {
 namespace {
 
 constexpr int64_t kLateWakeUpUs = 5000;
+// How often a trailing side looks for the other side's lines while the
+// frame is held, so that it knows within a few milliseconds when they came.
+constexpr int64_t kTakeInEveryUs = 4000;
 
 }  // namespace
 
@@ -26,7 +32,12 @@ void HoldLinkedFrame(GameState& game) {
     }
     while (now < due) {
         TestMatchTimer(game);
-        ClockWaitUntil(due);
+        if (game.linkTrail.trail > 0) {
+            LinkTakeIn(game);
+            ClockWaitUntil(std::min(due, now + kTakeInEveryUs));
+        } else {
+            ClockWaitUntil(due);
+        }
         now = ClockMicroseconds();
     }
     // A sleep that ends a little late keeps the beat, or every frame would

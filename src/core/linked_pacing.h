@@ -15,7 +15,8 @@ constexpr int64_t kTickMicroseconds = 54925;
 // held until one tick after it started: the match runs at the clock's pace
 // whatever the number of fighters. When the exchange alone took longer than
 // that, the next frame starts at once, and frames never run faster to make
-// up for a slow one.
+// up for a slow one. A side whose other side's lines trail takes them in
+// while it holds the frame.
 void HoldLinkedFrame(GameState& game);
 
 }  // namespace kx

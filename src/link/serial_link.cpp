@@ -1,13 +1,18 @@
 #include "link/serial_link.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/linked_pacing.h"
 #include "core/match_timer.h"
 #include "link/link_lines.h"
+#include "link/link_trail.h"
 #include "platform/clock.h"
 #include "platform/port/link_wait.h"
+#include "platform/port/trail_setting.h"
 #include "platform/serial.h"
+#include "platform/window/window_status.h"
 #include "sim/firing.h"
 #include "state/errors.h"
 #include "state/exit_status.h"
@@ -45,16 +50,63 @@ SerialChannel& Channel(GameState& game) {
     throw MatchOver{kExitLinkCorrupted, what + "; the match ended, KX2.DAT written"};
 }
 
-// Reads one line up to its carriage return, dropping line feeds. Every byte
-// counts toward the length limit and the timer is looked at by the clock,
-// so that no stream of bytes can hold this side past its own time.
-std::string ReceiveLine(GameState& game, size_t count) {
+// How many lines the other side sends a frame: the SLAVE's own fighter to
+// the MASTER; the MASTER's fighter and every computer fighter to the SLAVE.
+int64_t LinesPerFrame(const GameState& game) {
+    int64_t lines = 1;
+    if (game.master == 0 && game.maxPlayers > 2) {
+        for (int f = 1; f <= game.maxPlayers; ++f) {
+            lines += f != game.playerOne && f != game.playerTwo ? 1 : 0;
+        }
+    }
+    return lines;
+}
+
+size_t NumbersOfNextLine(const GameState& game) {
+    return game.linkTrail.linesIn % LinesPerFrame(game) == 0 ? kLinkLineNumbers : kComputerLineNumbers;
+}
+
+// Takes one received byte into the line being read; a whole line is parsed
+// and queued. Every byte counts toward the length limit, so that no stream
+// of bytes without an end of line can grow the line for ever.
+void TakeByte(GameState& game, int byte) {
+    LinkTrail& t = game.linkTrail;
+    if (byte == kCarriageReturn) {
+        std::vector<int16_t> numbers;
+        try {
+            numbers = ParseLinkLine(t.partial, NumbersOfNextLine(game));
+        } catch (const FatalError& error) {
+            Corrupted(game, error.what());
+        }
+        t.partial.clear();
+        t.partialRaw.clear();
+        t.lines.push_back(std::move(numbers));
+        ++t.linesIn;
+        if (t.linesIn % LinesPerFrame(game) == 0) {
+            TrailFrameWhole(t, ClockMicroseconds());
+        }
+        return;
+    }
+    t.partialRaw += static_cast<char>(byte);
+    if (t.partialRaw.size() > kLinkLineMaxBytes) {
+        Corrupted(game, "link data corrupted: expected " + std::to_string(NumbersOfNextLine(game)) +
+                            " numbers, received " + ShowLinkBytes(t.partialRaw) + " and no end of line");
+    }
+    if (byte != kLineFeed) {
+        t.partial += static_cast<char>(byte);
+    }
+}
+
+// Reads until `lines` lines have arrived since the link opened. While it
+// waits it keeps looking at the timer and the window by the clock.
+void ReceiveLines(GameState& game, int64_t lines) {
+    if (game.linkTrail.linesIn >= lines) {
+        return;
+    }
     SerialChannel& channel = Channel(game);
-    std::string line;
-    std::string received;
     LinkWait wait{channel.name};
     int64_t lookedAt = ClockMilliseconds();
-    while (true) {
+    while (game.linkTrail.linesIn < lines) {
         const int byte = channel.ReadByte(kLookEveryMs);
         const int64_t now = ClockMilliseconds();
         if (byte == SerialChannel::kNoByte || now - lookedAt >= kLookEveryMs) {
@@ -70,28 +122,14 @@ std::string ReceiveLine(GameState& game, size_t count) {
         if (byte < 0) {
             OtherSideEnded(game, channel);
         }
-        if (byte == kCarriageReturn) {
-            return line;
-        }
-        received += static_cast<char>(byte);
-        if (received.size() > kLinkLineMaxBytes) {
-            Corrupted(game, "link data corrupted: expected " + std::to_string(count) +
-                                " numbers, received " + ShowLinkBytes(received) +
-                                " and no end of line");
-        }
-        if (byte != kLineFeed) {
-            line += static_cast<char>(byte);
-        }
+        TakeByte(game, byte);
     }
 }
 
-std::vector<int16_t> ReceiveNumbers(GameState& game, size_t count) {
-    const std::string line = ReceiveLine(game, count);
-    try {
-        return ParseLinkLine(line, count);
-    } catch (const FatalError& error) {
-        Corrupted(game, error.what());
-    }
+std::vector<int16_t> NextLine(GameState& game) {
+    std::vector<int16_t> numbers = std::move(game.linkTrail.lines.front());
+    game.linkTrail.lines.pop_front();
+    return numbers;
 }
 
 void Send(GameState& game, const std::vector<int16_t>& numbers) {
@@ -125,8 +163,7 @@ void SendLinkLine(GameState& game) {
                 *own.fireSignal, game.shieldOne});
 }
 
-void ReceiveLinkLine(GameState& game) {
-    const std::vector<int16_t> n = ReceiveNumbers(game, kLinkLineNumbers);
+void StoreLinkLine(GameState& game, const std::vector<int16_t>& n) {
     PlayerRecord spare;
     int16_t spareSignal = 0;
     const FighterRef remote = Fighter(game, game.playerTwo, spare, spareSignal);
@@ -143,14 +180,25 @@ void SendComputerLine(GameState& game, int f) {
     Send(game, {fighter.x, fighter.y, fighter.pose, fighter.step, game.fireSignal[f]});
 }
 
-void ReceiveComputerLine(GameState& game, int f) {
-    const std::vector<int16_t> n = ReceiveNumbers(game, kComputerLineNumbers);
+void StoreComputerLine(GameState& game, int f, const std::vector<int16_t>& n) {
     PlayerRecord& fighter = game.players[f];
     fighter.x = n[0];
     fighter.y = n[1];
     fighter.pose = n[2];
     fighter.step = n[3];
     game.fireSignal[f] = n[4];
+}
+
+// One frame of the other side's lines, in the order they were sent.
+void ApplyFrame(GameState& game) {
+    StoreLinkLine(game, NextLine(game));
+    if (game.master == 0 && game.maxPlayers > 2) {
+        for (int f = 1; f <= game.maxPlayers; ++f) {
+            if (f != game.playerOne && f != game.playerTwo) {
+                StoreComputerLine(game, f, NextLine(game));
+            }
+        }
+    }
 }
 
 // Makes the shots signalled since the last exchange: the remote fighter's
@@ -166,35 +214,87 @@ void ProcessFire(GameState& game) {
     }
 }
 
+// The exchange of frame n with a trail of k: our lines leave at once and
+// the other side's lines of frame n - k are applied, each frame's with its
+// own fire processing, so that a shot is made once from the line that
+// carried it. With k = 0 this is the lock-step exchange, read for read and
+// write for write: the SLAVE reads the MASTER's line before it answers,
+// the MASTER reads the SLAVE's before it sends the computer fighters.
+void Exchange(GameState& game) {
+    LinkTrail& t = game.linkTrail;
+    const bool master = game.master == 1;
+    const int64_t perFrame = LinesPerFrame(game);
+    const int64_t n = t.frame;
+    const int k = t.trail;
+    const int64_t startUs = ClockMicroseconds();
+    const int64_t dueUs = game.linkFrameStartUs + kTickMicroseconds;
+    if (!master && k == 0) {
+        ReceiveLines(game, n * perFrame + 1);
+    }
+    const int64_t sentUs = ClockMicroseconds();
+    SendLinkLine(game);
+    if (master) {
+        if (k == 0) {
+            ReceiveLines(game, (n + 1) * perFrame);
+        }
+        for (int f = 3; f <= game.maxPlayers; ++f) {
+            SendComputerLine(game, f);
+        }
+    }
+    TrailFrameSent(t, sentUs, dueUs);
+    if (k > 0) {
+        LinkTakeIn(game);
+    }
+    const int64_t upTo = n - k;  // the other side's last frame to apply now
+    if (upTo >= 0) {
+        ReceiveLines(game, (upTo + 1) * perFrame);
+    }
+    const int64_t endUs = ClockMicroseconds();
+    // This side's own fighters are asked to fire again once a frame, with
+    // the first frame applied or alone.
+    bool anyApplied = false;
+    for (; t.applied <= upTo; ++t.applied) {
+        ApplyFrame(game);
+        ProcessFire(game);
+        anyApplied = true;
+    }
+    if (!anyApplied) {
+        ProcessFire(game);
+    }
+    TrailAdjust(t, endUs - std::max(startUs, dueUs));
+    ++t.frame;
+    if (t.network) {
+        WindowSetLinkNote(TrailNote(t));
+    }
+}
+
 }  // namespace
 
 void OpenLink(GameState& game) {
+    // A wrong setting is told before the wait for the other side.
+    const TrailSetting setting = ParseTrailSetting(LinkTrailSetting());
     if (game.comPort >= 1 && game.comPort <= 4) {
         game.linkChannel = SerialOpen(game.comPort);
+        StartTrail(game.linkTrail, setting, game.linkChannel->IsNetwork());
     }
     game.shieldTwo = 50;
 }
 
-void LinkExchangeMaster(GameState& game) {
-    SendLinkLine(game);
-    ReceiveLinkLine(game);
-    for (int f = 3; f <= game.maxPlayers; ++f) {
-        SendComputerLine(game, f);
-    }
-    ProcessFire(game);
-}
+void LinkExchangeMaster(GameState& game) { Exchange(game); }
 
-void LinkExchangeSlave(GameState& game) {
-    ReceiveLinkLine(game);
-    SendLinkLine(game);
-    if (game.maxPlayers > 2) {
-        for (int f = 1; f <= game.maxPlayers; ++f) {
-            if (f != game.playerOne && f != game.playerTwo) {
-                ReceiveComputerLine(game, f);
-            }
-        }
+void LinkExchangeSlave(GameState& game) { Exchange(game); }
+
+void LinkTakeIn(GameState& game) {
+    if (!game.linkChannel) {
+        return;
     }
-    ProcessFire(game);
+    while (true) {
+        const int byte = game.linkChannel->ReadByte(0);
+        if (byte < 0) {
+            return;  // nothing more now; a side that is gone is found when a line is needed
+        }
+        TakeByte(game, byte);
+    }
 }
 
 void CloseLink(GameState& game) { game.linkChannel.reset(); }

@@ -29,6 +29,9 @@ struct SerialChannel {
     // frames run as fast as the exchange allows, so the game's clock paces
     // it instead.
     virtual bool HasBaudClock() const { return true; }
+    // True for a link across a network, whose round trip may be long enough
+    // to be worth letting the other side's lines trail.
+    virtual bool IsNetwork() const { return false; }
 
     // Which port this is and what it is, "COM1 (/dev/ttyUSB0)", for what
     // the person is told while this side waits for the other.

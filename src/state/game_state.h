@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "state/link_trail.h"
 #include "state/screen_page.h"
 
 namespace kx {
@@ -167,6 +168,8 @@ struct GameState {
     std::shared_ptr<SerialChannel> linkChannel;
     // When the current linked frame started, in microseconds of the clock.
     int64_t linkFrameStartUs = 0;
+    // The other side's lines that trail on this screen.
+    LinkTrail linkTrail;
 };
 
 // Creates the tables sized by maxPlayers, zero-filled. Refuses a maxPlayers

@@ -3,7 +3,10 @@
 # standing between the two sides: 11 fighters for 10 seconds exchange at
 # least 170 of the 182 frames on IPv4 loopback and, where the machine has
 # it, on IPv6 loopback; with a round trip of 60 ms a match of 5 fighters
-# still makes 15 frames a second.
+# still makes 15 frames a second; with a round trip of 150 ms, each way
+# 20 ms more or less at random, the other side's lines trail on their own
+# and a match of 11 fighters ends on both sides with the scores written,
+# well above the 6.7 frames a second of the lock-step exchange.
 #
 # usage: link_speed.sh <path-to-kx> <path-to-kx-demo-data>
 # KX_LINK_RELAY names kx-link-relay.
@@ -30,5 +33,10 @@ done
 match 127.0.0.1 5 5 60
 fps=$(least fps)
 awk -v f="$fps" 'BEGIN { exit !(f >= 15) }' || fail "only $fps frames a second at a round trip of 60 ms"
+
+# 3. 150 ms with jitter: the trail, which is the default over TCP.
+match 127.0.0.1 11 8 150 20
+fps=$(least fps)
+awk -v f="$fps" 'BEGIN { exit !(f >= 12) }' || fail "only $fps frames a second at a round trip of 150 ms"
 
 echo "link_speed: passed"

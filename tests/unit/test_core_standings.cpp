@@ -169,6 +169,11 @@ TEST(WindowTitle, TimeLeftAndWhereThePeopleStand) {
     ArmMatchTimer(32767);
     ReportStandings(*game);
     EXPECT_EQ(WindowTitle(), "kx - 9:06:07 left - you: 4, 2nd of 7 - player 2: 2, 5th of 7");
+
+    WindowSetLinkNote("link 140 ms, 3 frames");
+    EXPECT_EQ(WindowTitle(),
+              "kx - 9:06:07 left - you: 4, 2nd of 7 - player 2: 2, 5th of 7 - link 140 ms, 3 frames");
+    EXPECT_EQ(WindowTableHeading(), "9:06:07 left - link 140 ms, 3 frames");
 }
 
 // A lively match: computer fighters walking and shooting about.

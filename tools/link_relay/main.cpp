@@ -1,8 +1,9 @@
 // kx-link-relay: stands between the two sides of a linked match over TCP,
-// holds every line for half a chosen round trip each way, and counts the
-// frames that went through. Used to measure what a slower network costs.
+// holds every line for half a chosen round trip each way, give or take a
+// random jitter, and counts the frames that went through. Used to measure
+// what a slower network costs.
 //
-//   kx-link-relay LISTEN TARGET [ROUND_TRIP_MS]
+//   kx-link-relay LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]
 //
 // LISTEN (HOST:PORT; port 0 picks a free one) is where the calling side
 // calls; TARGET (HOST:PORT) is the listening side. Prints "port N" once it
@@ -124,13 +125,18 @@ void Report(const char* name, const kx::relay::Direction& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: kx-link-relay LISTEN TARGET [ROUND_TRIP_MS]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: kx-link-relay LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]\n");
         return 2;
     }
-    const long roundTripMs = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 0;
+    const long roundTripMs = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 0;
     if (roundTripMs < 0) {
         Fail("a round trip is 0 ms or more");
+    }
+    // Each direction's half of the round trip moves by up to this much.
+    const long jitterMs = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
+    if (jitterMs < 0) {
+        Fail("a jitter is 0 ms or more");
     }
     const int caller = AcceptOne(argv[1]);
     const int target = Call(argv[2]);
@@ -140,7 +146,7 @@ int main(int argc, char** argv) {
     kx::relay::Direction back;
     back.from = target;
     back.to = caller;
-    kx::relay::Relay(forward, back, roundTripMs * 1000 / 2);
+    kx::relay::Relay(forward, back, roundTripMs * 1000 / 2, jitterMs * 1000);
     Report("caller->target", forward);
     Report("target->caller", back);
     return 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <random>
 
 namespace kx::relay {
 
@@ -81,8 +82,16 @@ double FramesPerSecond(const Direction& direction) {
            static_cast<double>(direction.lastFrameUs - direction.firstFrameUs);
 }
 
-void Relay(Direction& forward, Direction& back, int64_t holdUs) {
+int64_t DueTime(Direction& direction, int64_t arrivedUs, int64_t holdUs, int64_t jitterUs, double random) {
+    const int64_t spread = static_cast<int64_t>((2.0 * random - 1.0) * static_cast<double>(jitterUs));
+    direction.lastDueUs = std::max(direction.lastDueUs, arrivedUs + std::max<int64_t>(0, holdUs + spread));
+    return direction.lastDueUs;
+}
+
+void Relay(Direction& forward, Direction& back, int64_t holdUs, int64_t jitterUs) {
     Direction* directions[] = {&forward, &back};
+    std::mt19937_64 random(std::random_device{}());
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
     bool open = true;
     while (open || !forward.held.empty() || !back.held.empty()) {
         const int64_t now = NowUs();
@@ -111,7 +120,8 @@ void Relay(Direction& forward, Direction& back, int64_t holdUs) {
                 const std::string bytes(buffer, static_cast<size_t>(n));
                 const int64_t arrived = NowUs();
                 CountLines(*directions[k], bytes, arrived);
-                directions[k]->held.push_back({arrived + holdUs, bytes});
+                const int64_t due = DueTime(*directions[k], arrived, holdUs, jitterUs, uniform(random));
+                directions[k]->held.push_back({due, bytes});
             } else if (n == 0 || errno != EINTR) {
                 open = false;  // a hang-up: pass on what is held, then close
             }

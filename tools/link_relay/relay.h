@@ -22,6 +22,7 @@ struct Direction {
     int64_t frames = 0;  // lines of six numbers: one per frame and side
     int64_t firstFrameUs = -1;
     int64_t lastFrameUs = -1;
+    int64_t lastDueUs = 0;  // bytes never overtake those read before them
 };
 
 // Counts the lines and frame lines of bytes read at nowUs.
@@ -31,9 +32,14 @@ void CountLines(Direction& direction, const std::string& bytes, int64_t nowUs);
 // than two.
 double FramesPerSecond(const Direction& direction);
 
+// When bytes read at arrivedUs fall due: holdUs later, give or take a
+// random part of jitterUs (drawn from `random`, a number in [0, 1)), but
+// never before the bytes read before them, as on one TCP connection.
+int64_t DueTime(Direction& direction, int64_t arrivedUs, int64_t holdUs, int64_t jitterUs, double random);
+
 // Passes bytes both ways between two connected sockets, each byte held
-// holdUs after it arrived, until one side hangs up; what is still held
-// then is delivered before both are closed.
-void Relay(Direction& forward, Direction& back, int64_t holdUs);
+// holdUs (give or take jitterUs) after it arrived, until one side hangs
+// up; what is still held then is delivered before both are closed.
+void Relay(Direction& forward, Direction& back, int64_t holdUs, int64_t jitterUs = 0);
 
 }  // namespace kx::relay

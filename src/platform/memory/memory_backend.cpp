@@ -82,7 +82,7 @@ void BackendPumpEvents() {
         // What the window would lay over the picture.
         shownScoreTable = WindowScoreTableShown()
                               ? DrawScoreTable(WindowStandings(), ToArgbColours(CurrentColourTable()),
-                                               WindowTimeLeft())
+                                               WindowTableHeading())
                               : ScoreTableImage{};
     }
 }

@@ -29,6 +29,7 @@ public:
 
     void Write(const char* data, size_t length) override { SendBytes(data, length); }
     bool HasBaudClock() const override { return false; }
+    bool IsNetwork() const override { return true; }
 
 protected:
     ssize_t RawWrite(const char* data, size_t length) override {

@@ -41,7 +41,7 @@ void SdlWindowRefresh() {
     if (WindowScoreTableShown()) {
         const std::vector<Standing>& standings = WindowStandings();
         PresentSetMarks(PeopleMarks(standings));
-        PresentSetTable(DrawScoreTable(standings, ToArgbColours(CurrentColourTable()), WindowTimeLeft()));
+        PresentSetTable(DrawScoreTable(standings, ToArgbColours(CurrentColourTable()), WindowTableHeading()));
     } else {
         PresentSetMarks({});
         PresentSetTable(ScoreTableImage{});

@@ -16,6 +16,7 @@ namespace {
 std::string waitingNote;
 std::string flashedNote;
 int64_t flashedUntil = 0;
+std::string linkNote;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
 bool paused = false;
@@ -62,6 +63,10 @@ std::string WindowNote() {
 
 const std::string& WindowWaitingNote() { return waitingNote; }
 
+void WindowSetLinkNote(const std::string& note) { linkNote = note; }
+
+const std::string& WindowLinkNote() { return linkNote; }
+
 void WindowSetStandings(const std::vector<Standing>& now) { standings = now; }
 
 const std::vector<Standing>& WindowStandings() { return standings; }
@@ -83,6 +88,9 @@ std::string WindowTitle() {
     }
     title += StandingOf("you", 1);
     title += StandingOf("player 2", 2);
+    if (!linkNote.empty()) {
+        title += " - " + linkNote;
+    }
     return title;
 }
 
@@ -91,6 +99,14 @@ void WindowSetPaused(bool now) { paused = now; }
 std::string WindowTimeLeft() {
     const int64_t left = MatchSecondsLeft();
     return left >= 0 ? TimeLeft(left) + " left" : std::string();
+}
+
+std::string WindowTableHeading() {
+    std::string heading = WindowTimeLeft();
+    if (!linkNote.empty()) {
+        heading += (heading.empty() ? "" : " - ") + linkNote;
+    }
+    return heading;
 }
 
 std::vector<TextLine> WindowAsideFirst() {
@@ -153,6 +169,7 @@ void ResetWindowStatus() {
     waitingNote.clear();
     flashedNote.clear();
     flashedUntil = 0;
+    linkNote.clear();
     standings.clear();
     scoreTableShown = false;
     paused = false;

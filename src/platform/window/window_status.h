@@ -27,6 +27,11 @@ void WindowFlashNote(const std::string& note);
 // the last flashed note while its moment lasts, else "".
 std::string WindowNote();
 
+// The round trip and trail of a network link, "link 140 ms, 3 frames", for
+// the title and the score table; empty on any other match.
+void WindowSetLinkNote(const std::string& note);
+const std::string& WindowLinkNote();
+
 // The standings of the frame just shown, best first.
 void WindowSetStandings(const std::vector<Standing>& standings);
 const std::vector<Standing>& WindowStandings();
@@ -34,13 +39,18 @@ const std::vector<Standing>& WindowStandings();
 // While the match is paused; its clock runs on.
 void WindowSetPaused(bool paused);
 
-// The window's title: the waiting note, the pause, the time left and where
-// the people stand, e.g. "kx - 2:41 left - you: 4, 2nd of 7".
+// The window's title: the waiting note, the pause, the time left, where the
+// people stand and the link, e.g. "kx - 2:41 left - you: 4, 2nd of 7 - link
+// 140 ms, 3 frames".
 std::string WindowTitle();
 
 // The time left as the title tells it ("2:41 left"), or "" with no match
 // clock.
 std::string WindowTimeLeft();
+
+// The heading of the F1 table: the time left and, on a network link, the
+// link note ("2:41 left - link 140 ms, 3 frames").
+std::string WindowTableHeading();
 
 // What the window shows beside the picture where it has room: the time
 // left in the first bar, where each person stands in the second, the

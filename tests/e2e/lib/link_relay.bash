@@ -20,11 +20,12 @@ fighters() {
     done
 }
 
-# match LOOPBACK FIGHTERS SECONDS ROUND_TRIP: a MASTER listening on
-# LOOPBACK, the relay in front of it, a SLAVE calling the relay. Leaves the
+# match LOOPBACK FIGHTERS SECONDS ROUND_TRIP [JITTER]: a MASTER listening on
+# LOOPBACK, the relay in front of it (each direction held half the round
+# trip, give or take JITTER ms), a SLAVE calling the relay. Leaves the
 # relay's report in $WORK/relay.out.
 match() {
-    local host=$1 fighters=$2 seconds=$3 roundTrip=$4
+    local host=$1 fighters=$2 seconds=$3 roundTrip=$4 jitter=${5:-0}
     rm -rf "$WORK/master" "$WORK/slave"
     for side in master slave; do
         local config=KX-MASTER.DAT
@@ -34,7 +35,7 @@ match() {
     done
     start_master "$WORK/master" 60 "$host"
     kill -0 "$MASTER_PID" 2>/dev/null || fail "the MASTER did not start: $(cat "$WORK/master/err")"
-    timeout 90 "$RELAY" "$host:0" "$host:$PORT" "$roundTrip" >"$WORK/relay.out" 2>"$WORK/relay.err" &
+    timeout 90 "$RELAY" "$host:0" "$host:$PORT" "$roundTrip" "$jitter" >"$WORK/relay.out" 2>"$WORK/relay.err" &
     local relay=$!
     PIDS+=("$relay")
     for _ in $(seq 50); do
@@ -55,7 +56,7 @@ match() {
     wait "$relay" || fail "the relay failed: $(cat "$WORK/relay.err")"
     check_scores "$WORK/master" "$fighters"
     check_scores "$WORK/slave" "$fighters"
-    echo "$NAME: $host, $fighters fighters, round trip $roundTrip ms:" $(tail -n 2 "$WORK/relay.out")
+    echo "$NAME: $host, $fighters fighters, round trip $roundTrip ms +-$jitter:" $(tail -n 2 "$WORK/relay.out")
 }
 
 # least WHAT: the smaller of the two directions' WHAT (frames, fps).
