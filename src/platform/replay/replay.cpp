@@ -36,6 +36,7 @@ struct RecordingChannel : SerialChannel {
     }
     std::string GoneReason() const override { return inner->GoneReason(); }
     bool HasBaudClock() const override { return inner->HasBaudClock(); }
+    bool IsNetwork() const override { return inner->IsNetwork(); }
     std::unique_ptr<SerialChannel> inner;
 };
 
