@@ -7,16 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "core/startup.h"
 #include "input/scan_codes.h"
+#include "kx_tool/replay_gif.h"
 #include "kx_tool/replay_play.h"
+#include "kx_tool/tool_common.h"
 #include "platform/display.h"
 #include "platform/memory/memory_backend.h"
 #include "platform/replay.h"
@@ -212,6 +216,76 @@ TEST_P(ReplayRoundTrip, RecordingChangesNothingOfTheMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayRoundTrip, testing::ValuesIn(Scripts()),
                          [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+
+// Reads the GIF back the way a viewer shows it: each frame drawn over the
+// picture so far, its transparent pixels leaving what was there.
+TEST(ReplayGif, ReadBackFramesAreTheDisplayPagesInTheGamesColoursAndTime) {
+    const ScopedTempDir dir;
+    Script s = SinglePc();
+    s.seconds = 4;
+    WriteData(s);
+    const Played p = PlayScript(s, true);
+    std::vector<ScreenPage> pages;
+    ColourTable colours{};
+    tool::PlayHeadless(p.replay, "data", [&](const GameState&, uint32_t) {
+        pages.push_back(DisplayPixels());
+        colours = CurrentColourTable();
+    });
+    ASSERT_GE(pages.size(), 60u);
+    const int scale = 2;
+    tool::WriteReplayGif("match.gif", pages, colours, scale);
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("match.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    const int width = kScreenWidth * scale;
+    EXPECT_EQ(gif->SWidth, width);
+    EXPECT_EQ(gif->SHeight, kScreenHeight * scale);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    for (size_t c = 0; c < 256; ++c) {
+        const GifColorType& g = gif->SColorMap->Colors[c];
+        EXPECT_EQ(g.Red, tool::EightBit(colours[c].red)) << "colour " << c;
+        EXPECT_EQ(g.Green, tool::EightBit(colours[c].green)) << "colour " << c;
+        EXPECT_EQ(g.Blue, tool::EightBit(colours[c].blue)) << "colour " << c;
+    }
+    ASSERT_EQ(static_cast<size_t>(gif->ImageCount), pages.size());
+    std::vector<uint8_t> canvas(static_cast<size_t>(width) * kScreenHeight * scale, 0);
+    long shown = 0;
+    for (size_t f = 0; f < pages.size(); ++f) {
+        const SavedImage& frame = gif->SavedImages[f];
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, static_cast<int>(f), &control), GIF_OK);
+        EXPECT_NE(control.DisposalMode, DISPOSE_BACKGROUND);
+        EXPECT_NE(control.DisposalMode, DISPOSE_PREVIOUS);
+        EXPECT_TRUE(control.DelayTime == 5 || control.DelayTime == 6) << "frame " << f << ": " << control.DelayTime;
+        shown += control.DelayTime;
+        EXPECT_EQ(shown, std::lround((f + 1) * 100.0 / kReplayFramesPerSecond)) << "frame " << f;
+        EXPECT_EQ(frame.ImageDesc.ColorMap, nullptr) << "frame " << f;
+        const GifImageDesc& d = frame.ImageDesc;
+        ASSERT_FALSE(d.Interlace);
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= width && d.Top + d.Height <= gif->SHeight)
+            << "frame " << f;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const uint8_t c = frame.RasterBits[y * d.Width + x];
+                if (c != control.TransparentColor) {
+                    canvas[static_cast<size_t>((d.Top + y) * width + d.Left + x)] = c;
+                }
+            }
+        }
+        size_t wrong = 0;
+        for (int y = 0; y < kScreenHeight * scale; ++y) {
+            for (int x = 0; x < width; ++x) {
+                wrong += canvas[static_cast<size_t>(y * width + x)] !=
+                         pages[f][static_cast<size_t>(y / scale * kScreenWidth + x / scale)];
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "frame " << f << " differs from its display page";
+    }
+    DGifCloseFile(gif, &error);
+}
 
 TEST(ReplayRecording, HowTheMatchEndedIsInTheHeader) {
     const ScopedTempDir dir;
