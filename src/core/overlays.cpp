@@ -38,6 +38,8 @@ bool Pause(GameState& game) {
     }
     WindowSetPaused(false);
     Delay(game, 0.01f);
+    // Keys tapped during the pause must not act once it ends.
+    ForgetKeyTaps(game);
     return true;
 }
 

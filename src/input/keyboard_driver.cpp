@@ -109,6 +109,18 @@ bool KeyPressed(GameState& game, int n) {
     return TakePress(game, n);
 }
 
+void ForgetKeyTaps(GameState& game) {
+    BuildDriver(game);
+    if (game.driverInstalled) {
+        TakeKeyEvents(game);
+    }
+    for (size_t n = 0; n < game.keyPresses.size(); ++n) {
+        if (n != scan::kEsc && n != scan::kP) {
+            game.keyPresses[n] = 0;
+        }
+    }
+}
+
 void AgeKeyPresses(GameState& game) {
     // A key the game does not ask about in a frame (a cheat's third key
     // without the prefix, a dead fighter's keys) must not act long after.

@@ -20,6 +20,12 @@ bool KeyPressed(GameState& game, int n);
 // between two reads, still counts. Uses the press up.
 bool KeyPressedInChord(GameState& game, int n);
 
+// Forgets every press not yet read but those of Esc and P, which the pause
+// and the waits for the other side read themselves: a tap made while the
+// game stood still must not act once it runs on. A key still held stays
+// held.
+void ForgetKeyTaps(GameState& game);
+
 // Called at the start of every frame: a press no query has read by the end
 // of the next frame is forgotten.
 void AgeKeyPresses(GameState& game);

@@ -6,6 +6,8 @@
 
 #include "core/linked_pacing.h"
 #include "core/match_timer.h"
+#include "input/keyboard_driver.h"
+#include "input/scan_codes.h"
 #include "link/link_lines.h"
 #include "link/link_trail.h"
 #include "platform/clock.h"
@@ -50,6 +52,37 @@ SerialChannel& Channel(GameState& game) {
     throw MatchOver{kExitLinkCorrupted, what + "; the match ended, KX2.DAT written"};
 }
 
+// What a read looks at while it waits: the window, the match timer and
+// Esc, which ends the match during any wait for the other side as the
+// window's close button does. Until a connection on trial has sent its
+// first good line no match has been played: a stop then writes no scores.
+void LookAround(GameState& game, const SerialChannel& channel, bool stalled) {
+    PumpEvents();
+    if (channel.OnTrial()) {
+        if (QuitRequested() || KeyDown(game, scan::kEsc) != 0) {
+            throw FatalError("stopped while waiting for the other side");
+        }
+        return;
+    }
+    TestMatchTimer(game);
+    if (stalled && KeyDown(game, scan::kEsc) != 0) {
+        game.endingMatch = true;
+        throw MatchOver{};
+    }
+}
+
+// A line that no kx sends. From a connection on trial it only shows that
+// the caller is no kx: the channel drops it for the next one, and the
+// reader starts the line over.
+void Malformed(GameState& game, SerialChannel& channel, const std::string& what,
+               const std::string& received) {
+    if (channel.OnTrial()) {
+        channel.Refuse("it sent " + ShowLinkBytes(received) + ", no link line", received);
+        return;
+    }
+    Corrupted(game, what);
+}
+
 // How many lines the other side sends a frame: the SLAVE's own fighter to
 // the MASTER; the MASTER's fighter and every computer fighter to the SLAVE.
 int64_t LinesPerFrame(const GameState& game) {
@@ -71,15 +104,27 @@ size_t NumbersOfNextLine(const GameState& game) {
 // of bytes without an end of line can grow the line for ever.
 void TakeByte(GameState& game, int byte) {
     LinkTrail& t = game.linkTrail;
+    SerialChannel& channel = Channel(game);
     if (byte == kCarriageReturn) {
         std::vector<int16_t> numbers;
         try {
             numbers = ParseLinkLine(t.partial, NumbersOfNextLine(game));
         } catch (const FatalError& error) {
-            Corrupted(game, error.what());
+            Malformed(game, channel, error.what(), t.partial);
+            t.partial.clear();
+            t.partialRaw.clear();
+            return;
         }
         t.partial.clear();
         t.partialRaw.clear();
+        if (channel.OnTrial()) {
+            channel.Trust();
+            // The match begins with the other side's first line: time
+            // spent on strangers before it is not taken from the match.
+            if (game.matchTimerArmed) {
+                ArmMatchTimer(game.matchSeconds);
+            }
+        }
         t.lines.push_back(std::move(numbers));
         ++t.linesIn;
         if (t.linesIn % LinesPerFrame(game) == 0) {
@@ -88,9 +133,17 @@ void TakeByte(GameState& game, int byte) {
         return;
     }
     t.partialRaw += static_cast<char>(byte);
-    if (t.partialRaw.size() > kLinkLineMaxBytes) {
-        Corrupted(game, "link data corrupted: expected " + std::to_string(NumbersOfNextLine(game)) +
-                            " numbers, received " + ShowLinkBytes(t.partialRaw) + " and no end of line");
+    // The plain protocol never sends a byte of 128 or more.
+    const bool tooLong = t.partialRaw.size() > kLinkLineMaxBytes;
+    if (byte >= 128 || tooLong) {
+        Malformed(game, channel,
+                  "link data corrupted: expected " + std::to_string(NumbersOfNextLine(game)) +
+                      " numbers, received " + ShowLinkBytes(t.partialRaw) +
+                      (tooLong ? " and no end of line" : ""),
+                  t.partialRaw);
+        t.partial.clear();
+        t.partialRaw.clear();
+        return;
     }
     if (byte != kLineFeed) {
         t.partial += static_cast<char>(byte);
@@ -111,16 +164,28 @@ void ReceiveLines(GameState& game, int64_t lines) {
         const int64_t now = ClockMilliseconds();
         if (byte == SerialChannel::kNoByte || now - lookedAt >= kLookEveryMs) {
             lookedAt = now;
-            PumpEvents();
-            TestMatchTimer(game);
+            LookAround(game, channel, byte == SerialChannel::kNoByte);
         }
+        LinkWaitGoesOn(wait, now);
         if (byte == SerialChannel::kNoByte) {
-            LinkWaitGoesOn(wait, now);
             continue;
         }
-        LinkWaitEnds(wait);
+        if (byte == SerialChannel::kStartAgain) {
+            game.linkTrail.partial.clear();
+            game.linkTrail.partialRaw.clear();
+            continue;
+        }
         if (byte < 0) {
+            LinkWaitEnds(wait);
             OtherSideEnded(game, channel);
+        }
+        if (byte == kCarriageReturn && wait.told) {
+            // Taps made while the game stood still waiting must not act
+            // once it runs on.
+            ForgetKeyTaps(game);
+        }
+        if (byte == kCarriageReturn) {
+            LinkWaitEnds(wait);
         }
         TakeByte(game, byte);
     }
@@ -290,6 +355,11 @@ void LinkTakeIn(GameState& game) {
     }
     while (true) {
         const int byte = game.linkChannel->ReadByte(0);
+        if (byte == SerialChannel::kStartAgain) {
+            game.linkTrail.partial.clear();
+            game.linkTrail.partialRaw.clear();
+            continue;
+        }
         if (byte < 0) {
             return;  // nothing more now; a side that is gone is found when a line is needed
         }

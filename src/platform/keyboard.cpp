@@ -48,6 +48,8 @@ bool KeyboardReadTypedChar(char& ch) {
     return true;
 }
 
+bool KeyboardHeld(uint8_t code) { return code <= kHighestCode && held[code]; }
+
 void KeyboardDeliver(uint8_t code, bool down) {
     if (code == 0 || code > kHighestCode) {
         return;

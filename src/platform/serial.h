@@ -17,13 +17,32 @@ struct SerialChannel {
     // ended its match closes its port): from then on the bytes are dropped
     // and ReadByte reports kPeerGone once what had arrived is read.
     virtual void Write(const char* data, size_t length) = 0;
-    // Waits up to timeoutMs for one byte. Returns it (7-bit), kNoByte when
-    // none arrived in time, or kPeerGone when the other side is gone.
+    // Waits up to timeoutMs for one byte. Returns it as it arrived (0..255;
+    // a real serial port keeps 7 data bits), kNoByte when none arrived in
+    // time, kPeerGone when the other side is gone, or kStartAgain when the
+    // connection on trial was dropped for a new one: the line being read
+    // starts over.
     virtual int ReadByte(int timeoutMs) = 0;
     // Why the other side counts as gone, for the message: "it hung up".
     virtual std::string GoneReason() const { return "it hung up"; }
     static constexpr int kNoByte = -1;
     static constexpr int kPeerGone = -2;
+    static constexpr int kStartAgain = -3;
+
+    // A TCP connection is on trial until its first well-formed line has
+    // arrived: anyone may connect to a listening port, and a port scan or a
+    // stray web request must not become the other side. While on trial the
+    // channel itself drops a connection that hangs up or stays silent and
+    // finds the next one within the opening minute; the reader refuses a
+    // malformed line with Refuse and accepts the first good one with Trust.
+    virtual bool OnTrial() const { return false; }
+    // Drops the connection on trial, saying once why, and goes on to the
+    // next; `received` is what it sent.
+    virtual void Refuse(const std::string& why, const std::string& received) {
+        (void)why;
+        (void)received;
+    }
+    virtual void Trust() {}
     // True when the line itself paces the bytes, as a serial port's baud
     // clock does. A link without one (TCP, a pseudo-terminal) would let the
     // frames run as fast as the exchange allows, so the game's clock paces

@@ -4,7 +4,10 @@
 #include <tuple>
 
 #include "core/overlays.h"
+#include "input/keyboard_driver.h"
+#include "input/scan_codes.h"
 #include "platform/display.h"
+#include "platform/memory/memory_backend.h"
 #include "support/fixture.h"
 
 namespace kx {
@@ -138,6 +141,26 @@ TEST_F(ShieldBoxes, CornersWrapAtSixteenBits) {
         DrawShieldBoxes(*game);
         EXPECT_EQ(PixelsOf(c.colour), c.pixels) << c.oldX << "," << c.oldY << " colour " << int{c.colour};
     }
+}
+
+// A tap made while paused used to act once the pause ended: an arrow took
+// a step, Space fired.
+TEST(PauseKeys, TapsDuringThePauseAreForgottenAndAHeldKeyStaysHeld) {
+    auto game = test::NewGame(2);
+    KeyDown(*game, -1);
+    const int64_t now = MemCurrentTick();
+    MemScheduleKey(now + 2, scan::kRight, true);
+    MemScheduleKey(now + 3, scan::kRight, false);
+    MemScheduleKey(now + 2, scan::kSpace, true);
+    MemScheduleKey(now + 3, scan::kSpace, false);
+    MemScheduleKey(now + 4, scan::kLeft, true);
+    MemScheduleKey(now + 6, scan::kP, true);
+
+    ASSERT_TRUE(Pause(*game));
+
+    EXPECT_EQ(KeyDown(*game, scan::kRight), 0);
+    EXPECT_EQ(KeyDown(*game, scan::kSpace), 0);
+    EXPECT_EQ(KeyDown(*game, scan::kLeft), 1);
 }
 
 }  // namespace

@@ -117,6 +117,25 @@ TEST(KeyDown, AnUnreadPressIsForgottenAfterTheNextFrame) {
     EXPECT_EQ(KeyDown(*game, scan::kM), 1) << "still held";
 }
 
+TEST(KeyDown, TapsMadeWhileTheGameStoodStillAreForgottenButHeldKeysStayHeld) {
+    auto game = test::NewGame(0);
+    KeyDown(*game, -1);
+    for (int code : {scan::kM, scan::kSpace, scan::kEsc, scan::kP}) {
+        MemPressKey(code);
+        MemReleaseKey(code);
+    }
+    MemPressKey(scan::kLeft);
+
+    ForgetKeyTaps(*game);
+
+    EXPECT_EQ(KeyDown(*game, scan::kM), 0);
+    EXPECT_EQ(KeyDown(*game, scan::kSpace), 0);
+    EXPECT_EQ(KeyDown(*game, scan::kLeft), 1) << "still held";
+    // What the pause and the waits read themselves is kept for them.
+    EXPECT_EQ(KeyDown(*game, scan::kEsc), 1);
+    EXPECT_TRUE(KeyPressed(*game, scan::kP));
+}
+
 TEST(KeyPressed, CountsEachPressOnceAndNeverARepeat) {
     auto game = test::NewGame(0);
     MemPressKey(scan::kP);  // held before the capture began

@@ -6,6 +6,8 @@
 
 #include "core/game_loop.h"
 #include "core/startup.h"
+#include "input/keyboard_driver.h"
+#include "input/scan_codes.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/memory/memory_backend.h"
@@ -456,6 +458,112 @@ TEST(LinkChannel, FailureInTheThirdFrameKeepsTheScoresOfTheMatch) {
         EXPECT_EQ(end.note.rfind(c.notePrefix, 0), 0u) << end.note;
         EXPECT_EQ(end.note.find('\n'), std::string::npos);
         EXPECT_EQ(test::ReadFile("KX2.DAT"), "3\r\n-1\r\n");
+    }
+}
+
+TEST(LinkChannel, EscEndsAWaitForASilentPeerAsTheCloseButtonDoes) {
+    auto game = LinkedMatch(2, 0, 2, 1);
+    KeyDown(*game, -1);
+    ScriptedPeer& peer = AttachPeer(*game, "5,6,");
+    peer.whileSilent = [&peer] {
+        MemAdvanceTicks(1);
+        if (peer.silentReads == 30) {
+            MemPressKey(scan::kEsc);
+        }
+    };
+
+    const MatchOver end = MatchEnd([&] { LinkExchangeSlave(*game); });
+
+    EXPECT_EQ(end.exitStatus, kExitMatchPlayed);
+    EXPECT_TRUE(game->endingMatch);
+    EXPECT_EQ(peer.silentReads, 30);
+}
+
+TEST(LinkChannel, TapsDuringALongWaitAreForgottenAndAHeldKeyStaysHeld) {
+    auto game = LinkedMatch(2, 0, 2, 1);
+    KeyDown(*game, -1);
+    ScriptedPeer& peer = AttachPeer(*game, "");
+    peer.whileSilent = [&peer] {
+        MemAdvanceTicks(1);
+        if (peer.silentReads == 5) {
+            MemPressKey(scan::kRight);
+            MemReleaseKey(scan::kRight);
+            MemPressKey(scan::kLeft);
+        }
+        if (peer.silentReads == 40) {
+            peer.incoming = "5,6,0,0,0,50\r";
+        }
+    };
+    testing::internal::CaptureStderr();
+
+    LinkExchangeSlave(*game);
+
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KeyDown(*game, scan::kRight), 0);
+    EXPECT_EQ(KeyDown(*game, scan::kLeft), 1);
+}
+
+// A connection on trial as the port layer keeps it: what the reader
+// refuses is dropped, and the next connection sends `next`.
+struct TrialPeer : ScriptedPeer {
+    bool onTrial = true;
+    std::string next;
+    std::vector<std::string> refused;
+
+    bool OnTrial() const override { return onTrial; }
+    void Refuse(const std::string&, const std::string& received) override {
+        refused.push_back(received);
+        incoming = next;
+        read = 0;
+    }
+    void Trust() override { onTrial = false; }
+};
+
+TEST(LinkChannel, MalformedFirstLineOnTrialIsRefusedAndTheNextConnectionPlays) {
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"a web request", "GET / HTTP/1.1\r\n", "GET / HTTP/1.1"},
+        {"a line too long", std::string(150, '7'), std::string(101, '7')},
+        {"a byte of 128 or more", "1,2,3,4,5,\xb6\r", "1,2,3,4,5,\xb6"},
+        {"a line of the wrong length", "1,2,3\r", "1,2,3"},
+        {"a key challenge", "KX-KEY 00112233445566778899aabbccddeeff\r",
+         "KX-KEY 00112233445566778899aabbccddeeff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = LinkedMatch(2, 1, 1, 2);
+        auto owned = std::make_unique<TrialPeer>();
+        TrialPeer& peer = *owned;
+        peer.incoming = c.first;
+        peer.next = "5,6,0,0,0,50\r";
+        game->linkChannel = std::move(owned);
+
+        LinkExchangeMaster(*game);
+
+        EXPECT_EQ(peer.refused, std::vector<std::string>{c.refused});
+        EXPECT_FALSE(peer.onTrial);
+        EXPECT_EQ(game->players[2].x, 5);
+        EXPECT_FALSE(game->endingMatch);
+    }
+}
+
+TEST(LinkChannel, StopBeforeTheFirstLineWritesNoScores) {
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "the close button");
+        auto game = LinkedMatch(2, 1, 1, 2);
+        KeyDown(*game, -1);
+        auto owned = std::make_unique<TrialPeer>();
+        TrialPeer& peer = *owned;
+        peer.whileSilent = [esc] { esc ? MemPressKey(scan::kEsc) : MemRequestQuit(); };
+        game->linkChannel = std::move(owned);
+
+        // No match was played: a fatal stop, not the end of a match.
+        EXPECT_THROW(LinkExchangeMaster(*game), FatalError);
+        MemReset();
     }
 }
 

@@ -30,7 +30,7 @@ struct ScriptedPeer : SerialChannel {
 
     int ReadByte(int) override {
         if (read < incoming.size()) {
-            return incoming[read++] & 0x7F;
+            return static_cast<unsigned char>(incoming[read++]);
         }
         if (hangsUpAtEnd) {
             return kPeerGone;

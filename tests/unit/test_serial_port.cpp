@@ -135,7 +135,7 @@ std::string ReadAvailable(SerialChannel& channel, size_t count) {
     return got;
 }
 
-TEST_F(SerialPort, PseudoTerminalCarriesBytesBothWaysAsSevenBits) {
+TEST_F(SerialPort, PseudoTerminalCarriesBytesBothWaysAsTheyArrive) {
     Pty pty;
     // Sent before this side opened: it must still be there.
     pty.Send("12,3\r");
@@ -144,8 +144,9 @@ TEST_F(SerialPort, PseudoTerminalCarriesBytesBothWaysAsSevenBits) {
     auto channel = SerialOpen(1);
 
     EXPECT_EQ(ReadAvailable(*channel, 5), "12,3\r");
+    // A byte of 128 or more is shown as itself, not passed off as another.
     pty.Send("\xb1\x8d");
-    EXPECT_EQ(ReadAvailable(*channel, 2), "1\r");
+    EXPECT_EQ(ReadAvailable(*channel, 2), "\xb1\x8d");
     channel->Write("-7,0\r", 5);
     EXPECT_EQ(pty.Receive(5), "-7,0\r");
     EXPECT_EQ(channel->ReadByte(10), SerialChannel::kNoByte);
@@ -325,6 +326,17 @@ TEST_F(SerialPort, CarrierLostWhileWaitingIsThePeerGone) {
     EXPECT_EQ(channel->ReadByte(10), SerialChannel::kPeerGone);
 }
 
+TEST_F(SerialPort, RealSerialPortKeepsSevenDataBits) {
+    Pty pty;
+    setenv("KX_COM1", pty.path.c_str(), 1);
+    UseFakeLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);  // a port with modem lines
+    auto channel = SerialOpen(1);
+
+    pty.Send("\xb1\x8d");
+
+    EXPECT_EQ(ReadAvailable(*channel, 2), "1\r");
+}
+
 TEST_F(SerialPort, BadSettingsAndPortsAreRefusedByName) {
     struct Case {
         const char* value;
@@ -395,9 +407,12 @@ TEST_F(SerialPort, TcpListenerAndCallerTalkAndTheListenerTakesOnlyOne) {
     EXPECT_FALSE(calling->HasBaudClock());
     EXPECT_FALSE(listening->HasBaudClock());
     calling->Write("1,\xb2\r", 4);
-    EXPECT_EQ(ReadAvailable(*listening, 4), "1,2\r");
+    EXPECT_EQ(ReadAvailable(*listening, 4), "1,\xb2\r");
     listening->Write("-5\r", 3);
     EXPECT_EQ(ReadAvailable(*calling, 3), "-5\r");
+    // Each side has had its first good line.
+    listening->Trust();
+    calling->Trust();
 
     // Nobody listens any more: a second caller gets no answer.
     Shrink(150);

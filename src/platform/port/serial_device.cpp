@@ -70,7 +70,13 @@ void SetLine(int fd, const std::string& name) {
 
 class DeviceChannel : public FdChannel {
 public:
-    explicit DeviceChannel(int fd) : FdChannel(fd) {}
+    // A pseudo-terminal, which has no modem lines, carries whole bytes: one
+    // of 128 or more then shows as what it is rather than passing for
+    // another (0x8d for a carriage return).
+    explicit DeviceChannel(int fd) : FdChannel(fd) {
+        int bits = 0;
+        sevenBits_ = SerialModemLineReader()(fd, bits);
+    }
 
     void Write(const char* data, size_t length) override {
         const SerialTimeouts& timeouts = SerialPortTimeouts();

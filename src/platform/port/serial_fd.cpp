@@ -7,10 +7,17 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/port/serial_internal.h"
 #include "state/errors.h"
 
 namespace kx {
+
+namespace {
+
+constexpr uint8_t kEscCode = 1;
+
+}  // namespace
 
 SerialTimeouts& SerialPortTimeouts() {
     static SerialTimeouts timeouts;
@@ -57,14 +64,28 @@ LinkWait& SerialOpenWait() {
 void SerialCheckStop() {
     LinkWaitGoesOn(SerialOpenWait(), SerialNowMs());
     PumpEvents();
-    if (QuitRequested()) {
+    if (QuitRequested() || KeyboardHeld(kEscCode)) {
         throw FatalError("stopped while waiting for the other side");
     }
 }
 
 FdChannel::FdChannel(int fd) : fd_(fd) {}
 
-FdChannel::~FdChannel() { close(fd_); }
+FdChannel::~FdChannel() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+void FdChannel::ReplaceDescriptor(int fd) {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = fd;
+    bufferStart_ = bufferEnd_ = 0;
+    gone_ = false;
+    goneReason_.clear();
+}
 
 void FdChannel::MarkGone(const char* reason) {
     if (!gone_) {
@@ -74,8 +95,9 @@ void FdChannel::MarkGone(const char* reason) {
 }
 
 int FdChannel::ReadByte(int timeoutMs) {
+    const int mask = sevenBits_ ? 0x7F : 0xFF;
     if (bufferStart_ < bufferEnd_) {
-        return buffer_[bufferStart_++] & 0x7F;
+        return buffer_[bufferStart_++] & mask;
     }
     if (gone_) {
         return kPeerGone;
@@ -93,7 +115,7 @@ int FdChannel::ReadByte(int timeoutMs) {
     if (n > 0) {
         bufferStart_ = 0;
         bufferEnd_ = static_cast<size_t>(n);
-        return buffer_[bufferStart_++] & 0x7F;
+        return buffer_[bufferStart_++] & mask;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
         return kNoByte;

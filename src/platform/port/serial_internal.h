@@ -22,6 +22,9 @@ struct SerialTimeouts {
     int dsrMs = 1000;
     int dcdMs = 6000;
     int sendStallMs = 6000;  // the driver takes no more bytes
+    // A TCP connection on trial: its first line, or the key proof, must
+    // come within this; a real kx sends its first line at once.
+    int firstLineMs = 3000;
 };
 SerialTimeouts& SerialPortTimeouts();
 
@@ -45,16 +48,16 @@ int64_t SerialNowMs();
 void SerialPause(int ms);
 
 // Called in the waits for the other side at start-up: keeps the window
-// alive and gives up once the person closed it (or pressed Ctrl+C), rather
-// than holding them for the rest of the minute.
+// alive and gives up once the person closed it, pressed Esc or Ctrl+C,
+// rather than holding them for the rest of the minute.
 void SerialCheckStop();
 
 // The wait for the other side at start-up, which SerialCheckStop tells the
 // person about once it lasts.
 LinkWait& SerialOpenWait();
 
-// A byte channel over a descriptor: buffered reads that hand out 7-bit
-// bytes, and writes that count the other side as gone when the driver
+// A byte channel over a descriptor: buffered reads that hand out the bytes
+// as they arrived (7 bits on a real serial port), and writes that count the other side as gone when the driver
 // stops taking bytes. Once the other side is gone, writes are dropped and
 // reads answer kPeerGone, so its going is seen at the next read.
 class FdChannel : public SerialChannel {
@@ -76,9 +79,14 @@ protected:
     bool SendBytes(const char* data, size_t length);
     // From now on the other side counts as gone, for this reason.
     void MarkGone(const char* reason);
+    // Closes the descriptor and takes `fd` (or none, -1) in its place, with
+    // nothing read and the other side not gone.
+    void ReplaceDescriptor(int fd);
 
     int fd_;
     bool gone_ = false;
+    // A serial port's parity bit is no data: only 7 bits reach the game.
+    bool sevenBits_ = false;
 
 private:
     static constexpr size_t kBufferSize = 512;

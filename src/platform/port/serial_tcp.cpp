@@ -8,86 +8,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/port/link_admission.h"
 #include "platform/port/serial_internal.h"
 #include "platform/port/tcp_address.h"
+#include "platform/window/window_status.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 
 namespace kx {
 
 namespace {
-
-constexpr int kConnectRetryMs = 100;
-
-class TcpChannel : public FdChannel {
-public:
-    explicit TcpChannel(int fd) : FdChannel(fd) {}
-
-    void Write(const char* data, size_t length) override { SendBytes(data, length); }
-    bool HasBaudClock() const override { return false; }
-    bool IsNetwork() const override { return true; }
-
-protected:
-    ssize_t RawWrite(const char* data, size_t length) override {
-        // A peer that has gone must not kill us with SIGPIPE.
-        return send(fd_, data, length, MSG_NOSIGNAL);
-    }
-};
-
-struct AddressList {
-    addrinfo* head = nullptr;
-    ~AddressList() {
-        if (head != nullptr) {
-            freeaddrinfo(head);
-        }
-    }
-};
-
-void Resolve(const std::string& host, const std::string& port, bool passive,
-             const std::string& variable, AddressList& list) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
-    const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
-    if (rc != 0) {
-        throw FatalError(variable + ": cannot find " + ShowBytes(host) + ": " + gai_strerror(rc));
-    }
-}
-
-// Lines are short and must leave at once: no waiting to fill a segment.
-std::unique_ptr<SerialChannel> MakeChannel(int fd) {
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return std::make_unique<TcpChannel>(fd);
-}
-
-// One connection attempt, waiting at most waitMs; the socket or -1.
-int TryConnect(const addrinfo& address, int waitMs) {
-    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          address.ai_protocol);
-    if (fd < 0) {
-        return -1;
-    }
-    bool connected = connect(fd, address.ai_addr, address.ai_addrlen) == 0;
-    if (!connected && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        connected = poll(&p, 1, waitMs) == 1 &&
-                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    if (connected && !ConnectedToItself(fd)) {
-        return fd;
-    }
-    close(fd);
-    return -1;
-}
 
 // The address and port of a socket name, without the fields (IPv6 flow
 // and scope) that may differ between the two ends of one connection.
@@ -127,25 +66,227 @@ bool ConnectedToItself(int fd) {
     return SameEndpoint(local, peer);
 }
 
-std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
-                                                 const std::string& port,
-                                                 const std::string& variable) {
-    AddressList list;
-    Resolve(host, port, false, variable, list);
-    // The other side may not be listening yet: keep trying, as a serial
-    // port waits for the other PC to open its end.
-    const int64_t deadline = SerialNowMs() + SerialPortTimeouts().openMs;
+namespace {
+
+constexpr int kConnectRetryMs = 100;
+
+int64_t RealNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct AddressList {
+    addrinfo* head = nullptr;
+    ~AddressList() {
+        if (head != nullptr) {
+            freeaddrinfo(head);
+        }
+    }
+};
+
+// A name lookup the person can stop: the system's resolver may wait long
+// on a network that does not answer, and Ctrl+C or the window's close
+// button must still end the wait. A lookup given up on ends in its thread.
+struct Lookup {
+    std::mutex lock;
+    bool done = false;
+    bool abandoned = false;
+    int result = 0;
+    addrinfo* head = nullptr;
+};
+
+int LookUpName(const std::string& host, const std::string& port, const addrinfo& hints,
+               AddressList& list) {
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, port, hints] {
+        addrinfo* head = nullptr;
+        const int result = getaddrinfo(host.c_str(), port.c_str(), &hints, &head);
+        const std::lock_guard<std::mutex> hold(lookup->lock);
+        if (lookup->abandoned) {
+            if (head != nullptr) {
+                freeaddrinfo(head);
+            }
+        } else {
+            lookup->result = result;
+            lookup->head = head;
+        }
+        lookup->done = true;
+    }).detach();
     while (true) {
-        for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
-            SerialCheckStop();
-            const int64_t left = deadline - SerialNowMs();
-            const int wait = static_cast<int>(left < 0 ? 0 : left > 200 ? 200 : left);
-            const int fd = TryConnect(*a, wait);
-            if (fd >= 0) {
-                return MakeChannel(fd);
+        {
+            const std::lock_guard<std::mutex> hold(lookup->lock);
+            if (lookup->done) {
+                list.head = lookup->head;
+                return lookup->result;
             }
         }
-        const int64_t left = deadline - SerialNowMs();
+        try {
+            SerialCheckStop();
+        } catch (...) {
+            const std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->abandoned = true;
+            throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The addresses of host, looked up afresh. False for a failure that may
+// pass (the name server did not answer): the caller tries again. Any other
+// failure stops the program.
+bool Resolve(const std::string& host, const std::string& port, bool passive,
+             const std::string& variable, AddressList& list) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST | (passive ? AI_PASSIVE : 0);
+    int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
+    if (rc == EAI_NONAME) {
+        hints.ai_flags &= ~AI_NUMERICHOST;
+        rc = LookUpName(host, port, hints, list);
+    }
+    if (rc == EAI_AGAIN) {
+        return false;
+    }
+    if (rc != 0) {
+        throw FatalError(variable + ": cannot find " + ShowBytes(host) + ": " + gai_strerror(rc));
+    }
+    return true;
+}
+
+// Lines are short and must leave at once: no waiting to fill a segment.
+void PrepareConnection(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// One connection attempt, waiting at most waitMs; the socket or -1.
+int TryConnect(const addrinfo& address, int waitMs) {
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          address.ai_protocol);
+    if (fd < 0) {
+        return -1;
+    }
+    bool connected = connect(fd, address.ai_addr, address.ai_addrlen) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = poll(&p, 1, waitMs) == 1 &&
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    if (connected && !ConnectedToItself(fd)) {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+// Everything a side needs to find the other one again within its opening
+// minute, while the connection it has is still on trial.
+struct TcpEnd {
+    std::string variable;  // "KX_COM1", for the messages
+    std::string host;
+    std::string port;
+    bool listening = false;
+    std::vector<int> listeners;
+    std::vector<AllowedNetwork> allowed;  // empty: anyone
+    std::string key;                      // empty: no proof
+    int64_t callDeadlineMs = 0;           // on the port layer's clock
+    int64_t listenDeadlineMs = 0;         // on the system's clock
+
+    TcpEnd() = default;
+    TcpEnd(const TcpEnd&) = delete;
+    TcpEnd& operator=(const TcpEnd&) = delete;
+    ~TcpEnd() { CloseListeners(); }
+    void CloseListeners() {
+        for (const int fd : listeners) {
+            close(fd);
+        }
+        listeners.clear();
+    }
+};
+
+// Said on stderr and in the title: the person sees who tried and why they
+// were turned away.
+void SayDropped(const TcpEnd& end, const std::string& peer, const std::string& why) {
+    const std::string note = end.variable + ": dropped " + peer + ": " + why;
+    std::fprintf(stderr, "kx: %s\n", note.c_str());
+    WindowSetWaitingNote(note);
+}
+
+// Lets in a connection that came from `address`: the address list, then the
+// key. False (the connection closed, the reason said) when it may not be
+// the other side.
+bool Admit(const TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
+    peer = ShowPeer(address);
+    if (end.listening) {
+        if (!end.allowed.empty() && !AddressAllowed(end.allowed, address)) {
+            SayDropped(end, peer, "not in " + end.variable + "_FROM");
+            close(fd);
+            return false;
+        }
+        std::fprintf(stderr, "kx: %s: a call from %s\n", end.variable.c_str(), peer.c_str());
+    }
+    PrepareConnection(fd);
+    if (!end.key.empty()) {
+        const std::string why = ProveKey(fd, end.key, SerialPortTimeouts().firstLineMs);
+        if (!why.empty()) {
+            SayDropped(end, peer, why);
+            close(fd);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waits for the next connection that may be the other side: calls the
+// other side again (looking its name up afresh each time) or takes the
+// next call. "Device timeout" once the opening minute is over.
+int FindOtherSide(const TcpEnd& end, std::string& peer) {
+    while (true) {
+        SerialCheckStop();
+        if (end.listening) {
+            const int64_t left = end.listenDeadlineMs - RealNowMs();
+            if (left <= 0) {
+                throw FatalError("Device timeout");
+            }
+            std::vector<pollfd> polls;
+            for (const int fd : end.listeners) {
+                polls.push_back(pollfd{fd, POLLIN, 0});
+            }
+            if (poll(polls.data(), polls.size(), static_cast<int>(left < 100 ? left : 100)) <= 0) {
+                continue;
+            }
+            for (const pollfd& p : polls) {
+                if ((p.revents & POLLIN) == 0) {
+                    continue;
+                }
+                sockaddr_storage from{};
+                socklen_t size = sizeof from;
+                const int fd =
+                    accept4(p.fd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_CLOEXEC);
+                if (fd >= 0 && Admit(end, fd, reinterpret_cast<const sockaddr*>(&from), peer)) {
+                    return fd;
+                }
+            }
+            continue;
+        }
+        AddressList list;
+        if (Resolve(end.host, end.port, false, end.variable, list)) {
+            for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
+                SerialCheckStop();
+                const int64_t left = end.callDeadlineMs - SerialNowMs();
+                const int wait = static_cast<int>(left < 0 ? 0 : left > 200 ? 200 : left);
+                const int fd = TryConnect(*a, wait);
+                if (fd >= 0 && Admit(end, fd, a->ai_addr, peer)) {
+                    return fd;
+                }
+            }
+        }
+        const int64_t left = end.callDeadlineMs - SerialNowMs();
         if (left <= 0) {
             throw FatalError("Device timeout");
         }
@@ -153,17 +294,92 @@ std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
     }
 }
 
-namespace {
+class TcpChannel : public FdChannel {
+public:
+    TcpChannel(std::unique_ptr<TcpEnd> end, int fd, std::string peer)
+        : FdChannel(fd), end_(std::move(end)), peer_(std::move(peer)), trialSinceMs_(RealNowMs()) {}
 
-// Listening sockets, closed together however the wait ends.
-struct Listeners {
-    std::vector<pollfd> sockets;
-    ~Listeners() {
-        for (const pollfd& p : sockets) {
-            close(p.fd);
+    void Write(const char* data, size_t length) override {
+        if (onTrial_) {
+            sentOnTrial_.append(data, length);
+        }
+        SendBytes(data, length);
+    }
+    bool HasBaudClock() const override { return false; }
+    bool IsNetwork() const override { return true; }
+
+    int ReadByte(int timeoutMs) override {
+        if (!onTrial_) {
+            return FdChannel::ReadByte(timeoutMs);
+        }
+        const int limitMs = SerialPortTimeouts().firstLineMs;
+        const int64_t left = trialSinceMs_ + limitMs - RealNowMs();
+        if (left <= 0) {
+            Drop("it sent no line within " + std::to_string(limitMs) + " ms");
+            return kStartAgain;
+        }
+        const int byte = FdChannel::ReadByte(static_cast<int>(left < timeoutMs ? left : timeoutMs));
+        if (byte == kPeerGone) {
+            Drop(GoneReason() + " before its first line");
+            return kStartAgain;
+        }
+        return byte;
+    }
+
+    bool OnTrial() const override { return onTrial_; }
+
+    void Refuse(const std::string& why, const std::string& received) override {
+        if (received.compare(0, std::strlen(kKeyChallengeWord), kKeyChallengeWord) == 0) {
+            Drop("it asks for a key (KX_LINK_KEY), which this side has not");
+        } else {
+            Drop(why);
         }
     }
+
+    void Trust() override {
+        onTrial_ = false;
+        sentOnTrial_.clear();
+        end_->CloseListeners();
+    }
+
+protected:
+    ssize_t RawWrite(const char* data, size_t length) override {
+        // A peer that has gone must not kill us with SIGPIPE.
+        return send(fd_, data, length, MSG_NOSIGNAL);
+    }
+
+private:
+    // Gives up the connection on trial for the next one, which hears what
+    // this side has sent so far as if it had been there from the start.
+    void Drop(const std::string& why) {
+        SayDropped(*end_, peer_, why);
+        ReplaceDescriptor(-1);
+        const int fd = FindOtherSide(*end_, peer_);
+        LinkWaitEnds(SerialOpenWait());
+        ReplaceDescriptor(fd);
+        trialSinceMs_ = RealNowMs();
+        SendBytes(sentOnTrial_.data(), sentOnTrial_.size());
+    }
+
+    std::unique_ptr<TcpEnd> end_;
+    std::string peer_;
+    int64_t trialSinceMs_;
+    bool onTrial_ = true;
+    std::string sentOnTrial_;
 };
+
+// The settings that say who may be the other side: KX_COMn_FROM and
+// KX_LINK_KEY.
+void ReadAdmission(TcpEnd& end) {
+    const char* from = std::getenv((end.variable + "_FROM").c_str());
+    std::string bad;
+    if (from != nullptr && *from != '\0' && !ParseAllowList(from, end.allowed, bad)) {
+        throw FatalError(end.variable + "_FROM: " + ShowBytes(bad) +
+                         " is no address or network (such as 192.168.1.0/24 or ::1)");
+    }
+    const char* key = std::getenv("KX_LINK_KEY");
+    end.key = key != nullptr ? key : "";
+}
 
 // Tells the person once which settings reach this machine, so that they
 // need not look its addresses up before the other side can call.
@@ -197,16 +413,64 @@ void SayWhereToCall(const std::string& variable, const std::vector<sockaddr_stor
                  list.c_str());
 }
 
+// A listener that more than this machine can reach lets anyone who can
+// reach the port take the other side's place, unless an address list or
+// a key says who may.
+void WarnIfOpenToAll(const TcpEnd& end, const std::vector<sockaddr_storage>& bound) {
+    if (!end.allowed.empty() || !end.key.empty()) {
+        return;
+    }
+    for (const sockaddr_storage& a : bound) {
+        const sockaddr* address = reinterpret_cast<const sockaddr*>(&a);
+        if (IsEveryAddress(address) || !IsLoopback(address)) {
+            std::fprintf(stderr,
+                         "kx: warning: %s listens on %s: anyone who can reach port %s can take "
+                         "the other side's place (%s_FROM or KX_LINK_KEY says who may)\n",
+                         end.variable.c_str(),
+                         IsEveryAddress(address) ? "every address" : "an address others can reach",
+                         end.port.c_str(), end.variable.c_str());
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
+                                                 const std::string& port,
+                                                 const std::string& variable) {
+    auto end = std::make_unique<TcpEnd>();
+    end->variable = variable;
+    end->host = host;
+    end->port = port;
+    ReadAdmission(*end);
+    // The other side may not be listening yet: keep trying, as a serial
+    // port waits for the other PC to open its end.
+    end->callDeadlineMs = SerialNowMs() + SerialPortTimeouts().openMs;
+    std::string peer;
+    const int fd = FindOtherSide(*end, peer);
+    return std::make_unique<TcpChannel>(std::move(end), fd, peer);
+}
 
 std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
                                                 const std::string& port,
                                                 const std::string& variable) {
+    auto end = std::make_unique<TcpEnd>();
+    end->variable = variable;
+    end->host = address;
+    end->port = port;
+    end->listening = true;
+    ReadAdmission(*end);
     AddressList list;
-    Resolve(address, port, true, variable, list);
+    const int64_t lookupDeadline = SerialNowMs() + SerialPortTimeouts().openMs;
+    while (!Resolve(address, port, true, variable, list)) {
+        if (SerialNowMs() >= lookupDeadline) {
+            throw FatalError("Device timeout");
+        }
+        SerialPause(kConnectRetryMs);
+    }
     // A name may stand for several addresses (localhost: ::1 and 127.0.0.1):
     // listen on each, so that a call to any of them is heard.
-    Listeners listeners;
     std::vector<sockaddr_storage> bound;
     std::string reason;
     for (const addrinfo* a = list.head; a != nullptr; a = a->ai_next) {
@@ -223,46 +487,30 @@ std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
             // [::] hears IPv4 calls too, whatever the system's default.
             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         }
-        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 4) != 0) {
             reason = std::strerror(errno);
             close(fd);
             continue;
         }
-        listeners.sockets.push_back(pollfd{fd, POLLIN, 0});
+        end->listeners.push_back(fd);
         sockaddr_storage name{};
         std::memcpy(&name, a->ai_addr, a->ai_addrlen);
         bound.push_back(name);
     }
-    if (listeners.sockets.empty()) {
+    if (end->listeners.empty()) {
         const bool ipv6 = address.find(':') != std::string::npos;
         throw FatalError(variable + ": cannot listen on " +
                          ShowBytes((ipv6 ? "[" + address + "]" : address) + ":" + port) + ": " +
                          reason);
     }
     SayWhereToCall(variable, bound, port);
-    int peer = -1;
-    // The wait is counted in the slices the system waited, so that it runs
-    // on the system's clock whatever clock the port layer is given.
-    int64_t left = SerialPortTimeouts().openMs;
-    while (peer < 0) {
-        SerialCheckStop();
-        if (left <= 0) {
-            throw FatalError("Device timeout");
-        }
-        const int slice = static_cast<int>(left < 100 ? left : 100);
-        if (poll(listeners.sockets.data(), listeners.sockets.size(), slice) > 0) {
-            for (const pollfd& p : listeners.sockets) {
-                if (peer < 0 && (p.revents & POLLIN) != 0) {
-                    peer = accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
-                }
-            }
-        } else {
-            left -= slice;
-        }
-    }
-    // Exactly one peer: nobody else may join the match later (the
-    // listeners close on the way out).
-    return MakeChannel(peer);
+    WarnIfOpenToAll(*end, bound);
+    end->listenDeadlineMs = RealNowMs() + SerialPortTimeouts().openMs;
+    std::string peer;
+    const int fd = FindOtherSide(*end, peer);
+    // Exactly one other side: once its first line has come, the listeners
+    // close and nobody else may join the match.
+    return std::make_unique<TcpChannel>(std::move(end), fd, peer);
 }
 
 }  // namespace kx

@@ -29,7 +29,9 @@ struct RecordingChannel : SerialChannel {
     void Write(const char* data, size_t length) override { inner->Write(data, length); }
     int ReadByte(int timeoutMs) override {
         const int byte = inner->ReadByte(timeoutMs);
-        if (RecorderOn()) {
+        // A caller on trial is no part of the match until its first good
+        // line: what it sends, and the restart after it, are not recorded.
+        if (RecorderOn() && !inner->OnTrial() && byte != kStartAgain) {
             RecorderLinkRead(byte);
         }
         return byte;
@@ -37,6 +39,11 @@ struct RecordingChannel : SerialChannel {
     std::string GoneReason() const override { return inner->GoneReason(); }
     bool HasBaudClock() const override { return inner->HasBaudClock(); }
     bool IsNetwork() const override { return inner->IsNetwork(); }
+    bool OnTrial() const override { return inner->OnTrial(); }
+    void Refuse(const std::string& why, const std::string& received) override {
+        inner->Refuse(why, received);
+    }
+    void Trust() override { inner->Trust(); }
     std::unique_ptr<SerialChannel> inner;
 };
 

@@ -28,14 +28,17 @@ std::string displayError;
 volatile std::sig_atomic_t quitRequested = 0;
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
+struct sigaction previousHup {};
 bool handlersInstalled = false;
 
 const auto clockStart = std::chrono::steady_clock::now();
 
 void OnStopSignal(int) { quitRequested = 1; }
 
-// Ctrl+C or a kill ends the match as closing the window does. The handler
-// is one-shot, so a second signal stops a program that no longer listens.
+// Ctrl+C, a kill or a hang-up (the terminal closed, the SSH connection
+// lost) ends the match as closing the window does, scores written. The
+// handler is one-shot, so a second signal stops a program that no longer
+// listens.
 void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -43,6 +46,11 @@ void InstallStopSignals() {
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, &previousInt);
     sigaction(SIGTERM, &action, &previousTerm);
+    // A program started with nohup asked to outlive its terminal.
+    sigaction(SIGHUP, nullptr, &previousHup);
+    if (previousHup.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
     handlersInstalled = true;
 }
 
@@ -50,6 +58,7 @@ void RestoreStopSignals() {
     if (handlersInstalled) {
         sigaction(SIGINT, &previousInt, nullptr);
         sigaction(SIGTERM, &previousTerm, nullptr);
+        sigaction(SIGHUP, &previousHup, nullptr);
         handlersInstalled = false;
     }
 }
