@@ -3,7 +3,8 @@
 # listening and SLAVE calling, five fighters each. Both must end on their
 # own clocks and write five scores. Then the SLAVE is killed mid-match: the
 # MASTER must notice at once, end the match, write its scores, say why in
-# one line and exit 0.
+# one line and exit 0. Last, a hang-up signal (a closed terminal, a lost SSH
+# connection) ends a side's match as SIGTERM does, with its scores written.
 #
 # usage: link_tcp.sh <path-to-kx> <path-to-kx-demo-data>
 set -u
@@ -36,6 +37,20 @@ kill -KILL "$SLAVE_PID"
 wait "$SLAVE_PID" 2>/dev/null
 wait_for "$MASTER_PID" "the MASTER whose SLAVE was killed"
 check_note "$WORK/master" "the other side ended the match"
+check_scores "$WORK/master"
+
+# 3. SIGHUP to the SLAVE two seconds into a 40-second match.
+rm -rf "$WORK/master" "$WORK/slave"
+make_side "$WORK/master" KX-MASTER.DAT 40
+make_side "$WORK/slave" KX-SLAVE.DAT 40
+start_master "$WORK/master" 20
+start "$WORK/slave" "tcp:127.0.0.1:$PORT" 20
+SLAVE_PID=$STARTED
+sleep 2
+kill -HUP "$SLAVE_PID"
+wait_for "$SLAVE_PID" "the SLAVE given SIGHUP"
+wait_for "$MASTER_PID" "the MASTER whose SLAVE was given SIGHUP"
+check_scores "$WORK/slave"
 check_scores "$WORK/master"
 
 echo "link_tcp: passed"
