@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,11 +279,14 @@ TEST_F(TcpCall, ListenerSaysOnceWhereToCall) {
         ExpectCall("tcp-listen:[::1]:" + p, "tcp:[::1]:" + p);
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    std::string want = "kx: KX_COM1 listens; the other side can call tcp:127.0.0.1:" + p + "\n";
+    // Then the caller is named by its address.
+    std::string want = "kx: KX_COM1 listens; the other side can call tcp:127\\.0\\.0\\.1:" + p +
+                       "\nkx: KX_COM1: a call from 127\\.0\\.0\\.1:[0-9]+\n";
     if (ipv6) {
-        want += "kx: KX_COM1 listens; the other side can call tcp:[::1]:" + p + "\n";
+        want += "kx: KX_COM1 listens; the other side can call tcp:\\[::1\\]:" + p +
+                "\nkx: KX_COM1: a call from \\[::1\\]:[0-9]+\n";
     }
-    EXPECT_EQ(said, want);
+    EXPECT_TRUE(std::regex_match(said, std::regex(want))) << said;
 }
 
 }  // namespace
