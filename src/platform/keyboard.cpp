@@ -15,6 +15,7 @@ constexpr int kHighestCode = 127;
 std::deque<KeyEvent> keyEvents;
 std::deque<char> typedChars;
 std::array<bool, kHighestCode + 1> held{};
+std::array<bool, kHighestCode + 1> wentDown{};
 bool capturing = false;
 
 }  // namespace
@@ -48,7 +49,14 @@ bool KeyboardReadTypedChar(char& ch) {
     return true;
 }
 
-bool KeyboardHeld(uint8_t code) { return code <= kHighestCode && held[code]; }
+bool KeyboardTakePress(uint8_t code) {
+    if (code > kHighestCode) {
+        return false;
+    }
+    const bool pressed = held[code] || wentDown[code];
+    wentDown[code] = false;
+    return pressed;
+}
 
 void KeyboardDeliver(uint8_t code, bool down) {
     if (code == 0 || code > kHighestCode) {
@@ -60,6 +68,7 @@ void KeyboardDeliver(uint8_t code, bool down) {
     // Held keys are followed even while not capturing, so that a focus loss
     // can still release what the person is holding.
     held[code] = down;
+    wentDown[code] = wentDown[code] || down;
     if (capturing) {
         keyEvents.push_back(KeyEvent{code, down});
     }
@@ -85,6 +94,7 @@ void ResetKeyboard() {
     keyEvents.clear();
     typedChars.clear();
     held.fill(false);
+    wentDown.fill(false);
     capturing = false;
 }
 

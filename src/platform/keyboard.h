@@ -25,9 +25,10 @@ bool KeyboardPollEvent(KeyEvent& event);
 // Takes the next typed character; false when the queue is empty.
 bool KeyboardReadTypedChar(char& ch);
 
-// Whether the key is held now, captured or not: the waits before the
-// game reads keys (the other side of the link) still let Esc end them.
-bool KeyboardHeld(uint8_t code);
+// Whether the key is held now or went down since the last time this was
+// asked, captured or not: the waits outside the game's own reading of keys
+// (for the other side of the link) still let a quick tap of Esc end them.
+bool KeyboardTakePress(uint8_t code);
 
 // Used by the backends to deliver events.
 void KeyboardDeliver(uint8_t code, bool down);

@@ -13,6 +13,10 @@ set -u
 NAME=link_strangers
 source "$(dirname "$0")/lib/link.bash"
 STRANGER=$(realpath "$(dirname "$0")/lib/link_stranger.py")
+# The system's own Python, which ./test installs: a version manager's shim
+# in front of it can take seconds to start.
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
 OLD=$'3\r\n-1\r\n0\r\n'
 
 # stranger_first CASE KIND WHY [KEY] [FROM] [SOURCE]: both listeners face
@@ -35,7 +39,7 @@ stranger_first() {
     done
     local strangers=()
     for role in master slave; do
-        python3 "$STRANGER" "${port[$role]}" "$kind" $source 2>"$WORK/$case/$role-stranger.err" &
+        "$PYTHON" "$STRANGER" "${port[$role]}" "$kind" $source 2>"$WORK/$case/$role-stranger.err" &
         strangers+=("$!")
     done
     for pid in "${strangers[@]}"; do

@@ -64,7 +64,7 @@ LinkWait& SerialOpenWait() {
 void SerialCheckStop() {
     LinkWaitGoesOn(SerialOpenWait(), SerialNowMs());
     PumpEvents();
-    if (QuitRequested() || KeyboardHeld(kEscCode)) {
+    if (QuitRequested() || KeyboardTakePress(kEscCode)) {
         throw FatalError("stopped while waiting for the other side");
     }
 }
