@@ -56,7 +56,7 @@ SerialChannel& Channel(GameState& game) {
 // Esc, which ends the match during any wait for the other side as the
 // window's close button does. Until a connection on trial has sent its
 // first good line no match has been played: a stop then writes no scores.
-void LookAround(GameState& game, const SerialChannel& channel, bool stalled) {
+void LookAround(GameState& game, const SerialChannel& channel) {
     PumpEvents();
     if (channel.OnTrial()) {
         if (QuitRequested() || KeyDown(game, scan::kEsc) != 0) {
@@ -65,7 +65,9 @@ void LookAround(GameState& game, const SerialChannel& channel, bool stalled) {
         return;
     }
     TestMatchTimer(game);
-    if (stalled && KeyDown(game, scan::kEsc) != 0) {
+    // A look comes only once the read has waited (50 ms without a byte, or
+    // a line still unfinished after 50 ms), never in a quick exchange.
+    if (KeyDown(game, scan::kEsc) != 0) {
         game.endingMatch = true;
         throw MatchOver{};
     }
@@ -164,7 +166,7 @@ void ReceiveLines(GameState& game, int64_t lines) {
         const int64_t now = ClockMilliseconds();
         if (byte == SerialChannel::kNoByte || now - lookedAt >= kLookEveryMs) {
             lookedAt = now;
-            LookAround(game, channel, byte == SerialChannel::kNoByte);
+            LookAround(game, channel);
         }
         LinkWaitGoesOn(wait, now);
         if (byte == SerialChannel::kNoByte) {

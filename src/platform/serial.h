@@ -60,8 +60,9 @@ struct SerialChannel {
 // Opens COM1..COM4 as the environment names them (KX_COM<n>), or
 // /dev/ttyS<n-1>. KX_COM<n> holds a device path, tcp:HOST:PORT (calls the
 // other side, retrying for a minute) or tcp-listen:ADDRESS:PORT (waits a
-// minute for the one other side to call). Throws FatalError on failure:
-// "Device timeout" when the other side does not come.
+// minute for the other side to call); a TCP channel comes back on trial.
+// Throws FatalError on failure: "Device timeout" when the other side does
+// not come.
 std::unique_ptr<SerialChannel> SerialOpen(int comPort);
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "link/serial_link.h"
@@ -58,6 +59,37 @@ TEST(LinkWaitNote, ALongWaitInTheExchangeIsToldOnceAndForgottenOnceAnswered) {
     EXPECT_EQ(noteAtTwoSeconds, "waiting for the other side on COM1 (tcp:192.168.1.10:7777)");
     EXPECT_EQ(afterAnswer, "");
     EXPECT_EQ(WindowWaitingNote(), "");
+}
+
+// One byte every third of a second: the wait counts from the last complete
+// line, not the last byte, so such a peer is named as waited for too.
+struct DribblingPeer : test::ScriptedPeer {
+    int reads = 0;
+    int ReadByte(int timeoutMs) override {
+        MemAdvanceTicks(1);
+        if (++reads % 6 != 0) {
+            return kNoByte;
+        }
+        return ScriptedPeer::ReadByte(timeoutMs);
+    }
+};
+
+TEST(LinkWaitNote, APeerDribblingBytesIsNamedAsWaitedFor) {
+    auto game = test::NewGame(2);
+    game->linked = 1;
+    game->playerOne = 2;
+    game->playerTwo = 1;
+    auto owned = std::make_unique<DribblingPeer>();
+    owned->incoming = "5,6,0,0,0,50\r";
+    owned->name = "COM1 (tcp:192.168.1.10:7777)";
+    game->linkChannel = std::move(owned);
+    testing::internal::CaptureStderr();
+
+    LinkExchangeSlave(*game);
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kx: waiting for the other side on COM1 (tcp:192.168.1.10:7777)\n");
+    EXPECT_EQ(game->players[1].x, 5);
 }
 
 // The port layer's clock, moved only by its own pauses; after two seconds
