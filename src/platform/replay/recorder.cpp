@@ -287,7 +287,13 @@ void RecorderLinkRead(int byte) {
         return;
     }
     MatchPointInput(rec.point, true);
-    const uint8_t stored = byte < 0 ? kLinkByteGone : static_cast<uint8_t>(byte & 0x7F);
+    // A byte of 128 or more is kept as it came: it ends the match as a
+    // corrupted line, and must do so in the playback too. Only 0x80 itself
+    // stands for the other side gone; as a byte it is kept as 0xFF, which
+    // ends the match the same way.
+    const uint8_t stored = byte < 0                ? kLinkByteGone
+                           : byte == kLinkByteGone ? uint8_t{0xFF}
+                                                   : static_cast<uint8_t>(byte);
     rec.otherSideGone = rec.otherSideGone || byte < 0;
     ReplayRecord& run = rec.linkRun;
     const bool follows = !run.bytes.empty() && run.at.frame == rec.point.at.frame &&

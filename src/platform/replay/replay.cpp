@@ -1,5 +1,8 @@
 #include "platform/replay.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/files.h"
 #include "platform/replay/playback.h"
 #include "platform/replay/recorder.h"
@@ -29,11 +32,21 @@ struct RecordingChannel : SerialChannel {
     void Write(const char* data, size_t length) override { inner->Write(data, length); }
     int ReadByte(int timeoutMs) override {
         const int byte = inner->ReadByte(timeoutMs);
-        // A caller on trial is no part of the match until its first good
-        // line: what it sends, and the restart after it, are not recorded.
-        if (RecorderOn() && !inner->OnTrial() && byte != kStartAgain) {
-            RecorderLinkRead(byte);
+        if (!RecorderOn()) {
+            return byte;
         }
+        // A caller on trial is no part of the match until its first good
+        // line: strangers dropped before it leave nothing in the replay, and
+        // the good line is noted once it is trusted, as if it had come first.
+        if (inner->OnTrial()) {
+            if (byte == kStartAgain) {
+                onTrial.clear();
+            } else if (byte >= 0) {
+                onTrial.push_back(byte);
+            }
+            return byte;
+        }
+        RecorderLinkRead(byte);
         return byte;
     }
     std::string GoneReason() const override { return inner->GoneReason(); }
@@ -41,10 +54,20 @@ struct RecordingChannel : SerialChannel {
     bool IsNetwork() const override { return inner->IsNetwork(); }
     bool OnTrial() const override { return inner->OnTrial(); }
     void Refuse(const std::string& why, const std::string& received) override {
+        onTrial.clear();
         inner->Refuse(why, received);
     }
-    void Trust() override { inner->Trust(); }
+    void Trust() override {
+        inner->Trust();
+        if (RecorderOn()) {
+            for (const int byte : onTrial) {
+                RecorderLinkRead(byte);
+            }
+        }
+        onTrial.clear();
+    }
     std::unique_ptr<SerialChannel> inner;
+    std::vector<int> onTrial;  // what the connection on trial sent since its last restart
 };
 
 }  // namespace
