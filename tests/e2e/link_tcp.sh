@@ -31,7 +31,7 @@ make_side "$WORK/slave" KX-SLAVE.DAT 40
 start_master "$WORK/master" 20
 start "$WORK/slave" "tcp:127.0.0.1:$PORT" none
 SLAVE_PID=$STARTED
-sleep 2
+wait_call "$WORK/master"
 kill -0 "$SLAVE_PID" 2>/dev/null || fail "the SLAVE stopped early: $(cat "$WORK/slave/err")"
 kill -KILL "$SLAVE_PID"
 wait "$SLAVE_PID" 2>/dev/null
@@ -46,7 +46,7 @@ make_side "$WORK/slave" KX-SLAVE.DAT 40
 start_master "$WORK/master" 20
 start "$WORK/slave" "tcp:127.0.0.1:$PORT" 20
 SLAVE_PID=$STARTED
-sleep 2
+wait_call "$WORK/master"
 kill -HUP "$SLAVE_PID"
 wait_for "$SLAVE_PID" "the SLAVE given SIGHUP"
 wait_for "$MASTER_PID" "the MASTER whose SLAVE was given SIGHUP"

@@ -33,17 +33,38 @@ bool handlersInstalled = false;
 
 const auto clockStart = std::chrono::steady_clock::now();
 
-void OnStopSignal(int) { quitRequested = 1; }
+// When the first stop signal came, in seconds of the monotonic clock.
+volatile std::sig_atomic_t firstStopSecond = 0;
+
+// Signals often come in a burst: a closed terminal hangs up the whole
+// group and the shell sends its jobs one more, `timeout` passes its own on
+// to the program and again to the group. Those all mean one stop. A
+// signal that comes after this long means the program no longer listens.
+constexpr long kStopBurstSeconds = 2;
+
+void OnStopSignal(int signal) {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long second = static_cast<long>(now.tv_sec) + 1;  // never 0
+    quitRequested = 1;
+    if (firstStopSecond == 0) {
+        firstStopSecond = static_cast<std::sig_atomic_t>(second);
+        return;
+    }
+    if (second - firstStopSecond >= kStopBurstSeconds) {
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+}
 
 // Ctrl+C, a kill or a hang-up (the terminal closed, the SSH connection
-// lost) ends the match as closing the window does, scores written. The
-// handler is one-shot, so a second signal stops a program that no longer
-// listens.
+// lost) ends the match as closing the window does, scores written. Asked
+// again a while later, the program stops at once.
 void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, &previousInt);
     sigaction(SIGTERM, &action, &previousTerm);
     // A program started with nohup asked to outlive its terminal.

@@ -63,6 +63,19 @@ start_master() {
     fail "found no free port to listen on: $(cat "$dir/err")"
 }
 
+# wait_call MASTER_DIR: waits until the MASTER in MASTER_DIR has taken a
+# call, then two seconds more, so that both sides are in the match however
+# slowly a loaded machine started them.
+wait_call() {
+    local _
+    for _ in $(seq 1 300); do
+        grep -q "a call from" "$1/err" && break
+        sleep 0.1
+    done
+    grep -q "a call from" "$1/err" || fail "the MASTER took no call: $(cat "$1/err")"
+    sleep 2
+}
+
 # check_scores DIR [COUNT]: DIR/KX2.DAT holds COUNT (the demo's 5 unless
 # told) score lines.
 check_scores() {
