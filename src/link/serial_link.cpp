@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/port/link_wait.h"
 #include "platform/port/trail_setting.h"
+#include "platform/replay.h"
 #include "platform/serial.h"
 #include "platform/window/window_status.h"
 #include "sim/firing.h"
@@ -160,6 +161,7 @@ void ReceiveLines(GameState& game, int64_t lines) {
     }
     SerialChannel& channel = Channel(game);
     LinkWait wait{channel.name};
+    bool stoodStill = false;  // the game was told to stand waiting
     int64_t lookedAt = ClockMilliseconds();
     while (game.linkTrail.linesIn < lines) {
         const int byte = channel.ReadByte(kLookEveryMs);
@@ -181,15 +183,22 @@ void ReceiveLines(GameState& game, int64_t lines) {
             LinkWaitEnds(wait);
             OtherSideEnded(game, channel);
         }
-        if (byte == kCarriageReturn && wait.told) {
-            // Taps made while the game stood still waiting must not act
-            // once it runs on.
-            ForgetKeyTaps(game);
+        if (byte != kCarriageReturn) {
+            TakeByte(game, byte);
+            continue;
         }
-        if (byte == kCarriageReturn) {
-            LinkWaitEnds(wait);
-        }
+        stoodStill = stoodStill || wait.told;
+        LinkWaitEnds(wait);
+        const int64_t linesBefore = game.linkTrail.linesIn;
         TakeByte(game, byte);
+        // Taps made while the game stood still waiting must not act once
+        // it runs on; a line refused from a stranger does not end the wait.
+        if (game.linkTrail.linesIn != linesBefore) {
+            if (ReplayTapsForgotten(stoodStill)) {
+                ForgetKeyTaps(game);
+            }
+            stoodStill = false;
+        }
     }
 }
 
@@ -292,6 +301,8 @@ void Exchange(GameState& game) {
     const bool master = game.master == 1;
     const int64_t perFrame = LinesPerFrame(game);
     const int64_t n = t.frame;
+    // Chosen by the clock, so a replay keeps the recorded choice.
+    t.trail = ReplayLinkTrail(t.trail);
     const int k = t.trail;
     const int64_t startUs = ClockMicroseconds();
     const int64_t dueUs = game.linkFrameStartUs + kTickMicroseconds;

@@ -53,6 +53,13 @@ void ReplayNoteWait();
 // devices say. In playback the answer comes from the replay.
 bool ReplayQuitTest(bool quit);
 bool ReplayTimerTest(bool expired);
+// What the link decided by the clock, which a playback running at another
+// pace would decide otherwise: the trail it keeps in this frame, and
+// whether the taps made while it stood still waiting are forgotten once
+// the line it waited for has come. Noted, or in playback the recorded
+// decision.
+int ReplayLinkTrail(int trail);
+bool ReplayTapsForgotten(bool forget);
 // A file read whole: noted with its hash, or in playback checked (KX.DAT
 // comes from the replay itself). Throws FatalError on a changed file.
 bool ReplayServesFile(const std::string& path, std::string& bytes);

@@ -378,7 +378,7 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
         {"empty", [](std::string& b) { b.clear(); }, "not a kx replay"},
         {"foreign", [](std::string& b) { b = "{MAXPLAYERS=07}\r\n"; }, "not a kx replay"},
         {"cut in the header", [](std::string& b) { b.resize(40); }, "truncated replay (it ends inside its header)"},
-        {"newer version", [](std::string& b) { b[8] = 2; }, "replay format version 2; this kx reads version 1"},
+        {"newer version", [](std::string& b) { b[8] = 3; }, "replay format version 3; this kx reads versions 1 to 2"},
         {"header changed", [](std::string& b) { b[36] ^= 1; }, "damaged replay (its header"},
         {"cut in the data list", [](std::string& b) { b.resize(kReplayHeaderBytes + 30); },
          "truncated replay (it ends inside its list of data files)"},

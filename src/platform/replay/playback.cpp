@@ -27,10 +27,15 @@ struct Playback {
     std::vector<const ReplayRecord*> keys;
     std::vector<LinkByte> link;
     std::vector<const ReplayRecord*> checks;
+    std::vector<const ReplayRecord*> trails;
+    std::vector<const ReplayRecord*> forgotten;
     const ReplayRecord* end = nullptr;
     size_t nextKey = 0;
     size_t nextLink = 0;
     size_t nextCheck = 0;
+    size_t nextTrail = 0;
+    size_t nextForgotten = 0;
+    int trail = 0;
     MatchPoint point;
     bool stop = false;
     PlaybackReport report;
@@ -91,6 +96,12 @@ void PlaybackStart(Replay replay) {
                     play.end = &r;
                 }
                 break;
+            case ReplayRecordKind::kTrail:
+                play.trails.push_back(&r);
+                break;
+            case ReplayRecordKind::kTapsForgotten:
+                play.forgotten.push_back(&r);
+                break;
         }
     }
 }
@@ -136,10 +147,20 @@ bool PlaybackNextKey(KeyEvent& event) {
     return found;
 }
 
-int PlaybackLinkRead() {
+int PlaybackLinkRead(bool poll) {
     if (LinkAtEnd()) {
         MatchPointWait(play.point);
         return SerialChannel::kNoByte;
+    }
+    if (poll) {
+        ReplayPoint next = play.point.at;
+        ++next.step;
+        next.test = 0;
+        if (play.nextLink >= play.link.size() || !AtOrPast(next, play.link[play.nextLink].at)) {
+            // It had not arrived yet when the recorded side looked.
+            MatchPointWait(play.point);
+            return SerialChannel::kNoByte;
+        }
     }
     if (play.nextLink >= play.link.size()) {
         // The game reads more than the other side sent while recording.
@@ -151,6 +172,25 @@ int PlaybackLinkRead() {
     MatchPointInput(play.point, true);
     const LinkByte& b = play.link[play.nextLink++];
     return b.value == kLinkByteGone ? SerialChannel::kPeerGone : b.value;
+}
+
+int PlaybackLinkTrail() {
+    while (play.nextTrail < play.trails.size() && play.trails[play.nextTrail]->at.frame <= play.point.at.frame) {
+        play.trail = static_cast<int>(play.trails[play.nextTrail++]->value);
+    }
+    return play.trail;
+}
+
+bool PlaybackTapsForgotten() {
+    const size_t read = play.nextLink;
+    while (play.nextForgotten < play.forgotten.size() && play.forgotten[play.nextForgotten]->value < read) {
+        ++play.nextForgotten;
+    }
+    if (play.nextForgotten < play.forgotten.size() && play.forgotten[play.nextForgotten]->value == read) {
+        ++play.nextForgotten;
+        return true;
+    }
+    return false;
 }
 
 void PlaybackWait() { MatchPointWait(play.point); }

@@ -18,7 +18,11 @@ void PlaybackReset();
 uint64_t PlaybackSeed();
 void PlaybackFrameStarts();
 bool PlaybackNextKey(KeyEvent& event);
-int PlaybackLinkRead();
+// poll: a read that does not wait, which finds only what had arrived by
+// this point of the match when it was recorded.
+int PlaybackLinkRead(bool poll);
+int PlaybackLinkTrail();
+bool PlaybackTapsForgotten();
 void PlaybackWait();
 bool PlaybackQuitTest();
 void PlaybackStop();

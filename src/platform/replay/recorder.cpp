@@ -45,6 +45,8 @@ struct Recorder {
     uint32_t framesAtFlush = 0;
     // The link bytes read at consecutive steps, written as one record.
     ReplayRecord linkRun;
+    uint32_t linkBytes = 0;  // read in the match so far
+    int trail = 0;           // the link's trail as last recorded
     bool ending = false;  // an end record was written
     bool otherSideGone = false;
 };
@@ -287,6 +289,7 @@ void RecorderLinkRead(int byte) {
         return;
     }
     MatchPointInput(rec.point, true);
+    ++rec.linkBytes;
     // A byte of 128 or more is kept as it came: it ends the match as a
     // corrupted line, and must do so in the playback too. Only 0x80 itself
     // stands for the other side gone; as a byte it is kept as 0xFF, which
@@ -310,6 +313,29 @@ void RecorderWait() {
     if (rec.point.at.frame != 0) {
         MatchPointWait(rec.point);
     }
+}
+
+void RecorderLinkTrail(int trail) {
+    if (rec.point.at.frame == 0 || trail == rec.trail) {
+        return;
+    }
+    rec.trail = trail;
+    ReplayRecord record;
+    record.kind = ReplayRecordKind::kTrail;
+    record.at = rec.point.at;
+    record.value = static_cast<uint32_t>(trail);
+    Append(record);
+}
+
+void RecorderTapsForgotten() {
+    if (rec.point.at.frame == 0) {
+        return;
+    }
+    ReplayRecord record;
+    record.kind = ReplayRecordKind::kTapsForgotten;
+    record.at = rec.point.at;
+    record.value = rec.linkBytes;
+    Append(record);
 }
 
 static void RecordEnd(ReplayEnding ending) {

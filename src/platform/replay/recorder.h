@@ -19,6 +19,10 @@ void RecorderFrameStarts();
 void RecorderKeyPoll(const KeyEvent* event);
 void RecorderLinkRead(int byte);
 void RecorderWait();
+// The link keeps this trail in the current frame.
+void RecorderLinkTrail(int trail);
+// The link forgot the taps made while it waited, on the byte just read.
+void RecorderTapsForgotten();
 void RecorderQuitTest(bool quit);
 void RecorderTimerTest(bool expired);
 // KX2.DAT is being written with these scores: the replay is finished.

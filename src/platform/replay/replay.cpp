@@ -18,7 +18,7 @@ namespace {
 struct PlaybackChannel : SerialChannel {
     PlaybackChannel() { name = "the replay"; }
     void Write(const char*, size_t) override {}
-    int ReadByte(int) override { return PlaybackLinkRead(); }
+    int ReadByte(int timeoutMs) override { return PlaybackLinkRead(timeoutMs == 0); }
     std::string GoneReason() const override { return "it hung up"; }
     // Played back as fast as the game's clock allows.
     bool HasBaudClock() const override { return false; }
@@ -152,6 +152,26 @@ bool ReplayTimerTest(bool expired) {
         RecorderTimerTest(expired);
     }
     return expired;
+}
+
+int ReplayLinkTrail(int trail) {
+    if (PlaybackOn()) {
+        return PlaybackLinkTrail();
+    }
+    if (RecorderOn()) {
+        RecorderLinkTrail(trail);
+    }
+    return trail;
+}
+
+bool ReplayTapsForgotten(bool forget) {
+    if (PlaybackOn()) {
+        return PlaybackTapsForgotten();
+    }
+    if (RecorderOn() && forget) {
+        RecorderTapsForgotten();
+    }
+    return forget;
 }
 
 bool ReplayServesFile(const std::string& path, std::string& bytes) {

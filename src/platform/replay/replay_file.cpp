@@ -107,9 +107,9 @@ ReplayHeader ParseHeader(const std::string& bytes, const std::string& name) {
     Reader in{bytes, sizeof kMagic, kReplayHeaderBytes};
     ReplayHeader header;
     header.version = in.U16();
-    if (header.version != kReplayFormatVersion) {
-        Refuse(name, "replay format version " + std::to_string(header.version) + "; this kx reads version " +
-                         std::to_string(kReplayFormatVersion));
+    if (header.version < kReplayOldestVersion || header.version > kReplayFormatVersion) {
+        Refuse(name, "replay format version " + std::to_string(header.version) + "; this kx reads versions " +
+                         std::to_string(kReplayOldestVersion) + " to " + std::to_string(kReplayFormatVersion));
     }
     const uint16_t headerBytes = in.U16();
     if (headerBytes != kReplayHeaderBytes ||
@@ -142,7 +142,7 @@ ReplayHeader ParseHeader(const std::string& bytes, const std::string& name) {
 ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
     ReplayRecord r;
     const uint8_t kind = in.U8();
-    if (kind < 1 || kind > 4) {
+    if (kind < 1 || kind > 6) {
         throw Short{};
     }
     r.kind = static_cast<ReplayRecordKind>(kind);
@@ -175,6 +175,10 @@ ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
             r.ending = static_cast<ReplayEnding>(ending);
             break;
         }
+        case ReplayRecordKind::kTrail:
+        case ReplayRecordKind::kTapsForgotten:
+            r.value = in.Varint();
+            break;
     }
     return r;
 }
@@ -273,6 +277,10 @@ void AppendReplayRecord(std::string& payload, const ReplayRecord& record, uint32
             PutVarint(payload, record.at.step);
             PutVarint(payload, record.at.test);
             PutU8(payload, static_cast<uint8_t>(record.ending));
+            break;
+        case ReplayRecordKind::kTrail:
+        case ReplayRecordKind::kTapsForgotten:
+            PutVarint(payload, record.value);
             break;
     }
 }

@@ -11,7 +11,10 @@
 
 namespace kx {
 
-constexpr uint16_t kReplayFormatVersion = 1;
+// Version 2 added the link's trail and forgotten taps; version 1 files,
+// which have neither, are still read.
+constexpr uint16_t kReplayFormatVersion = 2;
+constexpr uint16_t kReplayOldestVersion = 1;
 constexpr size_t kReplayHeaderBytes = 96;
 constexpr size_t kReplayMaxScores = 11;
 // The game's pace: the PC clock's 1193182 / 65536 ticks a second.
@@ -62,7 +65,14 @@ struct ReplayPoint {
 
 bool operator<(const ReplayPoint& a, const ReplayPoint& b);
 
-enum class ReplayRecordKind : uint8_t { kKey = 1, kLink = 2, kCheck = 3, kEnd = 4 };
+enum class ReplayRecordKind : uint8_t {
+    kKey = 1,
+    kLink = 2,
+    kCheck = 3,
+    kEnd = 4,
+    kTrail = 5,           // the link's trail from this frame on
+    kTapsForgotten = 6,   // after the link byte numbered `value`
+};
 
 constexpr uint8_t kLinkByteGone = 0x80;  // the other side went away
 
@@ -74,6 +84,7 @@ struct ReplayRecord {
     std::string bytes;   // link: one byte per step from at.step on
     uint64_t hash = 0;   // check
     ReplayEnding ending = ReplayEnding::kNotEnded;  // end
+    uint32_t value = 0;  // trail: frames; taps forgotten: link bytes read, counted from 1
 };
 
 struct Replay {
