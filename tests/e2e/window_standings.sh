@@ -47,7 +47,12 @@ else
 fi
 
 pattern='^kx - 0:[0-9]{2} left - you: -?[0-9]+, [0-9]+(st|nd|rd|th) of 7$'
-first=$(xdotool getwindowname "$WID")
+# The title tells the time once the first frames have run.
+for _ in $(seq 1 100); do
+    first=$(xdotool getwindowname "$WID")
+    [[ "$first" =~ $pattern ]] && break
+    sleep 0.1
+done
 sleep 2.2
 second=$(xdotool getwindowname "$WID")
 left() { echo "$1" | sed -E 's/^kx - 0:([0-9]{2}) left.*/\1/'; }
