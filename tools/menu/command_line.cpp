@@ -1,5 +1,6 @@
 #include "menu/command_line.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "kx_tool/tool_common.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
+#include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/run_match.h"
 #include "menu/remembered.h"
@@ -18,10 +20,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kx-menu [--data DIR]\n"
-    "       kx-menu play [--data DIR] [--mode single|hotseat] [--fighters 1,2,3]\n"
+    "       kx-menu play [--data DIR] [--mode single|hotseat|host] [--fighters 1,2,3]\n"
     "                    [--one N] [--two N] [--arena FILE] [--time SECONDS]\n"
     "                    [--difficulty N] [--gore N] [--grassdirt on|off]\n"
     "                    [--popups on|off] [--unfairfire on|off] [--coop on|off]\n"
+    "                    [--matches N] [--listen ADDRESS] [--port N] [--code CODE]\n"
+    "                    [--wait SECONDS]\n"
+    "       kx-menu play [--data DIR] --mode join --address HOST[:PORT] --code CODE\n"
     "                    [--matches N]\n"
     "       kx-menu league [--data DIR]\n"
     "       kx-menu --help | --version\n"
@@ -37,8 +42,18 @@ constexpr const char* kUsage =
     "        --fighters  the fighters taking part, by their slot in KX.DAT\n"
     "        --one       the fighter the first person steers (0: none, the\n"
     "                    computer steers all); --two the second person's\n"
-    "                    (hot seat)\n"
+    "                    (hot seat; in a linked match the joining person's)\n"
     "        --matches   plays that many matches one after the other\n"
+    "        --mode host waits for the other PC's kx-menu, shows the match code\n"
+    "                    it must give and plays the match linked with it:\n"
+    "        --listen    the address to listen on (default: every address)\n"
+    "        --port      the menu's port (default 7777; 0: one the system\n"
+    "                    picks); the game uses the next one (or a free one)\n"
+    "        --code      the match code, 6 digits (default: a fresh one)\n"
+    "        --wait      how long to wait for the other side (default 600 s)\n"
+    "        --mode join calls the host at --address with its --code, takes\n"
+    "                    its settings and any arena or fighter files this\n"
+    "                    folder lacks (kept in kx-joined/) and plays\n"
     "league  prints the league: matches, wins, total and average score of\n"
     "        every fighter\n"
     "\n"
@@ -47,6 +62,8 @@ constexpr const char* kUsage =
     "  kx-match/       the match's own KX.DAT, links to the data files, and\n"
     "                  what kx writes (KX2.DAT, its F12 screenshots)\n"
     "  kx-results.csv  the league: one line per fighter and match, appended\n"
+    "  kx-joined/      the same for a linked match joined, with the files\n"
+    "                  received from the host\n"
     "  kx-menu.cfg     the settings of the last match played in the window\n"
     "\n"
     "Environment:\n"
@@ -81,8 +98,8 @@ bool Switch(const tool::Arguments& a, const std::string& option, bool current) {
 MatchSettings SettingsFromOptions(const tool::Arguments& a, const DataSet& set) {
     MatchSettings s = set.settings;
     if (a.Has("--mode")) {
-        if (!ModeFromWord(a.options.at("--mode"), s.mode) || s.mode == MatchMode::Host || s.mode == MatchMode::Join) {
-            throw tool::UsageError{"--mode takes single or hotseat; a linked match is set up in the window"};
+        if (!ModeFromWord(a.options.at("--mode"), s.mode)) {
+            throw tool::UsageError{"--mode takes single, hotseat, host or join"};
         }
     } else if (s.mode == MatchMode::Host || s.mode == MatchMode::Join) {
         s.mode = MatchMode::SinglePc;
@@ -124,34 +141,107 @@ std::string LeagueText(const std::vector<LeagueLine>& lines) {
 
 std::string DataDir(const tool::Arguments& a) { return a.Has("--data") ? a.options.at("--data") : "."; }
 
+// One match, printed and added to the league.
+void Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
+    if (!outcome.played) {
+        throw FatalError(outcome.error);
+    }
+    AppendToLeague(league, LeagueLinesOf(outcome, settings));
+    std::fputs(StandingsText(outcome, settings).c_str(), stdout);
+    if (!outcome.error.empty()) {
+        std::printf("kx said: %s\n", outcome.error.c_str());
+    }
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+void ThrowProblems(const std::vector<std::string>& problems) {
+    if (!problems.empty()) {
+        for (size_t k = 1; k < problems.size(); ++k) {
+            std::fprintf(stderr, "kx-menu: %s\n", problems[k].c_str());
+        }
+        throw FatalError("kx would refuse the match: " + problems[0]);
+    }
+}
+
+std::string Invitation(const HostListener& listener, int gamePort, const std::string& code) {
+    std::string addresses;
+    for (const std::string& address : HostAddresses(listener)) {
+        addresses += (addresses.empty() ? "" : " or ") + address;
+    }
+    return "kx-menu: hosting a linked match on port " + std::to_string(listener.port) + " (the game on " +
+           std::to_string(gamePort) + "): the other side joins " +
+           (addresses.empty() ? "this machine" : addresses) + " with the match code " + code + "\n";
+}
+
+// Waits for the other side until it joins; dropped calls are told and
+// waited past.
+HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        HostCall call = TakeCall(listener, match, 200);
+        if (call.result == CallResult::Joined) {
+            std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+            return call;
+        }
+        if (call.result == CallResult::Dropped) {
+            std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+        }
+    }
+    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + " seconds");
+}
+
 int RunPlay(int argc, char** argv) {
     const tool::Arguments a = tool::ParseArguments(
         argc, argv, 2, 0,
         {"--data", "--mode", "--fighters", "--one", "--two", "--arena", "--time", "--difficulty", "--gore",
-         "--grassdirt", "--popups", "--unfairfire", "--coop", "--matches"});
+         "--grassdirt", "--popups", "--unfairfire", "--coop", "--matches", "--listen", "--port", "--code",
+         "--wait", "--address"});
     const DataSet set = ReadDataSet(DataDir(a));
     const MatchSettings settings = SettingsFromOptions(a, set);
     const int matches = tool::IntegerOption(a, "--matches", 1, 1, 1000);
     const std::string kx = FindGame();
     const std::string league = set.dir + "/" + kLeagueFile;
+    const bool linked = settings.mode == MatchMode::Host || settings.mode == MatchMode::Join;
+    std::string code = a.Has("--code") ? a.options.at("--code") : "";
+    if (a.Has("--code") && !IsMatchCode(code)) {
+        throw tool::UsageError{"--code takes the 6 digits of a match code"};
+    }
+    if (!linked && (a.Has("--code") || a.Has("--address") || a.Has("--listen") || a.Has("--port"))) {
+        throw tool::UsageError{"--code, --address, --listen and --port are for --mode host or join"};
+    }
+    if (settings.mode == MatchMode::Join && (!a.Has("--address") || code.empty())) {
+        throw tool::UsageError{"--mode join needs --address and --code"};
+    }
+    HostListener listener;
+    int gamePort = 0;
+    if (settings.mode == MatchMode::Host) {
+        if (code.empty()) {
+            code = NewMatchCode();
+        }
+        HostListen(listener, a.Has("--listen") ? a.options.at("--listen") : "",
+                   tool::IntegerOption(a, "--port", kMenuPort, 0, 65535));
+        gamePort = GamePortFor(listener, tool::IntegerOption(a, "--port", kMenuPort, 0, 65535) != 0);
+        std::fputs(Invitation(listener, gamePort, code).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    const int waitSeconds = tool::IntegerOption(a, "--wait", 600, 1, 86400);
     for (int match = 1; match <= matches; ++match) {
-        const std::vector<std::string> problems = PrepareMatch(set, settings);
-        if (!problems.empty()) {
-            for (size_t k = 1; k < problems.size(); ++k) {
-                std::fprintf(stderr, "kx-menu: %s\n", problems[k].c_str());
+        if (settings.mode == MatchMode::Join) {
+            const JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
+            if (!answer.joined) {
+                throw FatalError(answer.why);
             }
-            throw FatalError("kx would refuse the match: " + problems[0]);
+            Report(RunMatch(kx, answer.folder, answer.game), answer.settings, league);
+            continue;
         }
-        const MatchOutcome outcome = RunMatch(kx, MatchFolderOf(set));
-        if (!outcome.played) {
-            throw FatalError(outcome.error);
+        ThrowProblems(PrepareMatch(set, settings));
+        Environment game;
+        if (settings.mode == MatchMode::Host) {
+            const HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
+            game = AwaitJoiner(listener, hosted, waitSeconds).game;
         }
-        AppendToLeague(league, LeagueLinesOf(outcome, settings));
-        std::fputs(StandingsText(outcome, settings).c_str(), stdout);
-        if (!outcome.error.empty()) {
-            std::printf("kx said: %s\n", outcome.error.c_str());
-        }
-        std::fputs("\n", stdout);
+        Report(RunMatch(kx, MatchFolderOf(set), game), settings, league);
     }
     std::fputs(LeagueText(ReadLeague(league)).c_str(), stdout);
     return 0;

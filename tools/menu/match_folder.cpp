@@ -19,10 +19,11 @@ namespace kx::menu {
 namespace {
 
 constexpr const char* kMatchFolder = "kx-match";
+constexpr const char* kJoinFolder = "kx-joined";
 
 // Files of the data folder that are no data of a match.
 bool IsOwnFile(const std::string& name) {
-    return name == "." || name == ".." || name == "KX.DAT" || name == "KX2.DAT" || name == kMatchFolder ||
+    return name == "." || name == ".." || name == "KX.DAT" || name == "KX2.DAT" || name == kMatchFolder || name == kJoinFolder ||
            name == kLeagueFile || name == kRememberedFile;
 }
 
@@ -64,14 +65,20 @@ void LinkDataFiles(const std::string& data, const std::string& match) {
 
 std::string MatchFolderOf(const DataSet& set) { return set.dir + "/" + kMatchFolder; }
 
+std::string JoinFolderOf(const DataSet& set) { return set.dir + "/" + kJoinFolder; }
+
 std::vector<std::string> PrepareMatch(const DataSet& set, const MatchSettings& settings) {
+    return PrepareMatch(set, settings, MatchFolderOf(set));
+}
+
+std::vector<std::string> PrepareMatch(const DataSet& set, const MatchSettings& settings,
+                                      const std::string& match) {
     std::string text;
     try {
         text = WriteMatchConfig(set.configText, set.configFighters, settings);
     } catch (const std::invalid_argument& refused) {
         return {refused.what()};
     }
-    const std::string match = MatchFolderOf(set);
     if (::mkdir(match.c_str(), 0755) != 0 && errno != EEXIST) {
         throw FatalError(match + ": cannot make the match folder: " + std::strerror(errno));
     }

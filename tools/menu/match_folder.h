@@ -12,10 +12,16 @@ namespace kx::menu {
 // match's KX.DAT beside links to the data files. The data set's own KX.DAT
 // is only ever read.
 std::string MatchFolderOf(const DataSet& set);
+// Where a joined linked match is played: the same, plus the files received
+// from the host, kept there for the next match.
+std::string JoinFolderOf(const DataSet& set);
 
 // Writes the match folder for these settings and reads it as kx would.
 // Gives what kx would refuse the match for, one line each; empty when the
 // match can start. Throws FatalError when the folder cannot be written.
 std::vector<std::string> PrepareMatch(const DataSet& set, const MatchSettings& settings);
+// The same in another match folder of the data folder.
+std::vector<std::string> PrepareMatch(const DataSet& set, const MatchSettings& settings,
+                                      const std::string& folder);
 
 }  // namespace kx::menu

@@ -25,14 +25,31 @@ namespace kx::menu {
 
 namespace {
 
-// The last line kx said on stderr: its one line when it stops.
+// A note of a linked kx on where it listens and who called: said as the
+// match starts, never why it stopped.
+bool IsLinkNote(const std::string& line) {
+    return line.compare(0, 10, "kx: KX_COM") == 0 &&
+           (line.find(": a call from ") != std::string::npos || line.find(" listens") != std::string::npos ||
+            line.find(": dropped ") != std::string::npos);
+}
+
+// The last line kx said on stderr, link notes left aside: its one line
+// when it stops.
 std::string LastLine(const std::string& text) {
     size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
-        --end;
+    while (end > 0) {
+        while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+            --end;
+        }
+        const size_t newline = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        const size_t start = newline == std::string::npos ? 0 : newline + 1;
+        const std::string line = text.substr(start, end - start);
+        if (!IsLinkNote(line)) {
+            return line;
+        }
+        end = start;
     }
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    return {};
 }
 
 [[noreturn]] void StartGame(const std::string& kx, const std::string& folder, int errorPipe,

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Two kx-menu on one machine over loopback TCP: the host waits, a caller
+# with a wrong code is refused and the host waits on, the caller with the
+# code gets the host's match (and the arena and fighter files it lacks) and
+# both play it linked; each side shows its standings. A closed port, a peer
+# that is no front-end and one of another version each give one line
+# within seconds.
+source "$(dirname "$0")/lib/common.bash"
+
+MENU=$(dirname "$KX")/kx-menu
+export SDL_VIDEODRIVER=dummy KX_SOUND=0 KX_GAME="$KX"
+host=$(fresh_demo host)
+join=$(fresh_demo join)
+# The joining side lacks the arena and a fighter, and has another
+# fighter's pictures as its own.
+rm "$join/ARENA.MAP" "$join/FIGHTER3.SPR"
+printf 'X' | dd of="$join/FIGHTER2.SPR" bs=1 seek=100 conv=notrunc 2>/dev/null
+own_fighter=$(md5sum <"$join/FIGHTER2.SPR")
+
+timeout 90 "$MENU" play --data "$host" --mode host --listen 127.0.0.1 --port 0 --code 314159 \
+    --fighters 1,2,3 --one 2 --two 3 --time 2 --wait 60 >"$WORK/host-out" 2>"$WORK/host-err" &
+host_pid=$!
+port=""
+for _ in $(seq 1 100); do
+    port=$(sed -n 's/.*on port \([0-9]*\) .*/\1/p' "$WORK/host-out")
+    [ -n "$port" ] && break
+    sleep 0.05
+done
+[ -n "$port" ] || { fail "the host told no port: $(cat "$WORK/host-err")"; kill "$host_pid"; finish; exit 1; }
+grep -q "match code 314159" "$WORK/host-out" && pass "the host tells its port and the match code" ||
+    fail "invitation: $(cat "$WORK/host-out")"
+
+# join_with CODE ADDRESS: runs the joining side, sets STATUS, OUT, ERR and MS.
+join_with() {
+    local started=$(date +%s%N)
+    OUT=$(timeout 60 "$MENU" play --data "$join" --mode join --address "$2" --code "$1" 2>"$WORK/join-err")
+    STATUS=$?
+    ERR=$(cat "$WORK/join-err")
+    MS=$((($(date +%s%N) - started) / 1000000))
+}
+
+join_with 271828 "127.0.0.1:$port"
+if [ "$STATUS" -eq 1 ] && [ "$(wc -l <<<"$ERR")" -eq 1 ] && grep -q "refused the match code" <<<"$ERR"; then
+    pass "a wrong code is refused in one line after $MS ms"
+else
+    fail "wrong code: status $STATUS: $ERR"
+fi
+sleep 0.2
+grep -q "refused 127.0.0.1:[0-9]*: wrong match code" "$WORK/host-err" && pass "the host says it refused the code" ||
+    fail "host after the wrong code: $(cat "$WORK/host-err")"
+[ ! -d "$join/kx-joined" ] && pass "nothing was written for the refused call" || fail "kx-joined exists after a refusal"
+
+# A stranger that says something else is dropped, and the host waits on.
+python3 - "$port" <<'PY'
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(b"GET / HTTP/1.1\r\n\r\n")
+s.settimeout(10)
+while s.recv(100):
+    pass
+PY
+grep -q "dropped 127.0.0.1:[0-9]* is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
+    fail "host after a stranger: $(cat "$WORK/host-err")"
+
+sleep 1.1  # past the host's pause after a wrong code
+join_with 314159 "127.0.0.1:$port"
+wait "$host_pid"
+host_status=$?
+if [ "$STATUS" -eq 0 ] && [ "$host_status" -eq 0 ]; then
+    pass "host and joining side played the linked match"
+else
+    fail "linked match: join $STATUS ($ERR), host $host_status ($(cat "$WORK/host-err"))"
+fi
+if grep -q "^join match on ARENA.MAP, 2 seconds" <<<"$OUT" && grep -q "^host match on ARENA.MAP, 2 seconds" "$WORK/host-out" &&
+    [ "$(grep -c '^[0-9]*\(st\|nd\|rd\|th\) ' <<<"$OUT")" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
+    pass "both sides show the standings of three fighters"
+else
+    fail "standings: join: $OUT host: $(cat "$WORK/host-out")"
+fi
+[ -f "$host/kx-match/KX2.DAT" ] && [ -f "$join/kx-joined/KX2.DAT" ] && pass "both sides wrote KX2.DAT" ||
+    fail "KX2.DAT missing on a side"
+mirrored=$(grep -o '{[A-Z]*=[0-9]*}' "$join/kx-joined/KX.DAT" | head -n 5 | tr -d '\n')
+if [ "$mirrored" = "{MAXPLAYERS=03}{SLAVE=1}{COMPORT=1}{PLAYERONE=3}{PLAYERTWO=2}" ] &&
+    grep -q '{MASTER=1}{COMPORT=1}{PLAYERONE=2}{PLAYERTWO=3}' <<<"$(tr -d '\r\n' <"$host/kx-match/KX.DAT")"; then
+    pass "the joining side's KX.DAT mirrors the host's"
+else
+    fail "mirrored KX.DAT: $mirrored"
+fi
+if [ -f "$join/kx-joined/ARENA.MAP" ] && [ ! -L "$join/kx-joined/ARENA.MAP" ] && [ ! -e "$join/ARENA.MAP" ] &&
+    cmp -s "$host/ARENA.MAP" "$join/kx-joined/ARENA.MAP" && cmp -s "$host/FIGHTER3.SPR" "$join/kx-joined/FIGHTER3.SPR" &&
+    cmp -s "$host/FIGHTER2.SPR" "$join/kx-joined/FIGHTER2.SPR" && [ "$(md5sum <"$join/FIGHTER2.SPR")" = "$own_fighter" ]; then
+    pass "the lacking and differing files came and are kept in kx-joined only"
+else
+    fail "received files: $(ls -l "$join/kx-joined")"
+fi
+[ -L "$join/kx-joined/FIGHTER1.SPR" ] && pass "files the joining side has as the host has are its own" ||
+    fail "FIGHTER1.SPR is no link to the data set's"
+
+# Each failure to join is one line, within seconds.
+python3 - >"$WORK/fake-port" <<'PY' &
+import socket, sys
+servers = []
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n"):
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(1)
+    servers.append((s, hello))
+print(" ".join(str(s.getsockname()[1]) for s, _ in servers), flush=True)
+sys.stdout.close()
+for s, hello in servers:
+    c, _ = s.accept()
+    c.sendall(hello)
+    c.settimeout(10)
+    try:
+        c.recv(100)
+    except OSError:
+        pass
+    c.close()
+PY
+fake_pid=$!
+for _ in $(seq 1 50); do [ -s "$WORK/fake-port" ] && break; sleep 0.1; done
+read -r ssh_port old_port <"$WORK/fake-port"
+closed_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+while read -r address expected; do
+    join_with 314159 "$address"
+    if [ "$STATUS" -eq 1 ] && [ "$(wc -l <<<"$ERR")" -eq 1 ] && grep -q "$expected" <<<"$ERR" && [ "$MS" -lt 6000 ]; then
+        pass "$expected: one line after $MS ms"
+    else
+        fail "$address: status $STATUS after $MS ms: $ERR"
+    fi
+done <<LIST
+127.0.0.1:$ssh_port is not a kx-menu
+127.0.0.1:$old_port speaks kx-menu version 2
+127.0.0.1:$closed_port refused the call
+LIST
+wait "$fake_pid"
+finish

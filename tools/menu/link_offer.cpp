@@ -1,0 +1,212 @@
+#include "menu/link_offer.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "config/config_scan.h"
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "kx_tool/map_render.h"
+#include "menu/data_set.h"
+#include "state/errors.h"
+#include "state/game_state.h"
+
+namespace kx::menu {
+
+namespace {
+
+constexpr const char* kPaletteFile = "GRADIENT.PAL";
+
+// A whole number of at most `digits` digits within low..high.
+bool Number(const std::string& text, long low, long high, long& value, size_t digits = 9) {
+    if (text.empty() || text.size() > digits || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stol(text);
+    return value >= low && value <= high;
+}
+
+bool IsHash(const std::string& text) {
+    return text.size() == 2 * crypto_generichash_BYTES &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
+
+std::string HelloLine() { return kMenuHelloWord + std::to_string(kMenuVersion); }
+
+bool ReadHello(const std::string& line, int& version) {
+    const std::string word = kMenuHelloWord;
+    long v = 0;
+    if (line.compare(0, word.size(), word) != 0 || !Number(line.substr(word.size()), 0, 9999, v, 4)) {
+        return false;
+    }
+    version = static_cast<int>(v);
+    return true;
+}
+
+std::string MatchLine(const MatchOffer& o) {
+    const MatchSettings& s = o.settings;
+    std::string fighters;
+    for (const int slot : s.fighters) {
+        fighters += (fighters.empty() ? "" : ",") + std::to_string(slot);
+    }
+    std::ostringstream out;
+    out << "MATCH port=" << o.gamePort << " slots=" << o.configFighters << " fighters=" << fighters
+        << " one=" << s.playerOne << " two=" << s.playerTwo << " com=" << s.comPort << " time=" << s.matchSeconds
+        << " difficulty=" << s.difficulty << " gore=" << s.bloodGore << " grassdirt=" << s.grassDirt
+        << " popups=" << s.popUps << " unfairfire=" << s.unfairFire << " coop=" << s.coop;
+    return out.str();
+}
+
+bool ParseMatchLine(const std::string& line, MatchOffer& o, std::string& why) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word != "MATCH") {
+        why = "the host sent no match";
+        return false;
+    }
+    std::map<std::string, std::string> values;
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos || values.count(word.substr(0, eq)) != 0) {
+            why = "the host's match line cannot be read";
+            return false;
+        }
+        values[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    MatchSettings s;
+    s.mode = MatchMode::Host;
+    long v = 0;
+    const std::pair<const char*, std::pair<long, long>> fields[] = {
+        {"port", {1, 65535}}, {"slots", {1, 99}},   {"one", {1, 99}},     {"two", {1, 99}},
+        {"com", {1, 9}},      {"time", {1, 32767}}, {"difficulty", {0, 99}}, {"gore", {0, 99}},
+        {"grassdirt", {0, 1}}, {"popups", {0, 1}}, {"unfairfire", {0, 1}}, {"coop", {0, 1}},
+    };
+    std::map<std::string, long> numbers;
+    for (const auto& [key, range] : fields) {
+        if (!Number(values[key], range.first, range.second, v)) {
+            why = std::string("the host's match has no good ") + key;
+            return false;
+        }
+        numbers[key] = v;
+    }
+    std::istringstream list(values["fighters"]);
+    for (std::string slot; std::getline(list, slot, ',');) {
+        if (!Number(slot, 1, numbers["slots"], v, 2) || (!s.fighters.empty() && v <= s.fighters.back())) {
+            why = "the host's fighters are not slots of its KX.DAT in rising order";
+            return false;
+        }
+        s.fighters.push_back(static_cast<int>(v));
+    }
+    if (s.fighters.size() < 2) {
+        why = "the host's match has fewer than two fighters";
+        return false;
+    }
+    o.gamePort = static_cast<int>(numbers["port"]);
+    o.configFighters = static_cast<int>(numbers["slots"]);
+    s.playerOne = static_cast<int>(numbers["one"]);
+    s.playerTwo = static_cast<int>(numbers["two"]);
+    s.comPort = static_cast<int>(numbers["com"]);
+    s.matchSeconds = static_cast<int>(numbers["time"]);
+    s.difficulty = static_cast<int>(numbers["difficulty"]);
+    s.bloodGore = static_cast<int>(numbers["gore"]);
+    s.grassDirt = numbers["grassdirt"] == 1;
+    s.popUps = numbers["popups"] == 1;
+    s.unfairFire = numbers["unfairfire"] == 1;
+    s.coop = numbers["coop"] == 1;
+    s.mapFile = o.settings.mapFile;
+    o.settings = s;
+    return true;
+}
+
+std::string ArenaLine(const std::string& map) { return "ARENA " + map; }
+
+std::string FileLine(const OfferedFile& f) {
+    return "FILE " + std::to_string(f.size) + " " + f.hash + " " + f.name;
+}
+
+bool ParseFileLine(const std::string& line, OfferedFile& f, std::string& why) {
+    // FILE <size> <hash> <name>; the name is the rest of the line.
+    const size_t a = line.find(' ');
+    const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    const size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
+    if (line.compare(0, a, "FILE") != 0 || c == std::string::npos) {
+        why = "the host's file line cannot be read";
+        return false;
+    }
+    long size = 0;
+    f.hash = line.substr(b + 1, c - b - 1);
+    f.name = line.substr(c + 1);
+    if (!Number(line.substr(a + 1, b - a - 1), 0, kMaxOfferedBytes, size) || !IsHash(f.hash)) {
+        why = "the host offers a file larger than the game reads, or with no good checksum";
+        return false;
+    }
+    if (!IsReceivableName(f.name)) {
+        why = "the host offers a file by a name that is not a plain file name";
+        return false;
+    }
+    f.size = size;
+    return true;
+}
+
+bool IsReceivableName(const std::string& name) {
+    if (!IsPlainFileName(name) || name.size() > 100 || name.front() == '.' ||
+        name.find("..") != std::string::npos) {
+        return false;
+    }
+    const std::string upper = UpperLetters(name);
+    return upper != "KX.DAT" && upper != "KX2.DAT" && upper.compare(0, 3, "KX-") != 0;
+}
+
+std::string FileHash(const std::string& bytes) {
+    unsigned char hash[crypto_generichash_BYTES];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       nullptr, 0);
+    char text[2 * sizeof hash + 1];
+    sodium_bin2hex(text, sizeof text, hash, sizeof hash);
+    return text;
+}
+
+std::string NewMatchCode() {
+    if (sodium_init() < 0) {
+        throw FatalError("no random source for the match code (libsodium failed to start)");
+    }
+    std::string code;
+    for (size_t k = 0; k < kMatchCodeDigits; ++k) {
+        code += static_cast<char>('0' + randombytes_uniform(10));
+    }
+    return code;
+}
+
+bool IsMatchCode(const std::string& code) {
+    return code.size() == kMatchCodeDigits && code.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> FilesOfMatch(const std::string& folder) {
+    const tool::InDirectory here(folder);
+    GameState game;
+    ReadGlobalOptions(game);
+    CreateFighterTables(game);
+    ReadFighterEntries(game);
+    std::vector<std::string> names = {game.mapFile, game.tileSetFile};
+    if (FileExists(kPaletteFile)) {
+        names.push_back(kPaletteFile);
+    }
+    for (int j = 1; j <= game.maxPlayers; ++j) {
+        names.push_back(game.spriteFiles[j]);
+    }
+    std::vector<std::string> unique;
+    for (const std::string& name : names) {
+        if (!name.empty() && std::find(unique.begin(), unique.end(), name) == unique.end()) {
+            unique.push_back(name);
+        }
+    }
+    return unique;
+}
+
+}  // namespace kx::menu
