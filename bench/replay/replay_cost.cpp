@@ -99,14 +99,7 @@ int main(int argc, char** argv) {
                         run.report.scoresText == Slurp("KX2.DAT");
 
     const auto gifStart = std::chrono::steady_clock::now();
-    std::vector<kx::ScreenPage> pages;
-    kx::tool::PlayHeadless(replay, ".", [&](const kx::GameState&, uint32_t frame) {
-        if (frame >= 2) {
-            pages.push_back(kx::DisplayPixels());
-        }
-    });
-    pages.push_back(kx::DisplayPixels());
-    kx::tool::WriteReplayGif("match.gif", pages, kx::CurrentColourTable(), 1);
+    const kx::tool::GifSummary clip = kx::tool::WriteReplayClipGif(replay, ".", "match.gif", 0, seconds + 1, 1);
     const double gif = Seconds(gifStart);
     const auto gifBytes = fs::file_size("match.gif");
 
@@ -119,7 +112,8 @@ int main(int argc, char** argv) {
                 static_cast<uintmax_t>(bytes), fixed, (bytes - fixed) / 1024.0 / minutes, bytes / 1024.0 / minutes);
     std::printf("  replay verify: %.4f s (best of 5), %.0f times real time, %s\n", verify, seconds / verify,
                 agrees ? "agrees" : "DIFFERS");
-    std::printf("  replay gif at scale 1: %.2f s, %.2f MB, %zu frames\n", gif, gifBytes / 1048576.0, pages.size());
+    std::printf("  replay gif at scale 1: %.2f s, %.2f MB, %zu frames (%zu in the GIF)\n", gif, gifBytes / 1048576.0,
+                clip.pages, clip.frames);
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);
     return agrees ? 0 : 1;

@@ -53,15 +53,35 @@ Box ChangedBox(const ScreenPage& now, const ScreenPage* before) {
     return box;
 }
 
+// What the writer must know of a whole clip before its first frame.
+struct Survey {
+    size_t pages = 0;
+    std::array<bool, 256> used{};  // colour numbers on some page
+    ColourTable colours{};         // the last page's
+    ScreenPage last{};
+};
+
+void SurveyPage(Survey& survey, const ScreenPage& page, const ColourTable& colours) {
+    // A colour on a page was on the first page or came with a change, so
+    // the rows that changed are all there is to look at.
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint8_t* row = page.data() + y * kScreenWidth;
+        uint8_t* last = survey.last.data() + y * kScreenWidth;
+        if (survey.pages != 0 && std::equal(row, row + kScreenWidth, last)) {
+            continue;
+        }
+        for (int x = 0; x < kScreenWidth; ++x) {
+            survey.used[row[x]] = true;
+        }
+        std::copy(row, row + kScreenWidth, last);
+    }
+    survey.colours = colours;
+    ++survey.pages;
+}
+
 // A colour number no page uses, to mark the pixels that stay as they were;
 // -1 when every number is used.
-int UnusedColour(const std::vector<ScreenPage>& pages) {
-    std::array<bool, 256> used{};
-    for (const ScreenPage& page : pages) {
-        for (const uint8_t c : page) {
-            used[c] = true;
-        }
-    }
+int UnusedColour(const std::array<bool, 256>& used) {
     for (int c = 255; c >= 0; --c) {
         if (!used[static_cast<size_t>(c)]) {
             return c;
@@ -75,7 +95,7 @@ int UnusedColour(const std::vector<ScreenPage>& pages) {
 }
 
 struct GifFile {
-    explicit GifFile(const std::string& path) : path(path) {
+    explicit GifFile(const std::string& name) : path(name) {
         int error = 0;
         gif = EGifOpenFileName(path.c_str(), false, &error);
         if (gif == nullptr) {
@@ -109,20 +129,21 @@ struct GifFile {
 
 }  // namespace
 
-void WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
-                    int scale) {
+namespace {
+
+// GIF delays are 16 bits of hundredths.
+constexpr int kLongestDelay = 65535;
+
+void PutScreen(GifFile& out, const ColourTable& colours, int scale) {
     std::vector<GifColorType> table(256);
     for (size_t c = 0; c < 256; ++c) {
         table[c] = GifColorType{EightBit(colours[c].red), EightBit(colours[c].green), EightBit(colours[c].blue)};
     }
     ColorMapObject* map = GifMakeMapObject(256, table.data());
     if (map == nullptr) {
-        throw FatalError(path + ": cannot write the GIF: out of memory");
+        throw FatalError(out.path + ": cannot write the GIF: out of memory");
     }
-    GifFile out(path);
-    const int width = kScreenWidth * scale;
-    const int height = kScreenHeight * scale;
-    const int done = EGifPutScreenDesc(out.gif, width, height, 8, 0, map);
+    const int done = EGifPutScreenDesc(out.gif, kScreenWidth * scale, kScreenHeight * scale, 8, 0, map);
     GifFreeMapObject(map);
     out.Check(done);
     EGifSetGifVersion(out.gif, true);
@@ -133,49 +154,155 @@ void WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& page
     out.Check(EGifPutExtensionBlock(out.gif, sizeof kLoop, kLoop));
     out.Check(EGifPutExtensionBlock(out.gif, sizeof kForever, kForever));
     out.Check(EGifPutExtensionTrailer(out.gif));
+}
 
-    const int unchanged = UnusedColour(pages);
+struct FrameWriter {
+    GifFile& out;
+    int scale;
+    int unchanged;  // colour number, or -1
     std::vector<GifPixelType> line;
-    // Time in hundredths of a second where each frame is due, so that the
-    // delays (5 or 6) add up to the game's pace and never drift.
-    const double hundredthsPerFrame = 100.0 / kReplayFramesPerSecond;
-    long shownUntil = 0;
-    for (size_t f = 0; f < pages.size(); ++f) {
-        const ScreenPage& page = pages[f];
-        const ScreenPage* before = f == 0 ? nullptr : &pages[f - 1];
-        Box box = ChangedBox(page, before);
-        if (box.right < box.left) {
-            box = Box{0, 0, 0, 0};  // a frame like the last: one pixel, for its time
+};
+
+// Puts page over `before` (nullptr for the first) for delay hundredths.
+void PutFrame(FrameWriter& writer, const ScreenPage& page, const ScreenPage* before, int delay) {
+    GifFile& out = writer.out;
+    const int scale = writer.scale;
+    Box box = ChangedBox(page, before);
+    if (box.right < box.left) {
+        box = Box{0, 0, 0, 0};  // only time passes: one pixel, left as it was
+    }
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = delay;
+    const int unchanged = before != nullptr ? writer.unchanged : -1;
+    control.TransparentColor = unchanged >= 0 ? unchanged : NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    out.Check(EGifPutExtension(out.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+    const int w = box.right - box.left + 1;
+    const int h = box.bottom - box.top + 1;
+    out.Check(EGifPutImageDesc(out.gif, box.left * scale, box.top * scale, w * scale, h * scale, false, nullptr));
+    std::vector<GifPixelType>& line = writer.line;
+    line.resize(static_cast<size_t>(w * scale));
+    // giflib masks the line it is given in place, so it always gets a copy.
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* row = page.data() + y * kScreenWidth + box.left;
+        if (unchanged < 0) {
+            std::copy(row, row + w, line.begin());
+        } else {
+            const uint8_t* old = before->data() + y * kScreenWidth + box.left;
+            const auto mark = static_cast<GifPixelType>(unchanged);
+            for (int x = 0; x < w; ++x) {
+                line[static_cast<size_t>(x)] = old[x] == row[x] ? mark : row[x];
+            }
         }
-        const long due = std::lround((f + 1) * hundredthsPerFrame);
-        const int delay = static_cast<int>(due - shownUntil);
-        shownUntil = due;
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.DelayTime = delay;
-        control.TransparentColor = before != nullptr && unchanged >= 0 ? unchanged : NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        const size_t length = EGifGCBToExtension(&control, extension);
-        out.Check(EGifPutExtension(out.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-        const int w = (box.right - box.left + 1) * scale;
-        const int h = (box.bottom - box.top + 1) * scale;
-        out.Check(EGifPutImageDesc(out.gif, box.left * scale, box.top * scale, w, h, false, nullptr));
-        line.resize(static_cast<size_t>(w));
-        for (int y = box.top; y <= box.bottom; ++y) {
-            const uint8_t* row = page.data() + y * kScreenWidth;
-            const uint8_t* old = before != nullptr ? before->data() + y * kScreenWidth : nullptr;
-            for (int x = box.left; x <= box.right; ++x) {
-                const uint8_t c = row[x];
-                const GifPixelType p =
-                    old != nullptr && unchanged >= 0 && old[x] == c ? static_cast<GifPixelType>(unchanged) : c;
-                std::fill_n(line.begin() + (x - box.left) * scale, scale, p);
+        if (scale > 1) {
+            for (int x = w - 1; x >= 0; --x) {
+                std::fill_n(line.begin() + x * scale, scale, line[static_cast<size_t>(x)]);
             }
-            for (int r = 0; r < scale; ++r) {
-                out.Check(EGifPutLine(out.gif, line.data(), w));
-            }
+        }
+        for (int r = 0; r < scale; ++r) {
+            out.Check(EGifPutLine(out.gif, line.data(), w * scale));
         }
     }
+}
+
+// Puts the page for `hundredths`; a wait longer than one delay holds is
+// carried on by frames that change nothing.
+size_t PutFrames(FrameWriter& writer, const ScreenPage& page, const ScreenPage* before, long hundredths) {
+    size_t frames = 0;
+    do {
+        const int delay = static_cast<int>(std::min<long>(hundredths, kLongestDelay));
+        PutFrame(writer, page, frames == 0 ? before : &page, delay);
+        hundredths -= delay;
+        ++frames;
+    } while (hundredths > 0);
+    return frames;
+}
+
+}  // namespace
+
+GifSummary WriteReplayGif(const std::string& path, const ClipPages& clip, int scale) {
+    Survey survey;
+    clip([&](const ScreenPage& page, const ColourTable& colours) { SurveyPage(survey, page, colours); });
+    GifSummary summary;
+    summary.pages = survey.pages;
+    if (survey.pages == 0) {
+        return summary;
+    }
+    summary.unchangedColour = UnusedColour(survey.used);
+    GifFile out(path);
+    PutScreen(out, survey.colours, scale);
+    FrameWriter writer{out, scale, summary.unchangedColour, {}};
+    // Hundredths of a second from the start to where page k is due, so that
+    // the delays (5 or 6 a page) add up to the game's pace and never drift.
+    const auto due = [](size_t k) { return std::lround(static_cast<double>(k) * 100.0 / kReplayFramesPerSecond); };
+    // A page waits until the next one differs, as it is shown until then.
+    std::array<ScreenPage, 2> held{};
+    size_t waiting = 0;  // held[waiting]: the page not yet written; the other: the one shown before it
+    size_t waitingFrom = 0;
+    size_t taken = 0;
+    clip([&](const ScreenPage& page, const ColourTable&) {
+        if (taken != 0 && page == held[waiting]) {
+            ++taken;
+            return;
+        }
+        if (taken != 0) {
+            const ScreenPage* before = waitingFrom == 0 ? nullptr : &held[1 - waiting];
+            summary.frames += PutFrames(writer, held[waiting], before, due(taken) - due(waitingFrom));
+            waiting = 1 - waiting;
+        }
+        held[waiting] = page;
+        waitingFrom = taken;
+        ++taken;
+    });
+    if (taken != survey.pages) {
+        throw FatalError(path + ": cannot write the GIF: the clip played differently the second time");
+    }
+    const ScreenPage* before = waitingFrom == 0 ? nullptr : &held[1 - waiting];
+    summary.frames += PutFrames(writer, held[waiting], before, due(taken) - due(waitingFrom));
     out.Close();
+    return summary;
+}
+
+GifSummary WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
+                          int scale) {
+    return WriteReplayGif(
+        path,
+        [&](const PageSink& take) {
+            for (const ScreenPage& page : pages) {
+                take(page, colours);
+            }
+        },
+        scale);
+}
+
+GifSummary WriteReplayClipGif(const std::string& replayFile, const std::string& dataFolder, const std::string& path,
+                              int from, int to, int scale) {
+    // A frame's picture is on the display when the next frame begins.
+    const auto wanted = [&](uint32_t shownFrame) {
+        const double at = (shownFrame - 1) / kReplayFramesPerSecond;
+        return at >= from && at < to;
+    };
+    uint32_t frames = 0;
+    const ClipPages clip = [&](const PageSink& take) {
+        const HeadlessRun run = PlayHeadless(replayFile, dataFolder, [&](const GameState&, uint32_t frame) {
+            if (frame >= 2 && wanted(frame - 1)) {
+                take(DisplayPixels(), CurrentColourTable());
+            }
+        });
+        if (wanted(run.report.frames)) {
+            take(DisplayPixels(), CurrentColourTable());
+        }
+        frames = run.report.frames;
+    };
+    const GifSummary summary = WriteReplayGif(path, clip, scale);
+    if (summary.pages == 0) {
+        throw FatalError(replayFile + ": no frame between " + std::to_string(from) + " and " + std::to_string(to) +
+                         " s (the replay lasts " + std::to_string(static_cast<int>(frames / kReplayFramesPerSecond)) +
+                         " s)");
+    }
+    return summary;
 }
 
 int RunReplayGif(int argc, char** argv) {
@@ -189,30 +316,10 @@ int RunReplayGif(int argc, char** argv) {
     if (to <= from) {
         throw UsageError{"--to must come after --from"};
     }
-    // A frame's picture is on the display when the next frame begins.
-    const auto wanted = [&](uint32_t shownFrame) {
-        const double at = (shownFrame - 1) / kReplayFramesPerSecond;
-        return at >= from && at < to;
-    };
-    std::vector<ScreenPage> pages;
-    ColourTable colours{};
-    const HeadlessRun run = PlayHeadless(file, data, [&](const GameState&, uint32_t frame) {
-        if (frame >= 2 && wanted(frame - 1)) {
-            pages.push_back(DisplayPixels());
-            colours = CurrentColourTable();
-        }
-    });
-    if (wanted(run.report.frames)) {
-        pages.push_back(DisplayPixels());
-        colours = CurrentColourTable();
-    }
-    if (pages.empty()) {
-        throw FatalError(file + ": no frame between " + std::to_string(from) + " and " + std::to_string(to) +
-                         " s (the replay lasts " + std::to_string(static_cast<int>(run.report.frames / kReplayFramesPerSecond)) + " s)");
-    }
     const std::string temporary = gif + ".tmp";
+    GifSummary summary;
     try {
-        WriteReplayGif(temporary, pages, colours, scale);
+        summary = WriteReplayClipGif(file, data, temporary, from, to, scale);
     } catch (...) {
         std::remove(temporary.c_str());
         throw;
@@ -227,7 +334,8 @@ int RunReplayGif(int argc, char** argv) {
         std::remove(temporary.c_str());
         throw FatalError(gif + ": cannot write: " + error.message());
     }
-    std::printf("%s: %zu frames, %d x %d\n", gif.c_str(), pages.size(), kScreenWidth * scale, kScreenHeight * scale);
+    std::printf("%s: %zu frames (%zu in the GIF), %d x %d\n", gif.c_str(), summary.pages, summary.frames,
+                kScreenWidth * scale, kScreenHeight * scale);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,34 @@
 
 namespace kx::tool {
 
-// An animated GIF of display pages, written with giflib: the game's own
-// colours, every page exactly as shown, enlarged scale times, at the
-// game's 18.2 frames a second (frame delays of 5 and 6 hundredths taken in
-// turn keep the time right). Throws FatalError on failure.
-void WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
-                    int scale);
+// Takes one page of a clip with the colour table it was shown in.
+using PageSink = std::function<void(const ScreenPage& page, const ColourTable& colours)>;
+// Hands every page of a clip to the sink, in order, the same each time it
+// is called: the writer goes through a clip twice, as the colour map and
+// the colour number of "unchanged" come before the first frame in the file.
+using ClipPages = std::function<void(const PageSink& take)>;
+
+struct GifSummary {
+    size_t pages = 0;   // pages of the clip
+    size_t frames = 0;  // frames in the GIF: a page like the one before adds its time to that one
+    int unchangedColour = -1;  // the transparent colour number, -1 when every number is used
+};
+
+// An animated GIF of display pages, written with giflib: the colours of the
+// last page's table, every page exactly as shown, enlarged scale times, at
+// the game's 18.2 frames a second (frame delays of 5 and 6 hundredths taken
+// in turn keep the time right). Each frame holds the rectangle that changed,
+// its unchanged pixels in a colour number no page uses, which the GIF shows
+// as transparent. Writes nothing when the clip has no page. Throws
+// FatalError on failure.
+GifSummary WriteReplayGif(const std::string& path, const ClipPages& clip, int scale);
+GifSummary WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
+                          int scale);
+
+// The frames of a replay shown from second `from` up to second `to`, as a
+// GIF at path. Throws FatalError when the replay has no frame there.
+GifSummary WriteReplayClipGif(const std::string& replayFile, const std::string& dataFolder, const std::string& path,
+                              int from, int to, int scale);
 
 // kx-tool replay gif FILE OUT.gif [--from S --to S --scale N --data DIR]
 int RunReplayGif(int argc, char** argv);
