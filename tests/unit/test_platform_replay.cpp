@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -217,8 +218,89 @@ TEST_P(ReplayRoundTrip, RecordingChangesNothingOfTheMatch) {
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayRoundTrip, testing::ValuesIn(Scripts()),
                          [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
 
+// Hundredths of a second from the start of a clip to where page k is due.
+long PageDue(size_t k) {
+    return std::lround(static_cast<double>(k) * 100.0 / kReplayFramesPerSecond);
+}
+
 // Reads the GIF back the way a viewer shows it: each frame drawn over the
-// picture so far, its transparent pixels leaving what was there.
+// picture so far, its transparent pixels leaving what was there. Every page
+// must be the picture on show for the whole of its time, and no frame may
+// mark a pixel transparent except with the colour number `unchanged`.
+void ExpectGifShowsPages(const std::string& path, size_t count, const std::function<const ScreenPage&(size_t)>& page,
+                         const ColourTable& colours, int scale, int unchanged) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    const int width = kScreenWidth * scale;
+    const int height = kScreenHeight * scale;
+    EXPECT_EQ(gif->SWidth, width);
+    EXPECT_EQ(gif->SHeight, height);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    for (size_t c = 0; c < 256; ++c) {
+        const GifColorType& g = gif->SColorMap->Colors[c];
+        EXPECT_EQ(g.Red, tool::EightBit(colours[c].red)) << "colour " << c;
+        EXPECT_EQ(g.Green, tool::EightBit(colours[c].green)) << "colour " << c;
+        EXPECT_EQ(g.Blue, tool::EightBit(colours[c].blue)) << "colour " << c;
+    }
+    std::vector<uint8_t> canvas(static_cast<size_t>(width * height), 0);
+    std::vector<uint8_t> expected(canvas.size());
+    long shown = 0;
+    size_t next = 0;  // the first page not yet seen whole on the canvas
+    for (int f = 0; f < gif->ImageCount; ++f) {
+        const SavedImage& frame = gif->SavedImages[f];
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << f;
+        EXPECT_EQ(control.TransparentColor, f == 0 || unchanged < 0 ? NO_TRANSPARENT_COLOR : unchanged)
+            << "frame " << f;
+        // Viewers show a delay under 2 hundredths as a long one.
+        EXPECT_GE(control.DelayTime, 5) << "frame " << f;
+        EXPECT_EQ(frame.ImageDesc.ColorMap, nullptr) << "frame " << f;
+        const GifImageDesc& d = frame.ImageDesc;
+        ASSERT_FALSE(d.Interlace);
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= width && d.Top + d.Height <= height)
+            << "frame " << f;
+        if (f == 0) {
+            ASSERT_TRUE(d.Width == width && d.Height == height) << "the first frame is the whole picture";
+        }
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const uint8_t c = frame.RasterBits[y * d.Width + x];
+                if (c != control.TransparentColor) {
+                    canvas[static_cast<size_t>((d.Top + y) * width + d.Left + x)] = c;
+                }
+            }
+        }
+        const long until = shown + control.DelayTime;
+        ASSERT_LE(until, PageDue(count)) << "frame " << f << " is shown after the last page's time";
+        // Every page whose time falls in this frame's is this frame's picture.
+        const ScreenPage* checked = nullptr;  // this frame's canvas is that page
+        for (size_t k = next; k < count && PageDue(k) < until; ++k) {
+            const ScreenPage& want = page(k);
+            if (&want != checked) {
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const size_t x = i % static_cast<size_t>(width) / static_cast<size_t>(scale);
+                    const size_t y = i / static_cast<size_t>(width) / static_cast<size_t>(scale);
+                    expected[i] = want[y * kScreenWidth + x];
+                }
+                ASSERT_TRUE(canvas == expected)
+                    << "frame " << f << " (to " << until << " hundredths) shows another picture than page " << k;
+                checked = &want;
+            }
+            if (PageDue(k + 1) <= until) {
+                next = k + 1;
+            }
+        }
+        shown = until;
+    }
+    EXPECT_EQ(shown, PageDue(count)) << "the GIF lasts as long as its pages";
+    EXPECT_EQ(next, count);
+    DGifCloseFile(gif, &error);
+}
+
 TEST(ReplayGif, ReadBackFramesAreTheDisplayPagesInTheGamesColoursAndTime) {
     const ScopedTempDir dir;
     Script s = SinglePc();
@@ -232,59 +314,86 @@ TEST(ReplayGif, ReadBackFramesAreTheDisplayPagesInTheGamesColoursAndTime) {
         colours = CurrentColourTable();
     });
     ASSERT_GE(pages.size(), 60u);
-    const int scale = 2;
-    tool::WriteReplayGif("match.gif", pages, colours, scale);
+    const tool::GifSummary summary = tool::WriteReplayGif("match.gif", pages, colours, 2);
+    EXPECT_EQ(summary.pages, pages.size());
+    ASSERT_GE(summary.unchangedColour, 0) << "the match leaves a colour number free";
+    ExpectGifShowsPages(
+        "match.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 2,
+        summary.unchangedColour);
+}
 
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName("match.gif", &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-    const int width = kScreenWidth * scale;
-    EXPECT_EQ(gif->SWidth, width);
-    EXPECT_EQ(gif->SHeight, kScreenHeight * scale);
-    ASSERT_NE(gif->SColorMap, nullptr);
-    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
-    for (size_t c = 0; c < 256; ++c) {
-        const GifColorType& g = gif->SColorMap->Colors[c];
-        EXPECT_EQ(g.Red, tool::EightBit(colours[c].red)) << "colour " << c;
-        EXPECT_EQ(g.Green, tool::EightBit(colours[c].green)) << "colour " << c;
-        EXPECT_EQ(g.Blue, tool::EightBit(colours[c].blue)) << "colour " << c;
-    }
-    ASSERT_EQ(static_cast<size_t>(gif->ImageCount), pages.size());
-    std::vector<uint8_t> canvas(static_cast<size_t>(width) * kScreenHeight * scale, 0);
-    long shown = 0;
-    for (size_t f = 0; f < pages.size(); ++f) {
-        const SavedImage& frame = gif->SavedImages[f];
-        GraphicsControlBlock control{};
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, static_cast<int>(f), &control), GIF_OK);
-        EXPECT_NE(control.DisposalMode, DISPOSE_BACKGROUND);
-        EXPECT_NE(control.DisposalMode, DISPOSE_PREVIOUS);
-        EXPECT_TRUE(control.DelayTime == 5 || control.DelayTime == 6) << "frame " << f << ": " << control.DelayTime;
-        shown += control.DelayTime;
-        EXPECT_EQ(shown, std::lround((f + 1) * 100.0 / kReplayFramesPerSecond)) << "frame " << f;
-        EXPECT_EQ(frame.ImageDesc.ColorMap, nullptr) << "frame " << f;
-        const GifImageDesc& d = frame.ImageDesc;
-        ASSERT_FALSE(d.Interlace);
-        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= width && d.Top + d.Height <= gif->SHeight)
-            << "frame " << f;
-        for (int y = 0; y < d.Height; ++y) {
-            for (int x = 0; x < d.Width; ++x) {
-                const uint8_t c = frame.RasterBits[y * d.Width + x];
-                if (c != control.TransparentColor) {
-                    canvas[static_cast<size_t>((d.Top + y) * width + d.Left + x)] = c;
-                }
-            }
+// Small clips of made-up pages: a base picture of the colour numbers
+// 0..top-1 and some pixels changed on top.
+struct GifClipCase {
+    std::string name;
+    int top;                                     // base colours 0..top-1
+    int left;                                    // a colour number left out of the base, or -1
+    std::vector<std::vector<int>> changes;       // per page: x, colour, x, colour... on row 7
+    int unchangedColour;
+    size_t frames;
+};
+
+TEST(ReplayGif, ClipsOfMadeUpPages) {
+    const std::vector<GifClipCase> cases = {
+        // Pages like the one before make no frame of their own.
+        {"still pages", 200, -1, {{}, {}, {}, {3, 250}, {3, 250}, {3, 250}, {3, 250}, {3, 250, 9, 251}, {}},
+         255, 4},
+        // The transparent number is one no page uses, also when a later
+        // page brings in the highest number.
+        {"one number free", 256, 17, {{}, {5, 255}, {5, 255, 6, 254}, {5, 0}}, 17, 4},
+        {"every number used", 256, -1, {{}, {5, 3}, {5, 3}, {5, 4, 100, 9}}, -1, 3},
+    };
+    for (const GifClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTempDir dir;
+        ColourTable colours{};
+        for (size_t i = 0; i < colours.size(); ++i) {
+            colours[i] = ColourEntry{static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i % 64)};
         }
-        size_t wrong = 0;
-        for (int y = 0; y < kScreenHeight * scale; ++y) {
-            for (int x = 0; x < width; ++x) {
-                wrong += canvas[static_cast<size_t>(y * width + x)] !=
-                         pages[f][static_cast<size_t>(y / scale * kScreenWidth + x / scale)];
-            }
+        ScreenPage base{};
+        for (size_t i = 0; i < base.size(); ++i) {
+            int colour = static_cast<int>(i % static_cast<size_t>(c.top));
+            base[i] = static_cast<uint8_t>(colour == c.left ? colour + 1 : colour);
         }
-        EXPECT_EQ(wrong, 0u) << "frame " << f << " differs from its display page";
+        std::vector<ScreenPage> pages;
+        for (const std::vector<int>& change : c.changes) {
+            ScreenPage page = base;
+            for (size_t i = 0; i + 1 < change.size(); i += 2) {
+                page[static_cast<size_t>(7 * kScreenWidth + change[i])] = static_cast<uint8_t>(change[i + 1]);
+            }
+            pages.push_back(page);
+        }
+        const tool::GifSummary summary = tool::WriteReplayGif("clip.gif", pages, colours, 3);
+        EXPECT_EQ(summary.unchangedColour, c.unchangedColour);
+        EXPECT_EQ(summary.pages, pages.size());
+        EXPECT_EQ(summary.frames, c.frames);
+        ExpectGifShowsPages(
+            "clip.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 3,
+            c.unchangedColour);
     }
-    DGifCloseFile(gif, &error);
+}
+
+// A picture held longer than one GIF delay can say (655.35 s) goes on in
+// frames that change nothing, and the time stays whole.
+TEST(ReplayGif, AStillLongerThanOneDelayKeepsItsTime) {
+    const ScopedTempDir dir;
+    ScreenPage still{};
+    ScreenPage moved{};
+    moved[1234] = 9;
+    const size_t count = 12002;  // 659 s still, then one page more
+    const auto page = [&](size_t k) -> const ScreenPage& { return k + 1 < count ? still : moved; };
+    const ColourTable colours{};
+    const tool::GifSummary summary = tool::WriteReplayGif(
+        "still.gif",
+        [&](const tool::PageSink& take) {
+            for (size_t k = 0; k < count; ++k) {
+                take(page(k), colours);
+            }
+        },
+        1);
+    EXPECT_EQ(summary.pages, count);
+    EXPECT_EQ(summary.frames, 3u);
+    ExpectGifShowsPages("still.gif", count, page, colours, 1, summary.unchangedColour);
 }
 
 TEST(ReplayRecording, HowTheMatchEndedIsInTheHeader) {
