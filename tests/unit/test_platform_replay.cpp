@@ -225,10 +225,11 @@ long PageDue(size_t k) {
 
 // Reads the GIF back the way a viewer shows it: each frame drawn over the
 // picture so far, its transparent pixels leaving what was there. Every page
-// must be the picture on show for the whole of its time, and no frame may
-// mark a pixel transparent except with the colour number `unchanged`.
+// must be the picture on show for the whole of its time. Counts the frames
+// after the first that mark no pixel transparent.
 void ExpectGifShowsPages(const std::string& path, size_t count, const std::function<const ScreenPage&(size_t)>& page,
-                         const ColourTable& colours, int scale, int unchanged) {
+                         const ColourTable& colours, int scale, size_t& opaqueFrames) {
+    opaqueFrames = 0;
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     ASSERT_NE(gif, nullptr) << GifErrorString(error);
@@ -254,8 +255,11 @@ void ExpectGifShowsPages(const std::string& path, size_t count, const std::funct
         GraphicsControlBlock control{};
         ASSERT_EQ(DGifSavedExtensionToGCB(gif, f, &control), GIF_OK);
         EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << f;
-        EXPECT_EQ(control.TransparentColor, f == 0 || unchanged < 0 ? NO_TRANSPARENT_COLOR : unchanged)
-            << "frame " << f;
+        if (f == 0) {
+            EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR) << "nothing is below the first frame";
+        } else {
+            opaqueFrames += control.TransparentColor == NO_TRANSPARENT_COLOR;
+        }
         // Viewers show a delay under 2 hundredths as a long one.
         EXPECT_GE(control.DelayTime, 5) << "frame " << f;
         EXPECT_EQ(frame.ImageDesc.ColorMap, nullptr) << "frame " << f;
@@ -316,44 +320,46 @@ TEST(ReplayGif, ReadBackFramesAreTheDisplayPagesInTheGamesColoursAndTime) {
     ASSERT_GE(pages.size(), 60u);
     const tool::GifSummary summary = tool::WriteReplayGif("match.gif", pages, colours, 2);
     EXPECT_EQ(summary.pages, pages.size());
-    ASSERT_GE(summary.unchangedColour, 0) << "the match leaves a colour number free";
+    size_t opaque = 0;
     ExpectGifShowsPages(
-        "match.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 2,
-        summary.unchangedColour);
+        "match.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 2, opaque);
+    EXPECT_EQ(opaque, 0u) << "every frame leaves its unchanged pixels transparent";
 }
 
 // Small clips of made-up pages: a base picture of the colour numbers
-// 0..top-1 and some pixels changed on top.
+// 0..top-1 and some pixels of row 7 changed on top.
 struct GifClipCase {
     std::string name;
-    int top;                                     // base colours 0..top-1
-    int left;                                    // a colour number left out of the base, or -1
-    std::vector<std::vector<int>> changes;       // per page: x, colour, x, colour... on row 7
-    int unchangedColour;
+    int top;
+    std::vector<std::vector<int>> changes;  // per page: x, colour, x, colour...
     size_t frames;
+    size_t opaqueFrames;  // after the first
 };
 
 TEST(ReplayGif, ClipsOfMadeUpPages) {
+    std::vector<int> everyNumber;  // on a base of 0..199, each pixel a new number
+    for (int x = 0; x < 256; ++x) {
+        everyNumber.insert(everyNumber.end(), {x, (x + 1) % 256});
+    }
     const std::vector<GifClipCase> cases = {
         // Pages like the one before make no frame of their own.
-        {"still pages", 200, -1, {{}, {}, {}, {3, 250}, {3, 250}, {3, 250}, {3, 250}, {3, 250, 9, 251}, {}},
-         255, 4},
-        // The transparent number is one no page uses, also when a later
-        // page brings in the highest number.
-        {"one number free", 256, 17, {{}, {5, 255}, {5, 255, 6, 254}, {5, 0}}, 17, 4},
-        {"every number used", 256, -1, {{}, {5, 3}, {5, 3}, {5, 4, 100, 9}}, -1, 3},
+        {"still pages", 200, {{}, {}, {}, {3, 250}, {3, 250}, {3, 250}, {3, 250}, {3, 250, 9, 251}, {}}, 4, 0},
+        // The transparent number is never one a changed pixel takes.
+        {"changes to the highest numbers", 200, {{}, {5, 255}, {5, 255, 6, 254}, {5, 0}}, 4, 0},
+        {"every number on the page", 256, {{}, {5, 3}, {5, 3}, {5, 4, 100, 9}}, 3, 0},
+        {"changes take every number", 200, {{}, everyNumber, {}}, 3, 1},
     };
     for (const GifClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ScopedTempDir dir;
         ColourTable colours{};
         for (size_t i = 0; i < colours.size(); ++i) {
-            colours[i] = ColourEntry{static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i % 64)};
+            colours[i] = ColourEntry{static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4),
+                                     static_cast<uint8_t>(63 - i % 64)};
         }
         ScreenPage base{};
         for (size_t i = 0; i < base.size(); ++i) {
-            int colour = static_cast<int>(i % static_cast<size_t>(c.top));
-            base[i] = static_cast<uint8_t>(colour == c.left ? colour + 1 : colour);
+            base[i] = static_cast<uint8_t>(i % static_cast<size_t>(c.top));
         }
         std::vector<ScreenPage> pages;
         for (const std::vector<int>& change : c.changes) {
@@ -364,12 +370,39 @@ TEST(ReplayGif, ClipsOfMadeUpPages) {
             pages.push_back(page);
         }
         const tool::GifSummary summary = tool::WriteReplayGif("clip.gif", pages, colours, 3);
-        EXPECT_EQ(summary.unchangedColour, c.unchangedColour);
         EXPECT_EQ(summary.pages, pages.size());
         EXPECT_EQ(summary.frames, c.frames);
+        size_t opaque = 0;
         ExpectGifShowsPages(
-            "clip.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 3,
-            c.unchangedColour);
+            "clip.gif", pages.size(), [&](size_t k) -> const ScreenPage& { return pages[k]; }, colours, 3, opaque);
+        EXPECT_EQ(opaque, c.opaqueFrames);
+    }
+}
+
+// The command as a person runs it, the data in a folder of its own: the
+// GIF where it was asked for, and nothing left anywhere for an empty clip.
+TEST(ReplayGif, TheCommandWritesTheClipWhereAsked) {
+    const ScopedTempDir dir;
+    Script s = SinglePc();
+    s.seconds = 4;
+    WriteData(s);
+    const Played p = PlayScript(s, true);
+    const ProgramRun run = RunTool("replay gif " + Quote(p.replay) + " clip.gif --data data --from 1 --to 3");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "clip.gif: ")) << run.out;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("clip.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_GE(gif->ImageCount, 2);
+    DGifCloseFile(gif, &error);
+
+    const ProgramRun empty = RunTool("replay gif " + Quote(p.replay) + " none.gif --data data --from 100 --to 200");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_TRUE(Contains(empty.err, "no frame between 100 and 200 s")) << empty.err;
+    for (const auto& entry : fs::recursive_directory_iterator(".")) {
+        EXPECT_EQ(entry.path().filename().string().rfind("none.gif", 0), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 }
 
@@ -393,7 +426,8 @@ TEST(ReplayGif, AStillLongerThanOneDelayKeepsItsTime) {
         1);
     EXPECT_EQ(summary.pages, count);
     EXPECT_EQ(summary.frames, 3u);
-    ExpectGifShowsPages("still.gif", count, page, colours, 1, summary.unchangedColour);
+    size_t opaque = 0;
+    ExpectGifShowsPages("still.gif", count, page, colours, 1, opaque);
 }
 
 TEST(ReplayRecording, HowTheMatchEndedIsInTheHeader) {

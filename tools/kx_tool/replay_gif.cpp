@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "kx_tool/replay_play.h"
 #include "kx_tool/tool_common.h"
@@ -53,43 +54,6 @@ Box ChangedBox(const ScreenPage& now, const ScreenPage* before) {
     return box;
 }
 
-// What the writer must know of a whole clip before its first frame.
-struct Survey {
-    size_t pages = 0;
-    std::array<bool, 256> used{};  // colour numbers on some page
-    ColourTable colours{};         // the last page's
-    ScreenPage last{};
-};
-
-void SurveyPage(Survey& survey, const ScreenPage& page, const ColourTable& colours) {
-    // A colour on a page was on the first page or came with a change, so
-    // the rows that changed are all there is to look at.
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const uint8_t* row = page.data() + y * kScreenWidth;
-        uint8_t* last = survey.last.data() + y * kScreenWidth;
-        if (survey.pages != 0 && std::equal(row, row + kScreenWidth, last)) {
-            continue;
-        }
-        for (int x = 0; x < kScreenWidth; ++x) {
-            survey.used[row[x]] = true;
-        }
-        std::copy(row, row + kScreenWidth, last);
-    }
-    survey.colours = colours;
-    ++survey.pages;
-}
-
-// A colour number no page uses, to mark the pixels that stay as they were;
-// -1 when every number is used.
-int UnusedColour(const std::array<bool, 256>& used) {
-    for (int c = 255; c >= 0; --c) {
-        if (!used[static_cast<size_t>(c)]) {
-            return c;
-        }
-    }
-    return -1;
-}
-
 [[noreturn]] void Fail(const std::string& path, int error) {
     throw FatalError(path + ": cannot write the GIF: " + GifErrorString(error));
 }
@@ -127,10 +91,6 @@ struct GifFile {
     GifFileType* gif = nullptr;
 };
 
-}  // namespace
-
-namespace {
-
 // GIF delays are 16 bits of hundredths.
 constexpr int kLongestDelay = 65535;
 
@@ -156,25 +116,52 @@ void PutScreen(GifFile& out, const ColourTable& colours, int scale) {
     out.Check(EGifPutExtensionTrailer(out.gif));
 }
 
-struct FrameWriter {
-    GifFile& out;
-    int scale;
-    int unchanged;  // colour number, or -1
+// The highest colour number none of the changed pixels takes, to mark the
+// pixels that stay as they were; -1 when they take every number.
+int UnchangedMark(const ScreenPage& page, const ScreenPage& before, const Box& box) {
+    std::array<bool, 256> taken{};
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* row = page.data() + y * kScreenWidth;
+        const uint8_t* old = before.data() + y * kScreenWidth;
+        for (int x = box.left; x <= box.right; ++x) {
+            if (row[x] != old[x]) {
+                taken[row[x]] = true;
+            }
+        }
+    }
+    for (int c = 255; c >= 0; --c) {
+        if (!taken[static_cast<size_t>(c)]) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+struct ClipWriter {
+    std::string path;
+    int scale = 1;
+    std::unique_ptr<GifFile> out;  // opened with the first page
     std::vector<GifPixelType> line;
+    // A page waits until the next one differs, as it is shown until then:
+    // held[waiting] is that page, the other one the page shown before it.
+    std::array<ScreenPage, 2> held{};
+    size_t waiting = 0;
+    size_t waitingFrom = 0;  // its first page
+    GifSummary summary;
 };
 
 // Puts page over `before` (nullptr for the first) for delay hundredths.
-void PutFrame(FrameWriter& writer, const ScreenPage& page, const ScreenPage* before, int delay) {
-    GifFile& out = writer.out;
+void PutFrame(ClipWriter& writer, const ScreenPage& page, const ScreenPage* before, int delay) {
+    GifFile& out = *writer.out;
     const int scale = writer.scale;
     Box box = ChangedBox(page, before);
     if (box.right < box.left) {
         box = Box{0, 0, 0, 0};  // only time passes: one pixel, left as it was
     }
+    const int unchanged = before != nullptr ? UnchangedMark(page, *before, box) : -1;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = delay;
-    const int unchanged = before != nullptr ? writer.unchanged : -1;
     control.TransparentColor = unchanged >= 0 ? unchanged : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
@@ -207,62 +194,56 @@ void PutFrame(FrameWriter& writer, const ScreenPage& page, const ScreenPage* bef
     }
 }
 
-// Puts the page for `hundredths`; a wait longer than one delay holds is
+// Hundredths of a second from the start to where page k is due, so that
+// the delays (5 or 6 a page) add up to the game's pace and never drift.
+long Due(size_t k) {
+    return std::lround(static_cast<double>(k) * 100.0 / kReplayFramesPerSecond);
+}
+
+// Puts the waiting page for its time; a wait longer than one delay holds is
 // carried on by frames that change nothing.
-size_t PutFrames(FrameWriter& writer, const ScreenPage& page, const ScreenPage* before, long hundredths) {
-    size_t frames = 0;
+void PutWaitingPage(ClipWriter& writer) {
+    const ScreenPage& page = writer.held[writer.waiting];
+    const ScreenPage* before = writer.waitingFrom == 0 ? nullptr : &writer.held[1 - writer.waiting];
+    long hundredths = Due(writer.summary.pages) - Due(writer.waitingFrom);
     do {
         const int delay = static_cast<int>(std::min<long>(hundredths, kLongestDelay));
-        PutFrame(writer, page, frames == 0 ? before : &page, delay);
+        PutFrame(writer, page, before, delay);
+        before = &page;
         hundredths -= delay;
-        ++frames;
+        ++writer.summary.frames;
     } while (hundredths > 0);
-    return frames;
+}
+
+void TakePage(ClipWriter& writer, const ScreenPage& page, const ColourTable& colours) {
+    if (writer.summary.pages == 0) {
+        // The game sets its colours once, before its first frame.
+        writer.out = std::make_unique<GifFile>(writer.path);
+        PutScreen(*writer.out, colours, writer.scale);
+    } else if (page == writer.held[writer.waiting]) {
+        ++writer.summary.pages;
+        return;
+    } else {
+        PutWaitingPage(writer);
+        writer.waiting = 1 - writer.waiting;
+    }
+    writer.held[writer.waiting] = page;
+    writer.waitingFrom = writer.summary.pages;
+    ++writer.summary.pages;
 }
 
 }  // namespace
 
 GifSummary WriteReplayGif(const std::string& path, const ClipPages& clip, int scale) {
-    Survey survey;
-    clip([&](const ScreenPage& page, const ColourTable& colours) { SurveyPage(survey, page, colours); });
-    GifSummary summary;
-    summary.pages = survey.pages;
-    if (survey.pages == 0) {
-        return summary;
+    ClipWriter writer;
+    writer.path = path;
+    writer.scale = scale;
+    clip([&](const ScreenPage& page, const ColourTable& colours) { TakePage(writer, page, colours); });
+    if (writer.summary.pages != 0) {
+        PutWaitingPage(writer);
+        writer.out->Close();
     }
-    summary.unchangedColour = UnusedColour(survey.used);
-    GifFile out(path);
-    PutScreen(out, survey.colours, scale);
-    FrameWriter writer{out, scale, summary.unchangedColour, {}};
-    // Hundredths of a second from the start to where page k is due, so that
-    // the delays (5 or 6 a page) add up to the game's pace and never drift.
-    const auto due = [](size_t k) { return std::lround(static_cast<double>(k) * 100.0 / kReplayFramesPerSecond); };
-    // A page waits until the next one differs, as it is shown until then.
-    std::array<ScreenPage, 2> held{};
-    size_t waiting = 0;  // held[waiting]: the page not yet written; the other: the one shown before it
-    size_t waitingFrom = 0;
-    size_t taken = 0;
-    clip([&](const ScreenPage& page, const ColourTable&) {
-        if (taken != 0 && page == held[waiting]) {
-            ++taken;
-            return;
-        }
-        if (taken != 0) {
-            const ScreenPage* before = waitingFrom == 0 ? nullptr : &held[1 - waiting];
-            summary.frames += PutFrames(writer, held[waiting], before, due(taken) - due(waitingFrom));
-            waiting = 1 - waiting;
-        }
-        held[waiting] = page;
-        waitingFrom = taken;
-        ++taken;
-    });
-    if (taken != survey.pages) {
-        throw FatalError(path + ": cannot write the GIF: the clip played differently the second time");
-    }
-    const ScreenPage* before = waitingFrom == 0 ? nullptr : &held[1 - waiting];
-    summary.frames += PutFrames(writer, held[waiting], before, due(taken) - due(waitingFrom));
-    out.Close();
-    return summary;
+    return writer.summary;
 }
 
 GifSummary WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
@@ -296,7 +277,8 @@ GifSummary WriteReplayClipGif(const std::string& replayFile, const std::string& 
         }
         frames = run.report.frames;
     };
-    const GifSummary summary = WriteReplayGif(path, clip, scale);
+    // The game plays in its data folder; the GIF goes where it was asked.
+    const GifSummary summary = WriteReplayGif(std::filesystem::absolute(path).string(), clip, scale);
     if (summary.pages == 0) {
         throw FatalError(replayFile + ": no frame between " + std::to_string(from) + " and " + std::to_string(to) +
                          " s (the replay lasts " + std::to_string(static_cast<int>(frames / kReplayFramesPerSecond)) +

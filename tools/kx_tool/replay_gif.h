@@ -14,24 +14,22 @@ namespace kx::tool {
 
 // Takes one page of a clip with the colour table it was shown in.
 using PageSink = std::function<void(const ScreenPage& page, const ColourTable& colours)>;
-// Hands every page of a clip to the sink, in order, the same each time it
-// is called: the writer goes through a clip twice, as the colour map and
-// the colour number of "unchanged" come before the first frame in the file.
+// Hands every page of a clip to the sink, in order.
 using ClipPages = std::function<void(const PageSink& take)>;
 
 struct GifSummary {
     size_t pages = 0;   // pages of the clip
     size_t frames = 0;  // frames in the GIF: a page like the one before adds its time to that one
-    int unchangedColour = -1;  // the transparent colour number, -1 when every number is used
 };
 
-// An animated GIF of display pages, written with giflib: the colours of the
-// last page's table, every page exactly as shown, enlarged scale times, at
-// the game's 18.2 frames a second (frame delays of 5 and 6 hundredths taken
-// in turn keep the time right). Each frame holds the rectangle that changed,
-// its unchanged pixels in a colour number no page uses, which the GIF shows
-// as transparent. Writes nothing when the clip has no page. Throws
-// FatalError on failure.
+// An animated GIF of display pages, written with giflib as they come: the
+// game's colours, every page exactly as shown, enlarged scale times, at the
+// game's 18.2 frames a second (frame delays of 5 and 6 hundredths taken in
+// turn keep the time right). Each frame holds the rectangle that changed,
+// its unchanged pixels in a colour number none of its changed pixels takes,
+// which the GIF shows as transparent: long runs of one number are what the
+// GIF's compression packs best. Writes nothing when the clip has no page.
+// Throws FatalError on failure.
 GifSummary WriteReplayGif(const std::string& path, const ClipPages& clip, int scale);
 GifSummary WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,
                           int scale);
