@@ -182,7 +182,7 @@ TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {
     EXPECT_EQ(colours.warning, 4);
     std::vector<ScreenPage> pages;
     for (Screen screen : {Screen::Mode, Screen::Fighters, Screen::Arena, Screen::Options, Screen::Problems,
-                          Screen::Results, Screen::League}) {
+                          Screen::Results, Screen::League, Screen::Host, Screen::Join}) {
         menu.screen = screen;
         ScreenPage page{};
         DrawMenu(menu, page, colours);

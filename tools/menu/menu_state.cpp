@@ -1,14 +1,21 @@
 #include "menu/menu_state.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kx::menu {
 
 namespace {
 
 // The modes the window offers, in the order shown.
-constexpr MatchMode kModes[] = {MatchMode::SinglePc, MatchMode::HotSeat};
-constexpr int kModeCount = 2;
+constexpr MatchMode kModes[] = {MatchMode::SinglePc, MatchMode::HotSeat, MatchMode::Host, MatchMode::Join};
+constexpr int kModeCount = 4;
+
+// What a field of the join screen takes, in the order a pad steps through.
+constexpr const char* kAddressCharacters = "0123456789.:abcdefghijklmnopqrstuvwxyz-[]%_";
+constexpr const char* kCodeCharacters = "0123456789";
+constexpr size_t kAddressLength = 60;
+constexpr size_t kCodeLength = 6;
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -158,6 +165,68 @@ Action OptionsInput(Menu& m, Input input) {
     return Action::None;
 }
 
+std::string& JoinField(Menu& m) { return m.joinField == 0 ? m.joinAddress : m.joinCode; }
+
+bool Takes(const Menu& m, char c) {
+    const std::string letters = m.joinField == 0 ? kAddressCharacters : kCodeCharacters;
+    const size_t length = m.joinField == 0 ? kAddressLength : kCodeLength;
+    const std::string& field = m.joinField == 0 ? m.joinAddress : m.joinCode;
+    return c != '\0' && letters.find(c) != std::string::npos && field.size() < length;
+}
+
+// A pad steps the last character through those the field takes.
+void StepCharacter(Menu& m, int direction) {
+    const std::string letters = m.joinField == 0 ? kAddressCharacters : kCodeCharacters;
+    std::string& field = JoinField(m);
+    if (field.empty()) {
+        field += letters[0];
+        return;
+    }
+    const size_t at = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(field.back()))));
+    const int count = static_cast<int>(letters.size());
+    const int now = at == std::string::npos ? 0 : static_cast<int>(at);
+    field.back() = letters[static_cast<size_t>((now + direction + count) % count)];
+}
+
+Action JoinInput(Menu& m, Input input) {
+    std::string& field = JoinField(m);
+    switch (input) {
+        case Input::Up: m.joinField = 0; break;
+        case Input::Down: m.joinField = 1; break;
+        case Input::CharNext: StepCharacter(m, 1); break;
+        case Input::CharPrevious: StepCharacter(m, -1); break;
+        case Input::CharAdd:
+            if (Takes(m, field.empty() ? '0' : field.back())) {
+                field += field.empty() ? '0' : field.back();
+            }
+            break;
+        case Input::CharErase:
+            if (!field.empty()) {
+                field.pop_back();
+            } else {
+                m.joinField = 0;
+            }
+            break;
+        case Input::Accept:
+        case Input::Play:
+            if (m.joinAddress.empty()) {
+                m.joinField = 0;
+                m.hint = "Enter the address the host's screen shows.";
+            } else if (m.joinCode.size() != kCodeLength) {
+                if (m.joinField == 1) {
+                    m.hint = "The match code has 6 digits.";
+                }
+                m.joinField = 1;
+            } else {
+                return Action::Play;
+            }
+            break;
+        case Input::Back: m.screen = Screen::Mode; break;
+        default: break;
+    }
+    return Action::None;
+}
+
 Action LeagueInput(Menu& m, Input input) {
     if (m.askClear) {
         if (input == Input::Yes) {
@@ -198,6 +267,8 @@ std::string ScreenTitle(Screen screen) {
         case Screen::Problems: return "kx-menu: the match cannot start";
         case Screen::Results: return "kx-menu: results";
         case Screen::League: return "kx-menu: league";
+        case Screen::Host: return "kx-menu: host a linked match";
+        case Screen::Join: return "kx-menu: join a linked match";
     }
     return "kx-menu";
 }
@@ -266,6 +337,14 @@ Action MenuInput(Menu& m, Input input) {
     }
     const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
                            m.screen == Screen::Options;
+    if (m.screen == Screen::Join) {
+        return JoinInput(m, input);
+    }
+    if (m.settings.mode == MatchMode::Join && input == Input::Play && settingUp) {
+        // The host chooses the match: its address and code come first.
+        m.screen = Screen::Join;
+        return JoinInput(m, input);
+    }
     if (input == Input::Play && (settingUp || m.screen == Screen::Results)) {
         FitPeople(m.settings);
         return Action::Play;
@@ -282,7 +361,7 @@ Action MenuInput(Menu& m, Input input) {
                 m.settings.mode = kModes[m.modeCursor];
             } else if (input == Input::Accept) {
                 FitPeople(m.settings);
-                m.screen = Screen::Fighters;
+                m.screen = m.settings.mode == MatchMode::Join ? Screen::Join : Screen::Fighters;
             } else if (input == Input::Back) {
                 return Action::Quit;
             }
@@ -306,8 +385,28 @@ Action MenuInput(Menu& m, Input input) {
             }
             return Action::None;
         case Screen::League: return LeagueInput(m, input);
+        case Screen::Host:
+            if (input == Input::Back) {
+                m.screen = Screen::Arena;
+            }
+            return Action::None;
+        case Screen::Join: return JoinInput(m, input);
     }
     return Action::None;
+}
+
+void MenuType(Menu& m, char typed) {
+    m.hint.clear();
+    if (m.screen == Screen::Join && Takes(m, typed)) {
+        JoinField(m) += typed;
+    }
+}
+
+void HostNote(Menu& m, const std::string& line) {
+    m.hostLog.push_back(line);
+    if (m.hostLog.size() > 3) {
+        m.hostLog.erase(m.hostLog.begin());
+    }
 }
 
 void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
@@ -334,7 +433,9 @@ void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
 
 void ShowProblems(Menu& m, const std::string& title, const std::vector<std::string>& lines) {
     if (m.screen != Screen::Problems) {
-        m.problemReturn = m.screen == Screen::Results || m.screen == Screen::Mode || m.screen == Screen::Fighters
+        m.problemReturn = m.settings.mode == MatchMode::Join ? Screen::Join
+                          : m.screen == Screen::Results || m.screen == Screen::Mode || m.screen == Screen::Fighters ||
+                                  m.screen == Screen::Host
                               ? Screen::Arena
                               : m.screen;
     }

@@ -12,7 +12,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -29,6 +29,10 @@ enum class Input {
     Yes,        // Y
     No,         // N
     Play,       // pad Start: play at once
+    // Editing a field of the join screen with a pad (and Backspace): the
+    // last character steps through those a field takes, a new one is added
+    // after it, the last one goes.
+    CharNext, CharPrevious, CharAdd, CharErase,
 };
 
 enum class Action { None, Play, Quit, ClearLeague };
@@ -64,6 +68,16 @@ struct Menu {
     std::vector<LeagueLine> league;
     bool askClear = false;
     Screen leagueReturn = Screen::Mode;
+    // The host screen: what the friend enters, and who was turned away.
+    std::vector<std::string> hostAddresses;
+    int hostPort = 0;
+    std::string code;
+    std::vector<std::string> hostLog;  // the last few, newest last
+    // The join screen: the address (remembered) and the code typed.
+    std::string joinAddress;
+    std::string joinCode;
+    int joinField = 0;  // 0 the address, 1 the code
+    std::string joinStatus;  // calling, or why the call failed
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };
@@ -72,6 +86,10 @@ struct Menu {
 Menu NewMenu(const DataSet& set, const MatchSettings& settings);
 
 Action MenuInput(Menu& menu, Input input);
+// A character typed on the join screen, into the field being edited.
+void MenuType(Menu& menu, char typed);
+// One line on the host screen: a caller turned away.
+void HostNote(Menu& menu, const std::string& line);
 
 // After a match: its results, or what kx said when it stopped.
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kx_tool/map_render.h"
+#include "menu/link_offer.h"
 #include "platform/window/window_status.h"
 #include "state/errors.h"
 
@@ -52,36 +53,108 @@ std::string Summary(const Menu& m) {
 }
 
 void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
-    Heading(page, c, "KX - SET UP A MATCH", "1/3");
-    DrawText(page, 4, 24, "How do you play?", c.text);
+    Heading(page, c, "KX - SET UP A MATCH", m.settings.mode == MatchMode::Join ? "" : "1/3");
+    DrawText(page, 4, 20, "How do you play?", c.text);
     const std::pair<const char*, const char*> modes[] = {
         {"Single PC", "You against the computer fighters."},
-        {"Hot seat", "Two people at one keyboard: arrows and Space, W A S D and Tab."},
+        {"Hot seat", "Two people at one keyboard."},
+        {"Host a linked match", "You choose; a friend's PC joins."},
+        {"Join a linked match", "Play the match a friend hosts."},
     };
-    for (int k = 0; k < 2; ++k) {
-        const int y = 44 + k * 36;
+    for (int k = 0; k < 4; ++k) {
+        const int y = 34 + k * 28;
         if (k == m.modeCursor) {
-            Chosen(page, c, y, 30);
+            Chosen(page, c, y, 21);
             DrawText(page, 4, y, ">", c.highlight);
         }
         DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : c.text);
-        int line = 0;
-        for (const std::string& part : Wrap(modes[k].second, 36)) {
-            DrawText(page, 16, y + 10 + 9 * line++, part, c.dim);
+        DrawText(page, 16, y + 10, modes[k].second, c.dim);
+    }
+    if (m.settings.mode == MatchMode::Join) {
+        DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
+    } else {
+        DrawText(page, 4, 160, "Last time: " + Cut(Summary(m), 28), c.text);
+    }
+    Footer(page, c, m, "Enter:next L:league Esc:quit");
+}
+
+void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "HOST A LINKED MATCH", "");
+    DrawText(page, 4, 20, "On the other PC: Join a linked match,", c.text);
+    DrawText(page, 4, 30, "then enter an address and the code.", c.text);
+    DrawText(page, 4, 44, "Address:", c.dim);
+    int y = 44;
+    const bool otherPort = m.hostPort != kMenuPort;
+    for (size_t k = 0; k < m.hostAddresses.size() && k < 4; ++k) {
+        const std::string& a = m.hostAddresses[k];
+        const std::string shown =
+            otherPort ? (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(m.hostPort) : a;
+        DrawText(page, 80, y, Cut(shown, 29), c.highlight);
+        y += 10;
+    }
+    if (m.hostAddresses.empty()) {
+        DrawText(page, 80, y, "this PC's address", c.highlight);
+        y += 10;
+    }
+    DrawText(page, 4, y + 2, "Port:", c.dim);
+    DrawText(page, 80, y + 2, std::to_string(m.hostPort) + (otherPort ? "" : " (no need to enter it)"), c.text);
+    DrawText(page, 4, y + 18, "Code:", c.dim);
+    const std::string code = m.code.size() == 6 ? m.code.substr(0, 3) + " " + m.code.substr(3) : m.code;
+    FillBox(page, 76, y + 15, 8 * 7 + 8, 14, c.panel);
+    DrawText(page, 80, y + 18, code, c.highlight);
+    DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
+    int line = y + 48;
+    for (const std::string& note : m.hostLog) {
+        for (const std::string& part : Wrap(note, 39)) {
+            if (line < kFooterY - 20) {
+                DrawText(page, 4, line, part, c.warning);
+            }
+            line += 9;
         }
     }
-    DrawText(page, 4, 130, "Linked matches over a network: see", c.dim);
-    DrawText(page, 4, 140, "the README, Two PCs.", c.dim);
-    DrawText(page, 4, 160, "Last time: " + Cut(Summary(m), 28), c.text);
-    Footer(page, c, m, "Enter:next L:league Esc:quit");
+    DrawText(page, 4, kFooterY - 12, Cut(Summary(m), 39), c.dim);
+    Footer(page, c, m, "Esc: stop waiting");
+}
+
+void DrawField(ScreenPage& page, const MenuColours& c, int y, const std::string& name, const std::string& value,
+               bool editing) {
+    if (editing) {
+        Chosen(page, c, y - 2, 12);
+        DrawText(page, 4, y, ">", c.highlight);
+    }
+    DrawText(page, 16, y, name, c.dim);
+    // The end of a long address stays in sight while it is typed.
+    const std::string shown = value.size() > 28 ? value.substr(value.size() - 28) : value;
+    DrawText(page, 88, y, shown + (editing ? "_" : ""), editing ? c.highlight : c.text);
+}
+
+void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "JOIN A LINKED MATCH", "");
+    DrawText(page, 4, 20, "The host's screen shows an address", c.text);
+    DrawText(page, 4, 30, "and a match code. The host chooses", c.text);
+    DrawText(page, 4, 40, "the fighters, the arena and the time.", c.text);
+    DrawField(page, c, 60, "Address", m.joinAddress, m.joinField == 0);
+    DrawField(page, c, 76, "Code", m.joinCode, m.joinField == 1);
+    DrawText(page, 4, 96, "HOST, or HOST:PORT when the host's", c.dim);
+    DrawText(page, 4, 105, "port is not 7777.", c.dim);
+    DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
+    DrawText(page, 4, 127, "Left erases a character.", c.dim);
+    int line = 142;
+    for (const std::string& part : Wrap(m.joinStatus, 39)) {
+        if (line < kFooterY - 12) {
+            DrawText(page, 4, line, part, c.warning);
+        }
+        line += 9;
+    }
+    Footer(page, c, m, "Enter:join Up/Down:field Esc:back");
 }
 
 std::string Steering(const MatchSettings& s, int slot) {
     if (slot == s.playerOne) {
-        return s.mode == MatchMode::SinglePc ? "YOU" : "PLAYER 1";
+        return s.mode == MatchMode::SinglePc ? "YOU" : s.mode == MatchMode::Host ? "HOST" : "PLAYER 1";
     }
     if (slot == s.playerTwo && s.mode != MatchMode::SinglePc) {
-        return "PLAYER 2";
+        return s.mode == MatchMode::Host ? "JOINER" : "PLAYER 2";
     }
     return "";
 }
@@ -301,6 +374,8 @@ void DrawMenu(Menu& m, ScreenPage& page, const MenuColours& c) {
         case Screen::Problems: DrawProblems(m, page, c); break;
         case Screen::Results: DrawResults(m, page, c); break;
         case Screen::League: DrawLeague(m, page, c); break;
+        case Screen::Host: DrawHost(m, page, c); break;
+        case Screen::Join: DrawJoin(m, page, c); break;
     }
 }
 

@@ -2,10 +2,13 @@
 // out, presented as kx presents its game.
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "menu/league.h"
+#include "menu/link_talk.h"
 #include "menu/match_folder.h"
+#include "menu/menu_keys.h"
 #include "menu/menu_window.h"
 #include "menu/remembered.h"
 #include "menu/screens.h"
@@ -19,47 +22,18 @@ namespace {
 
 constexpr const char* kTitle = "kx-menu";
 
-// Keys by their place on the keyboard (set-1 codes), as the game reads them.
-bool InputOfKey(uint8_t code, Input& input) {
-    static const std::map<uint8_t, Input> keys = {
-        {0x48, Input::Up},        {0x50, Input::Down},      {0x4B, Input::Left},    {0x4D, Input::Right},
-        {0x1C, Input::Accept},    {0x01, Input::Back},      {0x0E, Input::Back},    {0x39, Input::Toggle},
-        {0x02, Input::PersonOne}, {0x03, Input::PersonTwo}, {0x18, Input::Options}, {0x26, Input::League},
-        {0x1F, Input::Settings},  {0x2E, Input::Clear},     {0x15, Input::Yes},     {0x31, Input::No},
-    };
-    const auto found = keys.find(code);
-    if (found == keys.end()) {
-        return false;
-    }
-    input = found->second;
-    return true;
-}
-
-// A pad's d-pad and stick come as the arrow keys; its buttons are read
-// here, each press once: A chooses, B goes back, Start plays.
-bool InputOfPad(const Menu& menu, const PadState& now, PadState& before, Input& input) {
-    bool have = false;
-    if (now.buttonA && !before.buttonA) {
-        const bool list = menu.screen == Screen::Fighters || menu.screen == Screen::Options;
-        input = list ? Input::Toggle : Input::Accept;
-        have = true;
-    } else if (now.buttonB && !before.buttonB) {
-        input = Input::Back;
-        have = true;
-    } else if (now.start && !before.start) {
-        input = Input::Play;
-        have = true;
-    }
-    before = now;
-    return have;
-}
-
 struct Evening {
     DataSet set;
     Menu menu;
-    std::string address;
     std::string league;
     std::string remembered;
+    MenuColours colours;
+    ScreenPage page{};
+    // A linked match hosted: the menu port, kept open while the host
+    // screen shows, and the match offered on it.
+    HostListener listener;
+    bool portChosen = false;  // the game takes the next port, not any free one
+    HostedMatch hosted;
 };
 
 void OpenWindow() {
@@ -69,26 +43,143 @@ void OpenWindow() {
     }
 }
 
+void Show(Evening& e) {
+    PresentSetTitle(ScreenTitle(e.menu.screen));
+    DrawMenu(e.menu, e.page, e.colours);
+    PresentPicture(e.page, e.set.colours);
+}
+
+void Remember(const Evening& e) {
+    WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+}
+
 // The window goes while kx has the screen, and comes back with the results.
-void Play(Evening& e) {
-    FitPeople(e.menu.settings);
-    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
-    if (!problems.empty()) {
-        ShowProblems(e.menu, "kx would refuse this match:", problems);
-        return;
-    }
-    WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.address));
+void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
     PresentClose();
-    MatchOutcome outcome = RunMatch(FindGame(), MatchFolderOf(e.set));
+    MatchOutcome outcome = RunMatch(FindGame(), folder, game);
     if (outcome.played) {
         try {
-            AppendToLeague(e.league, LeagueLinesOf(outcome, e.menu.settings));
+            AppendToLeague(e.league, LeagueLinesOf(outcome, played));
         } catch (const FatalError& error) {
             outcome.error = error.what();
         }
     }
     ShowOutcome(e.menu, outcome);
+    if (outcome.played) {
+        e.menu.lastSettings = played;
+    }
     OpenWindow();
+}
+
+// KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
+// on every address, on port 7777, or on one the system picks when that
+// one is taken.
+void StartListening(Evening& e) {
+    const char* address = std::getenv("KX_MENU_LISTEN");
+    const char* port = std::getenv("KX_MENU_PORT");
+    const bool portChosen = port != nullptr && *port != '\0';
+    int number = kMenuPort;
+    if (portChosen && (std::string(port).find_first_not_of("0123456789") != std::string::npos ||
+                       std::string(port).size() > 5 || (number = std::stoi(port)) > 65535)) {
+        throw FatalError(std::string("KX_MENU_PORT: ") + port + " is no port number");
+    }
+    const std::string where = address != nullptr ? address : "";
+    e.portChosen = number != 0;
+    try {
+        HostListen(e.listener, where, number);
+    } catch (const FatalError&) {
+        if (portChosen) {
+            throw;
+        }
+        e.portChosen = false;
+        HostListen(e.listener, where, 0);
+    }
+}
+
+// The host screen: the match is written, the menu port opened and the
+// friend awaited there, each frame.
+void Host(Evening& e) {
+    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    if (!problems.empty()) {
+        ShowProblems(e.menu, "kx would refuse this match:", problems);
+        return;
+    }
+    Remember(e);
+    try {
+        if (!e.listener.IsOpen()) {
+            StartListening(e);
+        }
+        if (e.menu.code.empty()) {
+            e.menu.code = NewMatchCode();
+        }
+        e.hosted = HostedMatchOf(e.set, e.menu.settings, MatchFolderOf(e.set),
+                                 GamePortFor(e.listener, e.portChosen), e.menu.code);
+    } catch (const FatalError& error) {
+        e.listener.Close();
+        ShowProblems(e.menu, "The match cannot be hosted:", {error.what()});
+        return;
+    }
+    e.menu.hostAddresses = HostAddresses(e.listener);
+    e.menu.hostPort = e.listener.port;
+    e.menu.hostLog.clear();
+    e.menu.screen = Screen::Host;
+    std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
+    std::fflush(stdout);
+}
+
+// Takes a call on the host screen, if one came; plays when the friend joined.
+bool Listen(Evening& e) {
+    if (e.menu.screen != Screen::Host) {
+        e.listener.Close();
+        return false;
+    }
+    const HostCall call = TakeCall(e.listener, e.hosted, 0);
+    if (call.result == CallResult::None) {
+        return false;
+    }
+    std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+    if (call.result == CallResult::Dropped) {
+        HostNote(e.menu, call.line);
+        return true;
+    }
+    e.listener.Close();
+    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings);
+    return true;
+}
+
+// The join screen's call: the host's match, then kx.
+void Join(Evening& e) {
+    e.menu.joinStatus = "Calling " + e.menu.joinAddress + " ...";
+    Show(e);
+    Remember(e);
+    const JoinAnswer answer = CallHost(e.set, e.menu.joinAddress, e.menu.joinCode);
+    if (!answer.joined) {
+        e.menu.joinStatus = answer.why;
+        e.menu.screen = Screen::Join;
+        std::fprintf(stderr, "kx-menu: %s\n", answer.why.c_str());
+        return;
+    }
+    e.menu.joinStatus.clear();
+    RunAndShow(e, answer.folder, answer.game, answer.settings);
+}
+
+void Play(Evening& e) {
+    FitPeople(e.menu.settings);
+    if (e.menu.settings.mode == MatchMode::Host) {
+        Host(e);
+        return;
+    }
+    if (e.menu.settings.mode == MatchMode::Join) {
+        Join(e);
+        return;
+    }
+    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    if (!problems.empty()) {
+        ShowProblems(e.menu, "kx would refuse this match:", problems);
+        return;
+    }
+    Remember(e);
+    RunAndShow(e, MatchFolderOf(e.set), {}, e.menu.settings);
 }
 
 // Follows one input; false when the player quits.
@@ -122,21 +213,22 @@ int RunWindow(const std::string& dir) {
         e.league = e.set.dir + "/" + kLeagueFile;
         e.remembered = e.set.dir + "/" + kRememberedFile;
         MatchSettings settings = e.set.settings;
+        std::string address;
         if (broken.empty() && FileExists(e.remembered)) {
-            ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, e.address);
+            ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
         }
         e.menu = NewMenu(e.set, settings);
+        e.menu.joinAddress = address;
         if (!broken.empty()) {
             ShowBrokenDataSet(e.menu, broken);
         }
-        const MenuColours colours = PickColours(e.set.colours);
+        e.colours = PickColours(e.set.colours);
         OpenWindow();
         if (!PresentIsVisible()) {
             PresentClose();
             throw FatalError("the window needs a display; kx-menu play plays without one");
         }
         std::map<int, PadState> pads;
-        ScreenPage page{};
         bool changed = true;
         for (bool running = true; running;) {
             PresentEvent event;
@@ -151,11 +243,12 @@ int RunWindow(const std::string& dir) {
                         const std::string name = PresentScreenshot(error);
                         std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
                     }
-                    have = InputOfKey(event.code, input);
+                    have = InputOfKey(e.menu, event.code, false, input);
                 } else if (event.kind == PresentEventKind::kKey && event.down && event.fromPad) {
-                    // Only the pad's directions; its buttons come below.
-                    have = (event.code == 0x48 || event.code == 0x50 || event.code == 0x4B || event.code == 0x4D) &&
-                           InputOfKey(event.code, input);
+                    have = InputOfKey(e.menu, event.code, true, input);
+                } else if (event.kind == PresentEventKind::kText && e.menu.screen == Screen::Join) {
+                    MenuType(e.menu, event.text);
+                    changed = true;
                 } else if (event.kind == PresentEventKind::kPad) {
                     have = InputOfPad(e.menu, event.padState, pads[event.pad], input);
                 }
@@ -167,10 +260,9 @@ int RunWindow(const std::string& dir) {
             if (!running) {
                 break;
             }
+            changed = Listen(e) || changed;
             if (changed) {
-                PresentSetTitle(ScreenTitle(e.menu.screen));
-                DrawMenu(e.menu, page, colours);
-                PresentPicture(page, e.set.colours);
+                Show(e);
                 changed = false;
             } else {
                 PresentRefresh();

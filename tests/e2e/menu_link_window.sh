@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Two kx-menu windows in one real X server, steered by real key presses:
+# one hosts a linked match, the other joins it by typing the host's
+# address and code; a wrong code is refused on the joining side's screen
+# and the host waits on; with the right one both play the match and both
+# show their results.
+if [ -z "${KX_IN_XVFB:-}" ]; then
+    exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib/common.bash"
+
+command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
+MENU=$(dirname "$KX")/kx-menu
+export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
+
+# Waits until the window of program $1 is titled $2 and gives it the keys;
+# false after 30 seconds.
+wait_title() {
+    local wid
+    for _ in $(seq 1 300); do
+        wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
+        if [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$2" ]; then
+            xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+            sleep 0.2
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+press() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+
+host=$(fresh_demo host)
+join=$(fresh_demo join)
+set_option "$host" TIME 2
+rm "$join/ARENA.MAP"
+(cd "$host" && KX_MENU_LISTEN=127.0.0.1 KX_MENU_PORT=0 exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
+host_menu=$!
+(cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
+join_menu=$!
+stop() {
+    kill "$host_menu" "$join_menu" 2>/dev/null
+    finish
+    exit 1
+}
+
+wait_title "$host_menu" "kx-menu: mode" || { fail "no host window: $(cat "$WORK/host-err")"; stop; }
+press Down Down
+press Return Return Return
+wait_title "$host_menu" "kx-menu: host a linked match" && pass "Down, Down, Enter three times: the host screen" ||
+    { fail "no host screen: $(cat "$WORK/host-err")"; stop; }
+read -r port code < <(sed -n 's/.*hosting on port \([0-9]*\) with the match code \([0-9]*\).*/\1 \2/p' "$WORK/host-out")
+[ -n "$code" ] || { fail "the host told no port and code: $(cat "$WORK/host-out")"; stop; }
+
+wait_title "$join_menu" "kx-menu: mode" || { fail "no joining window: $(cat "$WORK/join-err")"; stop; }
+press Down Down Down Return
+wait_title "$join_menu" "kx-menu: join a linked match" && pass "the join screen" || { fail "no join screen"; stop; }
+type_text "127.0.0.1:$port"
+press Return
+wrong=$(printf '%06d' $(((10#$code + 1) % 1000000)))
+type_text "$wrong"
+press Return
+for _ in $(seq 1 50); do
+    grep -q "wrong match code" "$WORK/host-err" && break
+    sleep 0.1
+done
+if grep -q "refused the match code" "$WORK/join-err" && grep -q "wrong match code" "$WORK/host-err" &&
+    wait_title "$join_menu" "kx-menu: join a linked match"; then
+    pass "a wrong code is refused, and the joining side stays on its screen"
+else
+    fail "wrong code: join: $(cat "$WORK/join-err") host: $(cat "$WORK/host-err")"
+fi
+wait_title "$host_menu" "kx-menu: host a linked match" && pass "the host waits on" || fail "the host left its screen"
+
+wait_title "$join_menu" "kx-menu: join a linked match"
+sleep 1  # past the host's pause after a wrong code
+press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+type_text "$code"
+started=$(date +%s%N)
+press Return
+game_window=""
+for _ in $(seq 1 300); do
+    child=$(pgrep -P "$join_menu" -x kx | head -n 1)
+    if [ -n "$child" ]; then
+        game_window=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1)
+        [ -n "$game_window" ] && break
+    fi
+    sleep 0.02
+done
+shown_ms=$((($(date +%s%N) - started) / 1000000))
+[ -n "$game_window" ] && pass "Enter with the code: the joining side's match window came after $shown_ms ms" ||
+    fail "no match window on the joining side: $(cat "$WORK/join-err")"
+if wait_title "$join_menu" "kx-menu: results" && wait_title "$host_menu" "kx-menu: results"; then
+    pass "both sides show their results"
+else
+    fail "results: join: $(cat "$WORK/join-err") host: $(cat "$WORK/host-err")"
+fi
+[ "$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | grep -c ',host,')" -gt 0 ] &&
+    [ "$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | grep -c ',join,')" -gt 0 ] &&
+    pass "each side's league holds the match" || fail "leagues: $(cat "$host/kx-results.csv" "$join/kx-results.csv" 2>&1)"
+grep -qx "address=127.0.0.1:$port" "$join/kx-menu.cfg" && pass "the joining side remembers the address" ||
+    fail "remembered: $(cat "$join/kx-menu.cfg" 2>&1)"
+
+for menu in "$host_menu" "$join_menu"; do
+    wait_title "$menu" "kx-menu: results"
+    press Escape
+done
+for menu in "$host_menu" "$join_menu"; do
+    for _ in $(seq 1 50); do
+        kill -0 "$menu" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$menu" 2>/dev/null && { fail "Esc on the results did not end kx-menu"; kill "$menu"; }
+    wait "$menu" || fail "kx-menu ended with an error"
+done
+finish
