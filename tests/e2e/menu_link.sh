@@ -3,8 +3,8 @@
 # with a wrong code is refused and the host waits on, the caller with the
 # code gets the host's match (and the arena and fighter files it lacks) and
 # both play it linked; each side shows its standings. A closed port, a peer
-# that is no front-end and one of another version each give one line
-# within seconds.
+# that is no front-end, one of another version and one that hangs up each
+# give one line within seconds.
 source "$(dirname "$0")/lib/common.bash"
 
 MENU=$(dirname "$KX")/kx-menu
@@ -100,7 +100,8 @@ fi
 python3 - >"$WORK/fake-port" <<'PY' &
 import socket, sys
 servers = []
-for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n"):
+# No front-end, another version, and a host that hangs up after its first line.
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n", b"KX-MENU 1\n"):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(1)
@@ -112,14 +113,15 @@ for s, hello in servers:
     c.sendall(hello)
     c.settimeout(10)
     try:
-        c.recv(100)
+        if hello != b"KX-MENU 1\n":
+            c.recv(100)
     except OSError:
         pass
     c.close()
 PY
 fake_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/fake-port" ] && break; sleep 0.1; done
-read -r ssh_port old_port <"$WORK/fake-port"
+read -r ssh_port old_port gone_port <"$WORK/fake-port"
 closed_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 while read -r address expected; do
     join_with 314159 "$address"
@@ -131,6 +133,7 @@ while read -r address expected; do
 done <<LIST
 127.0.0.1:$ssh_port is not a kx-menu
 127.0.0.1:$old_port speaks kx-menu version 2
+127.0.0.1:$gone_port hung up
 127.0.0.1:$closed_port refused the call
 LIST
 wait "$fake_pid"

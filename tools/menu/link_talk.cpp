@@ -49,14 +49,13 @@ struct Connection {
     }
 };
 
-// More bytes, waiting at most one step; false with why when none came.
-bool ReadMore(Connection& c, std::string& why) {
+// More bytes, waiting until the deadline; false with why when none came.
+bool ReadMore(Connection& c, int64_t deadline, std::string& why) {
     pollfd p{c.fd, POLLIN, 0};
-    const int64_t deadline = NowMs() + kStepMs;
     while (true) {
         const int64_t left = deadline - NowMs();
         if (left <= 0) {
-            why = c.who + " sent nothing for " + std::to_string(kStepMs / 1000) + " seconds";
+            why = c.who + " did not answer within " + std::to_string(kStepMs / 1000) + " seconds";
             return false;
         }
         const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -84,9 +83,11 @@ bool ReadMore(Connection& c, std::string& why) {
     }
 }
 
-// One line without its end; false with why when none came whole in time
-// or it runs on past the longest line.
+// One line without its end; false with why when none came whole within
+// one step (a line trickled a byte at a time must not hold the host's
+// screen) or it runs on past the longest line.
 bool ReadLine(Connection& c, std::string& line, std::string& why) {
+    const int64_t deadline = NowMs() + kStepMs;
     while (true) {
         const size_t end = c.ahead.find('\n');
         if (end != std::string::npos && end <= kMaxLineBytes) {
@@ -101,15 +102,17 @@ bool ReadLine(Connection& c, std::string& line, std::string& why) {
             why = c.who + " sent " + ShowBytes(c.ahead.substr(0, 40)) + " and no end of line";
             return false;
         }
-        if (!ReadMore(c, why)) {
+        if (!ReadMore(c, deadline, why)) {
             return false;
         }
     }
 }
 
+// A file may take longer than a step on a slow network: the wait is for
+// each part of it.
 bool ReadBytes(Connection& c, size_t count, std::string& bytes, std::string& why) {
     while (c.ahead.size() < count) {
-        if (!ReadMore(c, why)) {
+        if (!ReadMore(c, NowMs() + kStepMs, why)) {
             return false;
         }
     }
@@ -155,7 +158,7 @@ bool TradeHellos(Connection& c, std::string& why) {
         return false;
     }
     if (!ReadLine(c, line, why)) {
-        if (why.find("sent nothing") != std::string::npos && c.ahead.empty()) {
+        if (why.find("did not answer") != std::string::npos && c.ahead.empty()) {
             why = c.who + " is not a kx-menu: it said nothing in " + std::to_string(kStepMs / 1000) + " seconds";
         }
         return false;

@@ -149,13 +149,13 @@ bool Listen(Evening& e) {
 
 // The join screen's call: the host's match, then kx.
 void Join(Evening& e) {
+    e.menu.screen = Screen::Join;
     e.menu.joinStatus = "Calling " + e.menu.joinAddress + " ...";
     Show(e);
     Remember(e);
     const JoinAnswer answer = CallHost(e.set, e.menu.joinAddress, e.menu.joinCode);
     if (!answer.joined) {
         e.menu.joinStatus = answer.why;
-        e.menu.screen = Screen::Join;
         std::fprintf(stderr, "kx-menu: %s\n", answer.why.c_str());
         return;
     }
