@@ -9,29 +9,11 @@ if [ -z "${KX_IN_XVFB:-}" ]; then
         bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/menu.bash"
 
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
 MENU=$(dirname "$KX")/kx-menu
 export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
-
-# Waits until the window of program $1 is titled $2 and gives it the keys;
-# false after 30 seconds.
-wait_title() {
-    local wid
-    for _ in $(seq 1 300); do
-        wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
-        if [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$2" ]; then
-            xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-            sleep 0.2
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-press() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
 host=$(fresh_demo host)
 join=$(fresh_demo join)
@@ -81,15 +63,7 @@ press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 type_text "$code"
 started=$(date +%s%N)
 press Return
-game_window=""
-for _ in $(seq 1 300); do
-    child=$(pgrep -P "$join_menu" -x kx | head -n 1)
-    if [ -n "$child" ]; then
-        game_window=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1)
-        [ -n "$game_window" ] && break
-    fi
-    sleep 0.02
-done
+game_window=$(game_window_of "$join_menu" 300)
 shown_ms=$((($(date +%s%N) - started) / 1000000))
 [ -n "$game_window" ] && pass "Enter with the code: the joining side's match window came after $shown_ms ms" ||
     fail "no match window on the joining side: $(cat "$WORK/join-err")"

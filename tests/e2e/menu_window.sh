@@ -8,6 +8,7 @@ if [ -z "${KX_IN_XVFB:-}" ]; then
         bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/menu.bash"
 
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
 MENU=$(dirname "$KX")/kx-menu
@@ -17,22 +18,6 @@ export KX_SOUND=0 SDL_VIDEODRIVER=x11
 menu_window() {
     timeout "${2:-20}" xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n 1
 }
-
-# Waits until the menu's window is titled $2; false after 30 seconds.
-wait_title() {
-    local wid
-    for _ in $(seq 1 300); do
-        wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
-        if [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$2" ]; then
-            xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-press() { xdotool key --clearmodifiers "$1"; sleep 0.15; }
 
 dir=$(fresh_demo evening)
 set_option "$dir" TIME 2
@@ -50,15 +35,7 @@ press Return
 started=$(date +%s%N)
 press Return
 # The game's own window, from the program the menu started.
-game_window=""
-for _ in $(seq 1 200); do
-    child=$(pgrep -P "$menu" -x kx | head -n 1)
-    if [ -n "$child" ]; then
-        game_window=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1)
-        [ -n "$game_window" ] && break
-    fi
-    sleep 0.02
-done
+game_window=$(game_window_of "$menu" 200)
 shown_ms=$((($(date +%s%N) - started) / 1000000))
 if [ -n "$game_window" ]; then
     pass "Enter, Enter, Enter: the match window came after $shown_ms ms"

@@ -1,0 +1,35 @@
+# Shared by the scripts that steer kx-menu windows with real key presses.
+
+# Waits until the window of program $1 is titled $2 and gives it the keys;
+# false after 30 seconds.
+wait_title() {
+    local wid
+    for _ in $(seq 1 300); do
+        wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1)
+        if [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$2" ]; then
+            xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null ||
+                xdotool windowfocus "$wid"
+            sleep 0.2
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+press() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+
+# The visible window of the kx that menu $1 started, looked for $2 times
+# 20 ms apart; empty when there is none.
+game_window_of() {
+    local child wid
+    for _ in $(seq 1 "$2"); do
+        child=$(pgrep -P "$1" -x kx | head -n 1)
+        if [ -n "$child" ]; then
+            wid=$(xdotool search --onlyvisible --pid "$child" 2>/dev/null | head -n 1)
+            [ -n "$wid" ] && { echo "$wid"; return; }
+        fi
+        sleep 0.02
+    done
+}
