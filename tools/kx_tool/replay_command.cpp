@@ -118,6 +118,13 @@ int Info(int argc, char** argv) {
         if (r.kind == ReplayRecordKind::kKey && r.code == kScanP && r.down) {
             watch.events.push_back({r.at.frame, "P pressed: pause, or go on"});
         }
+        if (r.kind == ReplayRecordKind::kTrail) {
+            watch.events.push_back({r.at.frame, "the other side's lines trail by " + std::to_string(r.value) +
+                                                    (r.value == 1 ? " frame" : " frames")});
+        }
+        if (r.kind == ReplayRecordKind::kTapsForgotten) {
+            watch.events.push_back({r.at.frame, "the other side answered after a long wait: keys tapped in it forgotten"});
+        }
     }
     std::printf("replay     %s\n", file.c_str());
     std::printf("format     version %u, recorded by kx %s\n", h.version, h.gameVersion.c_str());

@@ -1,5 +1,6 @@
 #include "kx_tool/replay_timeline.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,9 +47,11 @@ std::string FighterName(const GameState& game, int i) {
 
 std::string MatchTime(uint32_t frame) {
     const double seconds = frame == 0 ? 0.0 : (frame - 1) / kReplayFramesPerSecond;
+    // Rounded to tenths before the minutes are taken, so that 59.98 s reads
+    // 1:00.0 and never 0:60.0.
+    const long tenths = std::lround(seconds * 10);
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%04.1f", static_cast<int>(seconds / 60),
-                  seconds - 60 * static_cast<int>(seconds / 60));
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths % 600 / 10, tenths % 10);
     return text;
 }
 
@@ -62,6 +65,7 @@ void WatchFrame(TimelineWatch& watch, const GameState& game, uint32_t frame) {
         for (int i = 1; i <= n; ++i) {
             watch.poses[static_cast<size_t>(i)] = game.players[i].pose;
         }
+        watch.popUpTimer = game.popUpTimer;
         return;
     }
     for (int victim = 1; victim <= n; ++victim) {
