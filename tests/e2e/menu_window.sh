@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kx-menu in a real X server, steered by real key presses: Enter, Enter,
 # Enter plays a short match and shows the results; Enter plays it again;
-# the league holds both and the data set's KX.DAT is as it was. A kx that
-# stops with an error is told on the menu's screen.
+# W plays it back as a replay; the league holds both and the data set's
+# KX.DAT is as it was. A kx that stops with an error is told on the menu's
+# screen.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
@@ -53,6 +54,26 @@ if wait_title "$menu" "kx-menu: results"; then
     pass "Enter on the results played the match again"
 else
     fail "no results after playing again"
+fi
+press w
+replay_window=$(game_window_of "$menu" 300)
+# The title names the replay once its first frame has run.
+for _ in $(seq 1 50); do
+    replay_title=$(xdotool getwindowname "$replay_window" 2>/dev/null)
+    [[ "$replay_title" == *" replay "*".kxr"* ]] && break
+    sleep 0.1
+done
+if [[ "$replay_title" == *" replay "*".kxr"* ]]; then
+    pass "W on the results plays the match again as a replay: '$replay_title'"
+else
+    fail "no replay window after W: '$replay_title' $(cat "$WORK/menu-err.txt")"
+fi
+xdotool windowfocus "$replay_window" 2>/dev/null
+press Escape
+if wait_title "$menu" "kx-menu: results"; then
+    pass "the results come back after the replay"
+else
+    fail "no results after the replay"
 fi
 fighters=$((10#$(get_option "$dir" MAXPLAYERS)))
 lines=$(tail -n +2 "$dir/kx-results.csv" 2>/dev/null | wc -l)

@@ -56,6 +56,10 @@ TEST(MenuPads, EachButtonPressCountsOnceAndMeansWhatTheScreenSays) {
     start.start = true;
     ASSERT_TRUE(pad.Press(menu, start, input));
     EXPECT_EQ(input, Input::Play);
+    PadState back;
+    back.back = true;
+    ASSERT_TRUE(pad.Press(menu, back, input));
+    EXPECT_EQ(input, Input::Watch);
     // The pad's directions move as the arrows do; its other keys are no keys.
     ASSERT_TRUE(InputOfKey(menu, kDown, true, input));
     EXPECT_EQ(input, Input::Down);

@@ -154,6 +154,12 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     ASSERT_EQ(menu.evening.size(), 2u);
     EXPECT_EQ(menu.evening[0].wins, 2);
     EXPECT_EQ(menu.evening[0].totalScore, 10);
+    EXPECT_EQ(MenuInput(menu, Input::Watch), Action::None) << "no replay: nothing to watch";
+    EXPECT_NE(menu.hint, "");
+    played.replay = "replays/2026-12-14_20-15-03.kxr";
+    ShowOutcome(menu, played);
+    EXPECT_EQ(MenuInput(menu, Input::Watch), Action::Watch);
+    EXPECT_EQ(menu.screen, Screen::Results);
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::Play);
     MenuInput(menu, Input::Settings);
     EXPECT_EQ(menu.screen, Screen::Mode);

@@ -378,6 +378,13 @@ Action MenuInput(Menu& m, Input input) {
             if (input == Input::Accept) {
                 return Action::Play;
             }
+            if (input == Input::Watch) {
+                if (!m.lastMatch.replay.empty()) {
+                    return Action::Watch;
+                }
+                m.hint = "This match left no replay to watch";
+                return Action::None;
+            }
             if (input == Input::Settings) {
                 m.screen = Screen::Mode;
             } else if (input == Input::Back) {

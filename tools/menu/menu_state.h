@@ -29,13 +29,14 @@ enum class Input {
     Yes,        // Y
     No,         // N
     Play,       // pad Start: play at once
+    Watch,      // W, pad Back: watch the match just played again
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
     CharNext, CharPrevious, CharAdd, CharErase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague };
+enum class Action { None, Play, Quit, ClearLeague, Watch };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {

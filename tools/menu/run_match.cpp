@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <set>
 
 #include "config/asset_files.h"
 #include "config/fighter_entries.h"
@@ -53,6 +56,7 @@ std::string LastLine(const std::string& text) {
 }
 
 [[noreturn]] void StartGame(const std::string& kx, const std::string& folder, int errorPipe,
+                            const std::vector<std::string>& args,
                             const std::vector<std::pair<std::string, std::string>>& extra) {
     ::dup2(errorPipe, STDERR_FILENO);
     const int quiet = ::open("/dev/null", O_WRONLY);
@@ -63,8 +67,12 @@ std::string LastLine(const std::string& text) {
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     if (::chdir(folder.c_str()) == 0) {
-        const char* argv[] = {"kx", nullptr};
-        ::execv(kx.c_str(), const_cast<char* const*>(argv));
+        std::vector<const char*> argv = {"kx"};
+        for (const std::string& arg : args) {
+            argv.push_back(arg.c_str());
+        }
+        argv.push_back(nullptr);
+        ::execv(kx.c_str(), const_cast<char* const*>(argv.data()));
     }
     const std::string line = "cannot start " + kx + ": " + std::strerror(errno) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
@@ -95,6 +103,61 @@ std::vector<Standing> ReadStandings(const std::string& folder) {
     return RankFighters(game);
 }
 
+// The replays kx keeps in the match folder.
+std::set<std::string> Replays(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/replays", error)) {
+        if (entry.path().extension() == ".kxr") {
+            names.insert(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+struct GameRun {
+    int status = 0;  // as waitpid gave it
+    std::string said;  // on stderr
+    std::string error;  // when it could not start
+};
+
+// Runs kx in folder with args and extra settings, and waits for it.
+GameRun RunGame(const std::string& kx, const std::string& folder, const std::vector<std::string>& args,
+                const std::vector<std::pair<std::string, std::string>>& extra) {
+    GameRun run;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        run.error = std::string("cannot start kx: ") + std::strerror(errno);
+        return run;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        StartGame(kx, folder, pipeEnds[1], args, extra);
+    }
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        run.error = std::string("cannot start kx: ") + std::strerror(errno);
+        return run;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        run.said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
 std::string Now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -122,39 +185,15 @@ std::string FindGame() {
 MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& extra) {
     MatchOutcome outcome;
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        outcome.error = std::string("cannot start kx: ") + std::strerror(errno);
-        return outcome;
-    }
+    const std::set<std::string> before = Replays(folder);
     const auto started = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        StartGame(kx, folder, pipeEnds[1], extra);
-    }
-    ::close(pipeEnds[1]);
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        outcome.error = std::string("cannot start kx: ") + std::strerror(errno);
+    const GameRun run = RunGame(kx, folder, {}, extra);
+    if (!run.error.empty()) {
+        outcome.error = run.error;
         return outcome;
     }
-    std::string said;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        said.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = run.status;
+    const std::string& said = run.said;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if ((code == kExitMatchPlayed || code == kExitLinkCorrupted) && FileExists(folder + "/KX2.DAT")) {
@@ -174,7 +213,28 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
         outcome.error = WIFSIGNALED(status) ? "kx was stopped by signal " + std::to_string(WTERMSIG(status))
                                             : "kx ended with status " + std::to_string(code) + " and no scores";
     }
+    // The newest name is the latest match's; one kept from before is no
+    // replay of this match.
+    const std::set<std::string> after = Replays(folder);
+    for (auto name = after.rbegin(); name != after.rend(); ++name) {
+        if (before.count(*name) == 0) {
+            outcome.replay = "replays/" + *name;
+            break;
+        }
+    }
     return outcome;
+}
+
+std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay) {
+    const GameRun run = RunGame(kx, folder, {"--replay", replay}, {});
+    if (!run.error.empty()) {
+        return run.error;
+    }
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
+        return {};
+    }
+    const std::string line = LastLine(run.said);
+    return line.empty() ? "kx could not play the replay " + replay : line;
 }
 
 std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings) {

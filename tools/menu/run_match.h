@@ -19,12 +19,17 @@ struct MatchOutcome {
     std::string error;               // kx's own line when it stopped, or why it could not start
     std::vector<Standing> standings;  // best first, when played
     double seconds = 0;              // from start to end of the kx process
+    std::string replay;              // the match's replay, in the match folder; empty when none
 };
 
 // Runs kx in the match folder and waits for it; extra holds NAME=value
 // settings of its environment. Never throws for what kx does.
 MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// Plays the replay (a path inside folder) in kx's window and waits for
+// it; empty when it played, else kx's own line.
+std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay);
 
 // The league's lines for a match played.
 std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings);

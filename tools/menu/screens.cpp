@@ -311,7 +311,8 @@ void DrawResults(const Menu& m, ScreenPage& page, const MenuColours& c) {
     if (!m.lastMatch.error.empty()) {
         DrawText(page, 4, 176, Cut(m.lastMatch.error, 39), c.warning);
     }
-    Footer(page, c, m, "Enter:again S:set up L:league Esc:quit");
+    Footer(page, c, m, m.lastMatch.replay.empty() ? "Enter:again S:set up L:league Esc:quit"
+                                                  : "Enter:again W:watch S:set up Esc:quit");
 }
 
 void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {

@@ -34,6 +34,7 @@ struct Evening {
     HostListener listener;
     bool portChosen = false;  // the game takes the next port, not any free one
     HostedMatch hosted;
+    std::string lastFolder;  // where the last match was played
 };
 
 void OpenWindow() {
@@ -57,6 +58,7 @@ void Remember(const Evening& e) {
 void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
     PresentClose();
     MatchOutcome outcome = RunMatch(FindGame(), folder, game);
+    e.lastFolder = folder;
     if (outcome.played) {
         try {
             AppendToLeague(e.league, LeagueLinesOf(outcome, played));
@@ -68,6 +70,15 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
+    OpenWindow();
+}
+
+// The match just played, again in kx's window; the menu's window comes
+// back with the results.
+void Watch(Evening& e, const std::string& folder) {
+    PresentClose();
+    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    e.menu.hint = error;
     OpenWindow();
 }
 
@@ -189,6 +200,7 @@ bool Follow(Evening& e, Input input) {
         case Action::Quit: return false;
         case Action::Play: Play(e); break;
         case Action::ClearLeague: ClearLeague(e.league); break;
+        case Action::Watch: Watch(e, e.lastFolder); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
