@@ -21,7 +21,7 @@ timeout 90 "$MENU" play --data "$host" --mode host --listen 127.0.0.1 --port 0 -
     --fighters 1,2,3 --one 2 --two 3 --time 2 --wait 60 >"$WORK/host-out" 2>"$WORK/host-err" &
 host_pid=$!
 port=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 400); do
     port=$(sed -n 's/.*on port \([0-9]*\) .*/\1/p' "$WORK/host-out")
     [ -n "$port" ] && break
     sleep 0.05

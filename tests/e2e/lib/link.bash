@@ -55,10 +55,13 @@ start_master() {
         PORT=$((20000 + RANDOM % 40000))
         start "$dir" "tcp-listen:$host:$PORT" "$limit"
         MASTER_PID=$STARTED
-        sleep 0.3
-        if kill -0 "$MASTER_PID" 2>/dev/null || ! grep -q "cannot listen" "$dir/err"; then
-            return
-        fi
+        # Returns once it listens, however slowly a loaded machine starts it.
+        for _ in $(seq 1 200); do
+            grep -q " listens" "$dir/err" 2>/dev/null && return
+            kill -0 "$MASTER_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        grep -q "cannot listen" "$dir/err" || fail "kx did not listen on port $PORT: $(cat "$dir/err")"
     done
     fail "found no free port to listen on: $(cat "$dir/err")"
 }
