@@ -56,6 +56,14 @@ bool AtEnd() {
     return play.point.at.frame > play.replay.framesReached;
 }
 
+// The point the next key poll or link read would take.
+ReplayPoint NextStep() {
+    ReplayPoint next = play.point.at;
+    ++next.step;
+    next.test = 0;
+    return next;
+}
+
 // The link's point where the match ended: the read loop must come back to
 // its timer test instead of reading on.
 bool LinkAtEnd() {
@@ -134,11 +142,8 @@ void PlaybackFrameStarts() {
 void PlaybackWatchFrames(std::function<void(uint32_t frame)> watcher) { play.watcher = std::move(watcher); }
 
 bool PlaybackNextKey(KeyEvent& event) {
-    ReplayPoint next = play.point.at;
-    ++next.step;
-    next.test = 0;
     bool found = false;
-    if (play.nextKey < play.keys.size() && AtOrPast(next, play.keys[play.nextKey]->at)) {
+    if (play.nextKey < play.keys.size() && AtOrPast(NextStep(), play.keys[play.nextKey]->at)) {
         const ReplayRecord& key = *play.keys[play.nextKey++];
         event = KeyEvent{key.code, key.down};
         found = true;
@@ -152,15 +157,10 @@ int PlaybackLinkRead(bool poll) {
         MatchPointWait(play.point);
         return SerialChannel::kNoByte;
     }
-    if (poll) {
-        ReplayPoint next = play.point.at;
-        ++next.step;
-        next.test = 0;
-        if (play.nextLink >= play.link.size() || !AtOrPast(next, play.link[play.nextLink].at)) {
-            // It had not arrived yet when the recorded side looked.
-            MatchPointWait(play.point);
-            return SerialChannel::kNoByte;
-        }
+    if (poll && (play.nextLink >= play.link.size() || !AtOrPast(NextStep(), play.link[play.nextLink].at))) {
+        // It had not arrived yet when the recorded side looked.
+        MatchPointWait(play.point);
+        return SerialChannel::kNoByte;
     }
     if (play.nextLink >= play.link.size()) {
         // The game reads more than the other side sent while recording.
