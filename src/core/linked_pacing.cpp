@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/match_timer.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
@@ -30,8 +29,11 @@ void HoldLinkedFrame(GameState& game) {
         game.linkFrameStartUs = now;
         return;
     }
+    // The match timer is not tested here: how often this loop goes round
+    // is the clock's doing, and a playback, which holds no frame, could
+    // not find an end noted in it. The next frame tests it at once, less
+    // than a tick later.
     while (now < due) {
-        TestMatchTimer(game);
         if (game.linkTrail.trail > 0) {
             LinkTakeIn(game);
             ClockWaitUntil(std::min(due, now + kTakeInEveryUs));

@@ -11,6 +11,7 @@
 #include "link/link_lines.h"
 #include "link/link_trail.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/port/link_wait.h"
 #include "platform/port/trail_setting.h"
 #include "platform/replay.h"
@@ -57,10 +58,17 @@ SerialChannel& Channel(GameState& game) {
 // Esc, which ends the match during any wait for the other side as the
 // window's close button does. Until a connection on trial has sent its
 // first good line no match has been played: a stop then writes no scores.
+//
+// Esc is read from the keyboard itself, not from the game's queue of key
+// events: when a wait comes and how long it lasts is the network's doing,
+// and a playback never waits at all. Taking the queued keys here would
+// hand them to the game at moments no replay can find again; left queued,
+// they reach the game at its next own read of the keys, in the match and
+// in its playback alike. The Esc that ends a wait is noted as the end.
 void LookAround(GameState& game, const SerialChannel& channel) {
     PumpEvents();
     if (channel.OnTrial()) {
-        if (QuitRequested() || KeyDown(game, scan::kEsc) != 0) {
+        if (QuitRequested() || KeyboardTakePress(scan::kEsc)) {
             throw FatalError("stopped while waiting for the other side");
         }
         return;
@@ -68,7 +76,7 @@ void LookAround(GameState& game, const SerialChannel& channel) {
     TestMatchTimer(game);
     // A look comes only once the read has waited (50 ms without a byte, or
     // a line still unfinished after 50 ms), never in a quick exchange.
-    if (KeyDown(game, scan::kEsc) != 0) {
+    if (ReplayEscInWait(KeyboardTakePress(scan::kEsc))) {
         game.endingMatch = true;
         throw MatchOver{};
     }
@@ -349,8 +357,10 @@ void Exchange(GameState& game) {
 }  // namespace
 
 void OpenLink(GameState& game) {
-    // A wrong setting is told before the wait for the other side.
-    const TrailSetting setting = ParseTrailSetting(LinkTrailSetting());
+    // A wrong setting is told before the wait for the other side. A
+    // playback takes the trail from the replay, whatever the watcher's
+    // setting says.
+    const TrailSetting setting = ReplayPlaying() ? TrailSetting{} : ParseTrailSetting(LinkTrailSetting());
     if (game.comPort >= 1 && game.comPort <= 4) {
         game.linkChannel = SerialOpen(game.comPort);
         StartTrail(game.linkTrail, setting, game.linkChannel->IsNetwork());

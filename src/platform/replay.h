@@ -53,6 +53,9 @@ void ReplayNoteWait();
 // devices say. In playback the answer comes from the replay.
 bool ReplayQuitTest(bool quit);
 bool ReplayTimerTest(bool expired);
+// Esc read while the link waits for the other side, which ends the match
+// there: noted as the end, or in playback the recorded end.
+bool ReplayEscInWait(bool pressed);
 // What the link decided by the clock, which a playback running at another
 // pace would decide otherwise: the trail it keeps in this frame, and
 // whether the taps made while it stood still waiting are forgotten once

@@ -65,4 +65,9 @@ struct SerialChannel {
 // not come.
 std::unique_ptr<SerialChannel> SerialOpen(int comPort);
 
+// The next SerialOpen gives this channel instead of opening a port, wrapped
+// for recording as a real one would be: the tests' other side, played by
+// a script on the game's own clock.
+void SerialOfferChannel(std::unique_ptr<SerialChannel> channel);
+
 }  // namespace kx

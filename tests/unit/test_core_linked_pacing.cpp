@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/game_loop.h"
+#include "core/linked_pacing.h"
+#include "platform/clock.h"
+#include "state/errors.h"
 #include "platform/memory/memory_backend.h"
 #include "support/fixture.h"
 #include "test_link_peer.h"
@@ -74,6 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
         // A serial port's own baud clock paces the match.
         PacingCase{"SerialPort", true, 5, {0, 0, 2, 0}, {0, 0, 2, 2}}),
     [](const testing::TestParamInfo<PacingCase>& param) { return std::string(param.param.name); });
+
+// How often the hold goes round is the clock's doing, so an end found in
+// it could not be found again by a playback, which holds no frame: the
+// match time that runs out while a frame is held ends the match at the
+// start of the next frame.
+TEST(LinkedPacingHold, TheMatchTimeRunningOutInTheHoldEndsTheMatchInTheNextFrame) {
+    for (const char* trail : {"0", "2"}) {
+        SCOPED_TRACE(trail);
+        MemReset();
+        auto game = test::NewGame(2);
+        game->linked = 1;
+        game->master = 1;
+        game->playerOne = 1;
+        game->playerTwo = 2;
+        test::ScriptedPeer& peer = test::AttachPeer(*game, "0,0,14,0,0,50\r0,0,14,0,0,50\r0,0,14,0,0,50\r");
+        peer.baudClock = false;
+        game->linkTrail.trail = trail[0] - '0';
+        ArmMatchTimer(1);
+        game->matchTimerArmed = true;
+        // The time runs out while the hold waits for the frame's end, two
+        // ticks on.
+        MemAdvanceTicks(18);
+        game->linkFrameStartUs = ClockMicroseconds() + 1 * kTickMicroseconds;
+        EXPECT_NO_THROW(HoldLinkedFrame(*game));
+        EXPECT_THROW(RunFrame(*game), MatchOver);
+    }
+}
 
 }  // namespace
 }  // namespace kx

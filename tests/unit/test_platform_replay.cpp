@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,9 @@
 #include "platform/replay.h"
 #include "platform/replay/replay_file.h"
 #include "platform/sound.h"
+#include "platform/serial.h"
 #include "state/errors.h"
+#include "support/clock_peer.h"
 #include "tool_programs.h"
 
 namespace kx::test {
@@ -49,6 +52,10 @@ struct Script {
     int seconds = 20;
     std::vector<Key> keys;
     int64_t closeAtTick = -1;
+    // A linked match against a scripted other side on the game's clock,
+    // with KX_LINK_TRAIL when it is not empty.
+    std::optional<ClockPeerScript> peer;
+    std::string trail;
 };
 
 // Holds a key from one tick to another.
@@ -133,6 +140,7 @@ struct Played {
     uint64_t display = 0;
     size_t sounds = 0;
     int status = -1;
+    std::string fatal;   // the line a fatal error stopped the run with
     std::string replay;  // path, when recorded
 };
 
@@ -160,9 +168,21 @@ Played PlayScript(const Script& s, bool record) {
     if (record) {
         ReplayRecordInto("replays");
     }
+    if (s.peer) {
+        SerialOfferChannel(MakeClockPeer(*s.peer));
+    }
+    if (!s.trail.empty()) {
+        ::setenv("KX_LINK_TRAIL", s.trail.c_str(), 1);
+    }
     Played p;
     GameState game;
-    p.status = StartUp(game);
+    try {
+        p.status = StartUp(game);
+    } catch (const FatalError& error) {
+        p.fatal = error.what();
+    }
+    ::unsetenv("KX_LINK_TRAIL");
+    SerialOfferChannel(nullptr);
     p.scores = ReadFile("KX2.DAT");
     p.display = DisplayHash();
     p.sounds = MemSounds().size();
@@ -687,6 +707,141 @@ TEST_P(LinkedReplay, EachSidePlaysBackWithoutTheOtherSide) {
 INSTANTIATE_TEST_SUITE_P(Replay, LinkedReplay, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Master" : "Slave"; });
 
+// Linked matches whose other side keeps this side waiting: each is a way
+// in which the waits, which a playback never makes, once made the playback
+// differ from the match.
+Script LinkedAgainstClock(const std::string& name, const ClockPeerScript& peer) {
+    Script s;
+    s.name = name;
+    s.config = "KX-MASTER.DAT";
+    s.peer = peer;
+    s.peer->ourLinesPerFrame = 4;  // the MASTER's fighter and computer fighters 3..5
+    return s;
+}
+
+// Keys held and tapped all through a lock-step match over a link with a
+// round trip of two ticks: most of them go down while a read waits, some
+// while the fighter is dying and cannot use them.
+Script SlowLockStep() {
+    ClockPeerScript peer;
+    peer.lagTicks = 2;
+    peer.frames = 400;
+    Script s = LinkedAgainstClock("linked_slow_lock_step", peer);
+    s.seconds = 60;
+    s.trail = "0";
+    const int arrows[] = {scan::kRight, scan::kUp, scan::kLeft, scan::kDown};
+    for (int64_t t = 3; t < 1100; ++t) {
+        Hold(s.keys, t % 3 == 0 ? scan::kSpace : scan::kCtrl, t, t);
+        if (t % 40 == 0) {
+            Hold(s.keys, arrows[(t / 40) % 4], t, t + 25);
+        }
+    }
+    return s;
+}
+
+// A stranger holds the first frame for three seconds while the person taps
+// keys; the match forgets those taps.
+Script TapsOnTrial() {
+    ClockPeerScript peer;
+    peer.strangerTicks = 55;
+    peer.frames = 120;
+    Script s = LinkedAgainstClock("linked_taps_on_trial", peer);
+    for (int64_t t = 4; t < 58; t += 3) {
+        Hold(s.keys, t % 2 == 0 ? scan::kSpace : scan::kRight, t, t);
+        Hold(s.keys, scan::kUp, t + 1, t + 1);
+    }
+    Hold(s.keys, scan::kLeft, 70, 90);
+    return s;
+}
+
+// The other side falls silent without hanging up; the match time runs out
+// while this side waits for its line.
+Script TimeRunsOutInAWait() {
+    ClockPeerScript peer;
+    peer.silentFrom = 60;
+    Script s = LinkedAgainstClock("linked_time_in_a_wait", peer);
+    s.seconds = 5;
+    Hold(s.keys, scan::kRight, 10, 80);
+    Hold(s.keys, scan::kSpace, 50, 51);
+    return s;
+}
+
+// A trail of two frames over a link of one tick, ended by the match time.
+Script TrailEndsByTime() {
+    ClockPeerScript peer;
+    peer.lagTicks = 1;
+    Script s = LinkedAgainstClock("linked_trail_ends_by_time", peer);
+    s.seconds = 6;
+    s.trail = "2";
+    Hold(s.keys, scan::kDown, 5, 40);
+    Hold(s.keys, scan::kSpace, 20, 22);
+    Hold(s.keys, scan::kLeft, 41, 100);
+    return s;
+}
+
+void PrintTo(const Script& s, std::ostream* out) { *out << s.name; }
+
+std::vector<Script> LinkedWaitScripts() { return {SlowLockStep(), TapsOnTrial(), TimeRunsOutInAWait(), TrailEndsByTime()}; }
+
+class LinkedWaits : public testing::TestWithParam<Script> {
+protected:
+    ScopedTempDir dir;
+};
+
+TEST_P(LinkedWaits, PlayBackAsTheMatchWasPlayed) {
+    const Script& s = GetParam();
+    WriteData(s);
+    const Played recorded = PlayScript(s, true);
+    ASSERT_EQ(recorded.fatal, "");
+    ASSERT_FALSE(recorded.replay.empty());
+    const tool::HeadlessRun run = tool::PlayHeadless(recorded.replay, "data");
+    EXPECT_FALSE(run.report.wentAstray);
+    EXPECT_EQ(run.report.scoresText, recorded.scores);
+    EXPECT_EQ(run.report.firstDifferentCheck, 0u);
+    EXPECT_GT(run.report.checksCompared, 1u);
+    EXPECT_EQ(run.report.frames, run.replay.header.frames);
+    EXPECT_EQ(DisplayHash(), recorded.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, LinkedWaits, testing::ValuesIn(LinkedWaitScripts()),
+                         [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+
+TEST(LinkedWaits, TheWatchersTrailSettingHasNoSay) {
+    const ScopedTempDir dir;
+    const Script s = TrailEndsByTime();
+    WriteData(s);
+    const Played recorded = PlayScript(s, true);
+    ::setenv("KX_LINK_TRAIL", "9", 1);
+    tool::HeadlessRun run;
+    EXPECT_EQ(FatalMessage([&] { run = tool::PlayHeadless(recorded.replay, "data"); }), "no error");
+    ::unsetenv("KX_LINK_TRAIL");
+    EXPECT_EQ(run.report.scoresText, recorded.scores);
+}
+
+TEST(LinkedWaits, TheMatchTimeRunningOutInAWaitIsTheEnd) {
+    const ScopedTempDir dir;
+    const Script s = TimeRunsOutInAWait();
+    WriteData(s);
+    const Played recorded = PlayScript(s, true);
+    const Replay replay = ParseReplay(ReadFile(recorded.replay), "replay");
+    EXPECT_EQ(replay.header.ending, ReplayEnding::kMatchTime);
+    // The other side's 61st line never comes: frame 61 waits for it until
+    // the time is up.
+    EXPECT_EQ(replay.header.frames, 61u);
+}
+
+TEST(LinkedWaits, ARunStoppedBeforeTheFirstGoodLineLeavesNoReplay) {
+    const ScopedTempDir dir;
+    ClockPeerScript peer;
+    peer.strangerTicks = 200;
+    Script s = LinkedAgainstClock("stopped_on_trial", peer);
+    s.closeAtTick = 30;
+    WriteData(s);
+    const Played p = PlayScript(s, true);
+    EXPECT_EQ(p.fatal, "stopped while waiting for the other side");
+    EXPECT_EQ(p.replay, "");
+}
+
 // The guard set: matches of the demo data recorded once and kept in
 // tests/replays. Every build must play them back to the same scores and
 // checkpoints; a change that alters the game on purpose records them anew
@@ -695,6 +850,9 @@ std::vector<Script> GuardScripts() {
     std::vector<Script> scripts = {SinglePc(), Paused(), Cheats(), HotSeat(), EndedByEsc()};
     for (Script& s : scripts) {
         s.seconds = 30;
+    }
+    for (const Script& s : LinkedWaitScripts()) {
+        scripts.push_back(s);
     }
     return scripts;
 }
@@ -710,7 +868,7 @@ TEST(ReplayGuardSet, RecordedMatchesPlayBackIdentically) {
         scripts.push_back(LinkedSide(false));
         for (const Script& s : scripts) {
             WriteData(s);
-            const Played p = s.name.rfind("linked", 0) == 0 ? PlayLinked(s, true) : PlayScript(s, true);
+            const Played p = s.name.rfind("linked", 0) == 0 && !s.peer ? PlayLinked(s, true) : PlayScript(s, true);
             fs::copy_file(p.replay, folder + "/" + s.name + ".kxr", fs::copy_options::overwrite_existing);
         }
     }

@@ -169,5 +169,27 @@ TEST(LinkReplay, TheTrailAndTheForgottenTapsAreThoseOfTheMatch) {
     EXPECT_FALSE(report.wentAstray);
 }
 
+// A key that goes down while a link read waits is left for the game's own
+// next read of the keys: when a wait comes is the network's doing, and a
+// playback, which never waits, could not hand the key over at that moment.
+TEST(LinkReplay, KeysThatGoDownInAWaitAreLeftForTheGamesOwnRead) {
+    auto game = LinkedGame();
+    auto peer = std::make_unique<LatePeer>();
+    peer->delays.assign(1, 10);  // each line comes half a second late
+    game->linkChannel = std::move(peer);
+    StartTrail(game->linkTrail, ParseTrailSetting("0"), true);
+    game->linkFrameStartUs = ClockMicroseconds();
+    KeyDown(*game, -1);
+    MemScheduleKey(MemCurrentTick() + 2, scan::kSpace, true);
+    MemScheduleKey(MemCurrentTick() + 3, scan::kUp, true);
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->keyTable[scan::kSpace], 0);
+    EXPECT_EQ(game->keyTable[scan::kUp], 0);
+    // The next frame reads them.
+    ASSERT_TRUE(RunFrame(*game));
+    EXPECT_EQ(game->keyTable[scan::kSpace], 1);
+    EXPECT_EQ(game->keyTable[scan::kUp], 1);
+}
+
 }  // namespace
 }  // namespace kx

@@ -53,11 +53,21 @@ struct OpenWaitScope {
     OpenWaitScope& operator=(const OpenWaitScope&) = delete;
 };
 
+std::unique_ptr<SerialChannel>& OfferedChannel() {
+    static std::unique_ptr<SerialChannel> offered;
+    return offered;
+}
+
 }  // namespace
+
+void SerialOfferChannel(std::unique_ptr<SerialChannel> channel) { OfferedChannel() = std::move(channel); }
 
 std::unique_ptr<SerialChannel> SerialOpen(int comPort) {
     if (auto replayed = ReplayPlaybackChannel()) {
         return replayed;
+    }
+    if (OfferedChannel()) {
+        return ReplayWrapChannel(std::move(OfferedChannel()));
     }
     if (comPort < 1 || comPort > 4) {
         throw FatalError("Bad file name or number");

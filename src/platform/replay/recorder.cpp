@@ -34,6 +34,7 @@ constexpr uint32_t kFlushEveryFrames = 18;
 struct Recorder {
     bool on = false;
     bool started = false;  // the file exists
+    bool held = false;     // no file until let go
     std::string folder;
     std::string path;
     int fd = -1;
@@ -248,7 +249,7 @@ void RecorderNoteFile(const std::string& path, const std::string& bytes) {
 }
 
 void RecorderFrameStarts() {
-    if (!rec.started && !OpenFile()) {
+    if (!rec.started && !rec.held && !OpenFile()) {
         return;
     }
     MatchPointFrameStarts(rec.point);
@@ -358,6 +359,23 @@ void RecorderQuitTest(bool quit) {
     MatchPointTest(rec.point, quit);
     if (quit) {
         RecordEnd(ReplayEnding::kWindowClosed);
+    }
+}
+
+void RecorderEscInWait(bool pressed) {
+    if (rec.point.at.frame == 0) {
+        return;
+    }
+    MatchPointTest(rec.point, pressed);
+    if (pressed) {
+        RecordEnd(ReplayEnding::kEsc);
+    }
+}
+
+void RecorderHoldFile(bool hold) {
+    rec.held = hold;
+    if (!hold && rec.on && !rec.started && rec.point.at.frame != 0) {
+        OpenFile();
     }
 }
 

@@ -24,6 +24,10 @@ void RecorderLinkTrail(int trail);
 // The link forgot the taps made while it waited, on the byte just read.
 void RecorderTapsForgotten();
 void RecorderQuitTest(bool quit);
+void RecorderEscInWait(bool pressed);
+// While held, the replay is kept in memory and no file is made: the match
+// may yet turn out never to have begun. Let go, the file is made.
+void RecorderHoldFile(bool hold);
 void RecorderTimerTest(bool expired);
 // KX2.DAT is being written with these scores: the replay is finished.
 void RecorderFinish(const std::string& scoresText);

@@ -28,6 +28,11 @@ struct PlaybackChannel : SerialChannel {
 struct RecordingChannel : SerialChannel {
     explicit RecordingChannel(std::unique_ptr<SerialChannel> real) : inner(std::move(real)) {
         name = inner->name;
+        // Until the caller has sent a good line no match has begun: a run
+        // stopped before it leaves no replay.
+        if (inner->OnTrial()) {
+            RecorderHoldFile(true);
+        }
     }
     void Write(const char* data, size_t length) override { inner->Write(data, length); }
     int ReadByte(int timeoutMs) override {
@@ -65,6 +70,7 @@ struct RecordingChannel : SerialChannel {
             }
         }
         onTrial.clear();
+        RecorderHoldFile(false);
     }
     std::unique_ptr<SerialChannel> inner;
     std::vector<int> onTrial;  // what the connection on trial sent since its last restart
@@ -142,6 +148,16 @@ bool ReplayQuitTest(bool quit) {
         RecorderQuitTest(quit);
     }
     return quit;
+}
+
+bool ReplayEscInWait(bool pressed) {
+    if (PlaybackOn()) {
+        return PlaybackQuitTest();
+    }
+    if (RecorderOn()) {
+        RecorderEscInWait(pressed);
+    }
+    return pressed;
 }
 
 bool ReplayTimerTest(bool expired) {
