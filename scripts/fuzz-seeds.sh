@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 demo=$work/demo
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{config,map,pictures,link,startup}
+mkdir -p "$corpus"/{config,map,pictures,link,startup,replay}
 
 for file in KX.DAT KX-HOTSEAT.DAT KX-MASTER.DAT KX-SLAVE.DAT; do
     cp "$demo/$file" "$corpus/config/$file"
@@ -64,3 +64,8 @@ link_stream 1 2 0 >"$corpus/link/master-2"
 link_stream 1 5 9 >"$corpus/link/master-5"
 link_stream 0 5 1 >"$corpus/link/slave-5"
 link_stream 0 11 6 >"$corpus/link/slave-11"
+
+# Replays: some of the guard set, a single PC, a hot seat and linked ones.
+for replay in single_pc_keys hot_seat linked_master linked_time_in_a_wait; do
+    cp "tests/replays/$replay.kxr" "$corpus/replay/$replay.kxr"
+done

@@ -11,6 +11,7 @@
 #include "core/turn_probes.h"
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
+#include "link/line_steps.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/replay.h"
@@ -75,7 +76,9 @@ static bool PlayerTurn(GameState& game, int i) {
     const bool shieldedOne = game.shieldOne != 0 && i == game.playerOne;
     const bool shieldedTwo = game.shieldTwo > 0 && i == game.playerTwo && game.tookGame == 1;
     game.protectedPlayer = static_cast<int16_t>(shieldedOne || shieldedTwo ? i : 0);
-    ReloadStep(game, i);
+    if (ReloadsThisFrame(game, i)) {
+        ReloadStep(game, i);
+    }
     DrawSprite(p.x, p.y, game.spriteBanks[i], Wrap16(p.pose + p.step), *game.framePage);
     game.savedX = p.x;
     game.savedY = p.y;

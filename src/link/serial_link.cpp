@@ -8,6 +8,7 @@
 #include "core/match_timer.h"
 #include "input/keyboard_driver.h"
 #include "input/scan_codes.h"
+#include "link/line_steps.h"
 #include "link/link_lines.h"
 #include "link/link_trail.h"
 #include "platform/clock.h"
@@ -250,7 +251,9 @@ void SendLinkLine(GameState& game) {
 void StoreLinkLine(GameState& game, const std::vector<int16_t>& n) {
     PlayerRecord spare;
     int16_t spareSignal = 0;
+    BeforeLineStored(game, game.playerTwo);
     const FighterRef remote = Fighter(game, game.playerTwo, spare, spareSignal);
+    LineStored(game, game.playerTwo);
     remote.record->x = n[0];
     remote.record->y = n[1];
     remote.record->pose = n[2];
@@ -265,6 +268,8 @@ void SendComputerLine(GameState& game, int f) {
 }
 
 void StoreComputerLine(GameState& game, int f, const std::vector<int16_t>& n) {
+    BeforeLineStored(game, f);
+    LineStored(game, f);
     PlayerRecord& fighter = game.players[f];
     fighter.x = n[0];
     fighter.y = n[1];

@@ -1,5 +1,6 @@
 #include "sim/fighter_states.h"
 
+#include "link/line_steps.h"
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "sim/open_cells.h"
@@ -187,9 +188,15 @@ void PlaceFighters(GameState& game) {
 
 void UpdateFighterStates(GameState& game) {
     for (int p = 1; p <= game.maxPlayers; ++p) {
-        FighterStep(game, p);
+        // A fighter the link's lines move takes one step per line.
+        if (StateStepDue(game, p)) {
+            FighterStep(game, p);
+            StateStepTaken(game, p);
+        }
     }
     MaybePlacePopUp(game);
 }
+
+void UpdateFighterState(GameState& game, int p) { FighterStep(game, p); }
 
 }  // namespace kx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,12 @@ struct LinkTrail {
     std::deque<int64_t> recentLagUs;
     int64_t lastChange = 0;  // the frame the trail last changed in
     int64_t roundTripMs = -1;
+
+    // By fighter, for those the lines move (link/line_steps.h): whether the
+    // reload and state steps after its last line were taken, and its pose
+    // and step after its last state step.
+    std::vector<uint8_t> lineStepped;
+    std::vector<std::array<int16_t, 2>> steppedAs;
 };
 
 }  // namespace kx

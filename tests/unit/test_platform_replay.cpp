@@ -551,6 +551,26 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
         {"a record changed", [](std::string& b) { b[b.size() - 2] ^= 0x40; }, "damaged replay (the block at byte"},
         {"unknown ending", [](std::string& b) { SetHeaderField(b, [](ReplayHeader& h) { h.frames = 1; }); b[45] = 9; },
          "damaged replay (its header"},
+        // Forged, checksums and all: a playback would run for hours.
+        {"frames no record stands behind",
+         [](std::string& b) { SetHeaderField(b, [](ReplayHeader& h) { h.frames = 4294967295u; }); },
+         "damaged replay (it tells of 4294967295 frames"},
+        {"an end far beyond the records",
+         [](std::string& b) {
+             uint32_t previous = ParseReplay(b, "x").lastRecordFrame;
+             SetHeaderField(b, [](ReplayHeader& h) { h.frames = 4294967000u; });
+             ReplayRecord end;
+             end.kind = ReplayRecordKind::kEnd;
+             end.at.frame = 4294967000u;
+             end.ending = ReplayEnding::kMatchTime;
+             std::string payload;
+             AppendReplayRecord(payload, end, previous);
+             b += EncodeReplayBlock(payload, end.at.frame);
+         },
+         "damaged replay (no record from frame"},
+        {"a block that goes back",
+         [](std::string& b) { b += EncodeReplayBlock("", 3); },
+         "damaged replay (the block at byte"},
     };
     for (const Damage& c : cases) {
         std::string bytes = good;
@@ -560,6 +580,20 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
         EXPECT_NE(said.find(std::string("bad.kxr: ") + c.said), std::string::npos) << c.name << ": " << said;
         EXPECT_EQ(said.find('\n'), std::string::npos) << c.name;
     }
+}
+
+TEST(ReplayPlayback, AWatchEndsThePlaybackAndNoSoundIsKept) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    const std::string replay = PlayScript(s, true).replay;
+    const tool::HeadlessRun run = tool::PlayHeadless(replay, "data", [](const GameState&, uint32_t frame) {
+        if (frame == 100) {
+            tool::StopPlayback();
+        }
+    });
+    EXPECT_EQ(run.report.frames, 100u);
+    EXPECT_TRUE(MemSounds().empty());
 }
 
 TEST(ReplayFile, AChangedMapOrBankIsRefused) {

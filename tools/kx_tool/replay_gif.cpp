@@ -270,6 +270,8 @@ GifSummary WriteReplayClipGif(const std::string& replayFile, const std::string& 
         const HeadlessRun run = PlayHeadless(replayFile, dataFolder, [&](const GameState&, uint32_t frame) {
             if (frame >= 2 && wanted(frame - 1)) {
                 take(DisplayPixels(), CurrentColourTable());
+            } else if (frame >= 2 && (frame - 2) / kReplayFramesPerSecond >= to) {
+                StopPlayback();  // the clip is whole: the rest need not be played
             }
         });
         if (wanted(run.report.frames)) {

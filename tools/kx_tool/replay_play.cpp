@@ -50,6 +50,9 @@ std::string DataFolderOption(const std::string& given, const std::string& replay
 HeadlessRun PlayHeadless(const std::string& replayFile, const std::string& dataFolder,
                          const std::function<void(const GameState& game, uint32_t frame)>& watch) {
     MemReset();
+    // Nobody hears a headless playback; kept, the sounds of a long one
+    // would only fill the memory.
+    MemKeepSounds(false);
     HeadlessRun run;
     run.replay = ParseReplay(ReadWholeFile(replayFile), replayFile);
     const std::string path = fs::absolute(replayFile).string();
@@ -69,7 +72,10 @@ HeadlessRun PlayHeadless(const std::string& replayFile, const std::string& dataF
     }
     run.report = PlaybackResult();
     ResetReplay();
+    MemKeepSounds(true);
     return run;
 }
+
+void StopPlayback() { PlaybackStop(); }
 
 }  // namespace kx::tool

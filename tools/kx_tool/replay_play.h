@@ -26,6 +26,10 @@ struct HeadlessRun {
 HeadlessRun PlayHeadless(const std::string& replayFile, const std::string& dataFolder,
                          const std::function<void(const GameState& game, uint32_t frame)>& watch = {});
 
+// Called from a watch: the playback ends there, as if the person watching
+// had closed the window (a clip that has all its frames).
+void StopPlayback();
+
 // The data folder option of the replay commands, or its default.
 std::string DataFolderOption(const std::string& given, const std::string& replayFile);
 

@@ -25,6 +25,7 @@ std::deque<double> scriptedRandom;
 bool displayDirty = false;
 int presentCount = 0;
 std::vector<MemSound> sounds;
+bool keepSounds = true;
 std::string output;
 ScoreTableImage shownScoreTable;
 std::string shownNote;
@@ -112,7 +113,11 @@ double BackendWallTimeOfDay() { return 0.0; }
 
 bool BackendQuitRequested() { return quitRequested; }
 
-void BackendSoundEvent(int kind, int x) { sounds.push_back(MemSound{kind, x, currentTick}); }
+void BackendSoundEvent(int kind, int x) {
+    if (keepSounds && sounds.size() < kMemSoundsKept) {
+        sounds.push_back(MemSound{kind, x, currentTick});
+    }
+}
 
 void BackendSoundSilence() {}
 
@@ -127,6 +132,7 @@ void MemReset() {
     displayDirty = false;
     presentCount = 0;
     sounds.clear();
+    keepSounds = true;
     output.clear();
     shownScoreTable = ScoreTableImage{};
     shownNote.clear();
@@ -179,6 +185,8 @@ void MemUnplugPad(int pad) { PadDisconnected(pad); }
 const std::vector<MemSound>& MemSounds() { return sounds; }
 
 void MemClearSounds() { sounds.clear(); }
+
+void MemKeepSounds(bool keep) { keepSounds = keep; }
 
 const std::string& MemOutput() { return output; }
 

@@ -52,6 +52,11 @@ struct MemSound {
 };
 const std::vector<MemSound>& MemSounds();
 void MemClearSounds();
+// Whether sounds are kept at all (they are after MemReset): a playback that
+// runs a whole match as fast as it can has no use for them. Kept or not,
+// no more than kMemSoundsKept are.
+void MemKeepSounds(bool keep);
+constexpr size_t kMemSoundsKept = 1u << 20;
 
 // All that was written to the standard output.
 const std::string& MemOutput();

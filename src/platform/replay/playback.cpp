@@ -46,7 +46,14 @@ Playback play;
 
 bool AtOrPast(const ReplayPoint& here, const ReplayPoint& there) { return !(here < there); }
 
+// No playback runs past the last frame the replay tells of, whatever its
+// end record says.
+bool PastTheRecords() { return play.point.at.frame > play.replay.framesReached; }
+
 bool AtEnd() {
+    if (PastTheRecords()) {
+        return true;
+    }
     if (play.end != nullptr) {
         return AtOrPast(play.point.at, play.end->at) ||
                (play.point.at.frame == play.end->at.frame && play.point.at.step == play.end->at.step &&
@@ -67,7 +74,7 @@ ReplayPoint NextStep() {
 // The link's point where the match ended: the read loop must come back to
 // its timer test instead of reading on.
 bool LinkAtEnd() {
-    if (play.stop) {
+    if (play.stop || PastTheRecords()) {
         return true;
     }
     if (play.end != nullptr) {

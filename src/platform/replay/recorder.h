@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/replay/replay_file.h"
 
 namespace kx {
 
@@ -37,7 +38,5 @@ const std::string& RecorderPath();
 
 // What a checkpoint holds: the display and the random source.
 uint64_t ReplayStateHash();
-// Checkpoints every this many frames, from the first.
-constexpr uint32_t kCheckEveryFrames = 55;
 
 }  // namespace kx

@@ -357,14 +357,35 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
         Reader in{bytes, blockAt + kBlockHeadBytes, blockAt + kBlockHeadBytes + length};
         try {
             while (in.pos < in.end) {
+                const uint32_t before = previousFrame;
                 replay.records.push_back(ParseRecord(in, previousFrame));
+                if (previousFrame - before > kCheckEveryFrames) {
+                    Refuse(name, "damaged replay (no record from frame " + std::to_string(before) +
+                                     " to frame " + std::to_string(previousFrame) + ")");
+                }
             }
         } catch (const Short&) {
             Refuse(name, "damaged replay (a record in the block at byte " + std::to_string(blockAt) +
                              " makes no sense)");
         }
+        if (reached < replay.framesReached ||
+            (!replay.records.empty() && replay.records.back().at.frame > reached)) {
+            Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) +
+                             " tells of frames out of order)");
+        }
         replay.framesReached = reached;
         pos = in.end;
+    }
+    if (!replay.records.empty()) {
+        replay.lastRecordFrame = replay.records.back().at.frame;
+    }
+    // The frame counts are the one thing a playback runs by: a count that no
+    // record stands behind would have it play on for hours.
+    if (replay.framesReached > replay.lastRecordFrame + kCheckEveryFrames ||
+        (replay.header.finished && replay.header.frames != replay.framesReached)) {
+        Refuse(name, "damaged replay (it tells of " +
+                         std::to_string(replay.header.finished ? replay.header.frames : replay.framesReached) +
+                         " frames, its records of " + std::to_string(replay.lastRecordFrame) + ")");
     }
     return replay;
 }

@@ -17,6 +17,9 @@ constexpr uint16_t kReplayFormatVersion = 2;
 constexpr uint16_t kReplayOldestVersion = 1;
 constexpr size_t kReplayHeaderBytes = 96;
 constexpr size_t kReplayMaxScores = 11;
+// Checkpoints every this many frames, from the first: no replay of ours
+// tells of a frame more than this many frames after its last record.
+constexpr uint32_t kCheckEveryFrames = 55;
 // The game's pace: the PC clock's 1193182 / 65536 ticks a second.
 constexpr double kReplayFramesPerSecond = 1193182.0 / 65536.0;
 
@@ -92,6 +95,7 @@ struct Replay {
     ReplayData data;
     std::vector<ReplayRecord> records;
     uint32_t framesReached = 0;  // the last frame the blocks tell of
+    uint32_t lastRecordFrame = 0;
 };
 
 uint64_t HashBytes(const void* data, size_t length);

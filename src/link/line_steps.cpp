@@ -1,0 +1,66 @@
+#include "link/line_steps.h"
+
+#include "sim/fighter_states.h"
+#include "sim/firing.h"
+
+namespace kx {
+
+namespace {
+
+// Grown to the tables' size on first use: a fighter's entries start as if
+// its start-up place were a line not yet stepped.
+LinkTrail& Sized(GameState& game) {
+    LinkTrail& t = game.linkTrail;
+    const size_t size = static_cast<size_t>(game.maxPlayers) + 1;
+    if (t.lineStepped.size() < size) {
+        t.lineStepped.resize(size, 0);
+        t.steppedAs.resize(size, {kPoseDying, -32768});
+    }
+    return t;
+}
+
+}  // namespace
+
+bool MovedByLines(const GameState& game, int f) {
+    return game.linked == 1 && game.tookGame == 0 && game.linkChannel != nullptr && f >= 1 &&
+           f <= game.maxPlayers && f != game.playerOne && (f == game.playerTwo || game.master == 0);
+}
+
+bool ReloadsThisFrame(GameState& game, int f) {
+    return !MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] == 0;
+}
+
+bool StateStepDue(GameState& game, int f) {
+    if (ReloadsThisFrame(game, f)) {
+        return true;
+    }
+    const PlayerRecord& p = game.players[f];
+    const std::array<int16_t, 2>& was = game.linkTrail.steppedAs[static_cast<size_t>(f)];
+    return p.pose != was[0] || p.step != was[1];
+}
+
+void StateStepTaken(GameState& game, int f) {
+    if (!MovedByLines(game, f)) {
+        return;
+    }
+    LinkTrail& t = Sized(game);
+    t.lineStepped[static_cast<size_t>(f)] = 1;
+    t.steppedAs[static_cast<size_t>(f)] = {game.players[f].pose, game.players[f].step};
+}
+
+void BeforeLineStored(GameState& game, int f) {
+    if (!MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] != 0) {
+        return;
+    }
+    ReloadStep(game, f);
+    UpdateFighterState(game, f);
+    StateStepTaken(game, f);
+}
+
+void LineStored(GameState& game, int f) {
+    if (MovedByLines(game, f)) {
+        Sized(game).lineStepped[static_cast<size_t>(f)] = 0;
+    }
+}
+
+}  // namespace kx
