@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/match_config.h"
+#include "menu/controls.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
 #include "menu/run_match.h"
@@ -12,7 +13,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -30,13 +31,14 @@ enum class Input {
     No,         // N
     Play,       // pad Start: play at once
     Watch,      // W, pad Back: watch the match just played again
+    Keys,       // K: the controls screen
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
     CharNext, CharPrevious, CharAdd, CharErase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch };
+enum class Action { None, Play, Quit, ClearLeague, Watch, SaveKeys };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -79,6 +81,9 @@ struct Menu {
     std::string joinCode;
     int joinField = 0;  // 0 the address, 1 the code
     std::string joinStatus;  // calling, or why the call failed
+    // The controls screen, and where it goes back to.
+    Controls controls;
+    Screen controlsReturn = Screen::Mode;
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };

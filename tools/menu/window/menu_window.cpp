@@ -1,8 +1,11 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
 // out, presented as kx presents its game.
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 
 #include "menu/league.h"
@@ -13,6 +16,7 @@
 #include "menu/remembered.h"
 #include "menu/screens.h"
 #include "platform/files.h"
+#include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
 #include "state/errors.h"
 
@@ -37,11 +41,81 @@ struct Evening {
     std::string lastFolder;  // where the last match was played
 };
 
-void OpenWindow() {
+// The names printed on this keyboard's keys, for the controls screen: the
+// keys are kept by place, but a player looks for the letter on the key.
+// Names the menu's letters cannot show stay SDL's names of the places.
+void ReadKeyNames(Controls& controls) {
+    controls.keyNames.clear();
+    for (int k = 0; KeyPlaceAt(k) != 0; ++k) {
+        const int place = KeyPlaceAt(k);
+        const std::string name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place)));
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+            return ch >= ' ' && ch <= '~';
+        });
+        if (plain) {
+            controls.keyNames[place] = name;
+        }
+    }
+}
+
+void OpenWindow(Menu& menu) {
     std::string error;
     if (!PresentOpen(kTitle, ReadWindowSettings(), error)) {
         throw FatalError(error);
     }
+    ReadKeyNames(menu.controls);
+}
+
+std::string KeysFile(const Evening& e) { return e.set.dir + "/" + kKeyChoiceFile; }
+
+// The players' keys as the game will read them; what cannot be followed is
+// said as kx says it.
+void ReadKeys(Evening& e) {
+    if (!FileExists(KeysFile(e))) {
+        return;
+    }
+    std::vector<std::string> warnings;
+    e.menu.controls.choice = DecodeKeyChoice(ReadWholeFile(KeysFile(e)), warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "kx-menu: warning: %s\n", warning.c_str());
+    }
+}
+
+void SaveKeys(Evening& e) {
+    try {
+        WriteFileAtomic(KeysFile(e), EncodeKeyChoice(e.menu.controls.choice));
+    } catch (const FatalError& error) {
+        e.menu.controls.note = error.what();
+        e.menu.controls.refused = true;
+    }
+}
+
+// While the controls screen waits for a key or a pad button, the press is
+// taken whole, never as a move of the menu. False for any other event.
+bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadState>& pads) {
+    Controls& controls = e.menu.controls;
+    if (e.menu.screen != Screen::Controls || !controls.waiting) {
+        return false;
+    }
+    bool changed = false;
+    if (event.kind == PresentEventKind::kKey && !event.fromPad && event.down && !event.repeat) {
+        changed = ControlsTakeKey(controls, event.place);
+    } else if (event.kind == PresentEventKind::kPad) {
+        PadState& before = pads[event.pad];
+        const uint32_t pressed = event.padState.buttons & ~before.buttons;
+        before = event.padState;
+        for (int b = 0; b < kPadButtonCount && controls.waiting; ++b) {
+            if ((pressed >> b) & 1u) {
+                changed = ControlsTakeButton(controls, b) || changed;
+            }
+        }
+    } else if (event.kind != PresentEventKind::kKey && event.kind != PresentEventKind::kText) {
+        return false;
+    }
+    if (changed) {
+        SaveKeys(e);
+    }
+    return true;
 }
 
 void Show(Evening& e) {
@@ -70,7 +144,7 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
-    OpenWindow();
+    OpenWindow(e.menu);
 }
 
 // The match just played, again in kx's window; the menu's window comes
@@ -79,7 +153,7 @@ void Watch(Evening& e, const std::string& folder) {
     PresentClose();
     const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
     e.menu.hint = error;
-    OpenWindow();
+    OpenWindow(e.menu);
 }
 
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
@@ -201,6 +275,7 @@ bool Follow(Evening& e, Input input) {
         case Action::Play: Play(e); break;
         case Action::ClearLeague: ClearLeague(e.league); break;
         case Action::Watch: Watch(e, e.lastFolder); break;
+        case Action::SaveKeys: SaveKeys(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
@@ -231,11 +306,14 @@ int RunWindow(const std::string& dir) {
         }
         e.menu = NewMenu(e.set, settings);
         e.menu.joinAddress = address;
+        if (broken.empty()) {
+            ReadKeys(e);
+        }
         if (!broken.empty()) {
             ShowBrokenDataSet(e.menu, broken);
         }
         e.colours = PickColours(e.set.colours);
-        OpenWindow();
+        OpenWindow(e.menu);
         if (!PresentIsVisible()) {
             PresentClose();
             throw FatalError("the window needs a display; kx-menu play plays without one");
@@ -249,6 +327,8 @@ int RunWindow(const std::string& dir) {
                 bool have = false;
                 if (event.kind == PresentEventKind::kQuit) {
                     running = false;
+                } else if (TakeChosenPress(e, event, pads)) {
+                    changed = true;
                 } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
                     if (event.code == 0x58) {
                         std::string error;
