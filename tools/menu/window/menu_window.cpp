@@ -94,7 +94,9 @@ void SaveKeys(Evening& e) {
 // taken whole, never as a move of the menu. False for any other event.
 bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadState>& pads) {
     Controls& controls = e.menu.controls;
-    if (e.menu.screen != Screen::Controls || !controls.waiting) {
+    // F12 still takes a screenshot: it is never a player's key.
+    if (e.menu.screen != Screen::Controls || !controls.waiting ||
+        (event.kind == PresentEventKind::kKey && event.code == 0x58)) {
         return false;
     }
     bool changed = false;
