@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "menu/menu_state.h"
@@ -60,25 +61,91 @@ TEST(MenuKeys, TheFightersScreenKeepsTheGamesRules) {
     MenuInput(menu, Input::Down);
     MenuInput(menu, Input::Toggle);
     EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.settings.playerTwo, 3);
+    // With no fighter free, a person's fighter stays.
     MenuInput(menu, Input::Down);
     MenuInput(menu, Input::Toggle);
-    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1}));
-    MenuInput(menu, Input::Accept);
-    EXPECT_EQ(menu.screen, Screen::Fighters);
-    EXPECT_EQ(menu.hint, "Two people need two fighters.");
+    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.hint, "Each person needs a fighter.");
+    // Fighter 2 joins, steered by the second person.
     MenuInput(menu, Input::Up);
-    MenuInput(menu, Input::Up);
-    MenuInput(menu, Input::Toggle);
-    EXPECT_EQ(menu.hint, "At least one fighter takes part.");
-    // Fighter 3 joins, steered by the second person.
-    MenuInput(menu, Input::Down);
-    MenuInput(menu, Input::Down);
     MenuInput(menu, Input::PersonTwo);
     MenuInput(menu, Input::Accept);
     EXPECT_EQ(menu.screen, Screen::Arena);
-    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(menu.settings.playerOne, 1);
-    EXPECT_EQ(menu.settings.playerTwo, 3);
+    EXPECT_EQ(menu.settings.playerTwo, 2);
+
+    MatchSettings alone = set.settings;
+    alone.fighters = {1};
+    Menu single = NewMenu(set, alone);
+    MenuInput(single, Input::Accept);
+    MenuInput(single, Input::Toggle);
+    EXPECT_EQ(single.hint, "At least one fighter takes part.");
+    alone.mode = MatchMode::HotSeat;
+    Menu two = NewMenu(set, alone);
+    MenuInput(two, Input::Accept);
+    MenuInput(two, Input::Accept);
+    EXPECT_EQ(two.screen, Screen::Fighters);
+    EXPECT_EQ(two.hint, "Two people need two fighters.");
+}
+
+// Whatever keys are pressed on the fighters screen with two people, both
+// are shown on a fighter taking part, and Enter plays exactly that.
+TEST(MenuKeys, WithTwoPeopleTheListShowsWhatPlays) {
+    const DataSet set = ThreeFighters();
+    const Input keys[] = {Input::Up,     Input::Down,      Input::Left,     Input::Right,
+                          Input::Toggle, Input::PersonOne, Input::PersonTwo};
+    uint32_t random = 12345;
+    for (int run = 0; run < 300; ++run) {
+        MatchSettings start = set.settings;
+        start.mode = run % 2 == 0 ? MatchMode::HotSeat : MatchMode::Host;
+        Menu menu = NewMenu(set, start);
+        MenuInput(menu, Input::Accept);
+        std::string pressed;
+        for (int step = 0; step < 12; ++step) {
+            random = random * 1103515245u + 12345u;
+            const size_t key = (random >> 16) % 7;
+            pressed += std::to_string(key);
+            MenuInput(menu, keys[key]);
+            const MatchSettings& s = menu.settings;
+            const auto taking = [&s](int slot) {
+                return std::find(s.fighters.begin(), s.fighters.end(), slot) != s.fighters.end();
+            };
+            ASSERT_TRUE(taking(s.playerOne) && taking(s.playerTwo) && s.playerOne != s.playerTwo)
+                << "keys " << pressed << ": P1 " << s.playerOne << ", P2 " << s.playerTwo;
+            MatchSettings played = s;
+            FitPeople(played);
+            ASSERT_EQ(EncodeRemembered(played, ""), EncodeRemembered(s, "")) << "keys " << pressed;
+        }
+    }
+}
+
+TEST(MenuKeys, SteeringStepsSwapThePeople) {
+    const DataSet set = ThreeFighters();
+    MatchSettings hot = set.settings;
+    hot.mode = MatchMode::HotSeat;
+    hot.playerTwo = 2;
+    struct Case {
+        Input key;
+        int cursor;
+        int one;
+        int two;
+    } cases[] = {
+        {Input::Right, 0, 2, 1},      // the first person's fighter to the second: they swap
+        {Input::Left, 0, 3, 2},       // the first person lets go: takes the free fighter
+        {Input::Right, 2, 3, 2},      // a free fighter to the first person
+        {Input::Left, 2, 1, 3},       // a free fighter to the second person
+        {Input::PersonTwo, 0, 2, 1},  // 2 on the first person's fighter: they swap
+    };
+    for (const Case& c : cases) {
+        Menu menu = NewMenu(set, hot);
+        MenuInput(menu, Input::Accept);
+        menu.fighterCursor = c.cursor;
+        MenuInput(menu, c.key);
+        EXPECT_EQ(menu.settings.playerOne, c.one) << "cursor " << c.cursor;
+        EXPECT_EQ(menu.settings.playerTwo, c.two) << "cursor " << c.cursor;
+    }
 }
 
 TEST(MenuKeys, ArrowsChooseWhoSteersAFighter) {
@@ -165,14 +232,37 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
-TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenAnyKeyQuits) {
+TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenEnterQuits) {
     const DataSet empty;
     Menu menu = NewMenu(empty, empty.settings);
-    ShowBrokenDataSet(menu, "KX.DAT: file not found");
+    ShowBrokenDataSet(menu, {"KX.DAT: file not found"}, "/home/me/arena");
     EXPECT_EQ(menu.screen, Screen::Problems);
-    EXPECT_EQ(MenuInput(menu, Input::Down), Action::Quit);
-    ScreenPage page{};
-    DrawMenu(menu, page, PickColours(empty.colours));
+    EXPECT_EQ(MenuInput(menu, Input::Down), Action::None);
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::WriteDemo);
+    EXPECT_EQ(MenuInput(menu, Input::Back), Action::Quit);
+    ShowBrokenDataSet(menu, {"KX.DAT: TIME is 0"});
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::None) << "the demo set is offered only where no KX.DAT is";
+    EXPECT_EQ(MenuInput(menu, Input::Accept), Action::Quit);
+}
+
+// A colour table that shows no text (none at all, or every colour alike)
+// gives way to the menu's own.
+TEST(MenuScreens, TheMenuIsReadableWhateverTheColourFile) {
+    const DataSet set = ThreeFighters();
+    ColourTable black{};
+    ColourTable grey{};
+    grey.fill({20, 20, 20});
+    for (const ColourTable& own : {black, grey}) {
+        const ColourTable shown = MenuTable(own);
+        const MenuColours c = PickColours(shown);
+        const auto light = [&shown](uint8_t i) { return 30 * shown[i].red + 59 * shown[i].green + 11 * shown[i].blue; };
+        EXPECT_GT(light(c.text) - light(c.ground), 3000);
+        EXPECT_GT(light(c.dim) - light(c.ground), 1000);
+        EXPECT_NE(c.warning, c.ground);
+    }
+    const ColourTable kept = MenuTable(set.colours);
+    EXPECT_EQ(kept[14].green, 63) << "a table one can read on is kept";
+    EXPECT_EQ(kept[1].blue, 16);
 }
 
 TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {

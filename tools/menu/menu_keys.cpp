@@ -38,7 +38,7 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
         {kEnter, Input::Accept},  {kEsc, Input::Back},       {kBackspace, Input::Back}, {0x39, Input::Toggle},
         {0x02, Input::PersonOne}, {0x03, Input::PersonTwo}, {0x18, Input::Options}, {0x26, Input::League},
         {0x1F, Input::Settings},  {0x2E, Input::Clear},     {0x15, Input::Yes},     {0x31, Input::No},
-        {0x11, Input::Watch},
+        {0x11, Input::Watch},     {0x20, Input::Demo},
     };
     const auto found = keys.find(code);
     if (found == keys.end()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "demo_data/palette.h"
 #include "platform/window/font8x8.h"
 
 namespace kx::menu {
@@ -62,6 +63,16 @@ MenuColours PickColours(const ColourTable& table) {
         c.dim = c.text;
     }
     return c;
+}
+
+ColourTable MenuTable(const ColourTable& own) {
+    const MenuColours c = PickColours(own);
+    const int ground = Lightness(own[c.ground]);
+    // Lightness runs from 0 to 6300; text needs a third of it above the
+    // ground, a frame or a mark a sixth.
+    const bool readable = Lightness(own[c.text]) - ground >= 2100 && Lightness(own[c.dim]) - ground >= 1000 &&
+                          Lightness(own[c.highlight]) - ground >= 1000 && c.warning != c.ground;
+    return readable ? own : demo::DemoPalette();
 }
 
 void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour) {

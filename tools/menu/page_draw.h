@@ -20,6 +20,10 @@ struct MenuColours {
     uint8_t warning = 4;    // the strongest red: problems
 };
 MenuColours PickColours(const ColourTable& table);
+// The table the menu is shown in: the data set's own when its text and
+// frames can be read on it, else the demo set's, so that a folder with no
+// colour file (or a black one) still shows a menu one can read.
+ColourTable MenuTable(const ColourTable& own);
 
 // Text in the game's 8 x 8 letters with its top-left corner at (x, y);
 // only the letters' own pixels are drawn, clipped to the page.

@@ -73,7 +73,11 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     if (m.settings.mode == MatchMode::Join) {
         DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
     } else {
-        DrawText(page, 4, 160, "Last time: " + Cut(Summary(m), 28), c.text);
+        const std::string when = m.remembered ? "Last time: " : "Set up: ";
+        DrawText(page, 4, 160, when + Cut(Summary(m), 39 - when.size()), c.text);
+    }
+    if (!m.set->warnings.empty()) {
+        DrawText(page, 4, 170, Cut(m.set->warnings[0], 39), c.warning);
     }
     Footer(page, c, m, "Enter:next L:league Esc:quit");
 }
@@ -259,20 +263,44 @@ void DrawOptions(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Footer(page, c, m, "Enter:play  Arrows:change  Esc:back");
 }
 
+// What a player who started in the wrong folder can do: write the demo
+// set here, or start where a data set is.
+std::vector<std::string> WayOut(const Menu& m) {
+    std::vector<std::string> lines;
+    if (!m.demoFolder.empty()) {
+        for (const std::string& part : Wrap("D writes the demo data set into " + m.demoFolder + " to play it.", 39)) {
+            lines.push_back(part);
+        }
+    }
+    lines.push_back("To play a data set of your own, start");
+    lines.push_back("kx-menu in the folder of its KX.DAT,");
+    lines.push_back("or with: kx-menu --data FOLDER");
+    return lines;
+}
+
 void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "THE MATCH CANNOT START", "");
     DrawText(page, 4, 22, Cut(m.problemTitle, 39), c.text);
+    const std::vector<std::string> wayOut = m.broken ? WayOut(m) : std::vector<std::string>{};
+    const int wayOutTop = kFooterY - 14 - 10 * static_cast<int>(wayOut.size());
+    const int bottom = m.broken ? wayOutTop - 4 : kFooterY - 12;
     int y = 36;
     for (const std::string& problem : m.problems) {
         for (const std::string& part : Wrap(problem, 39)) {
-            if (y < kFooterY - 12) {
+            if (y + 8 <= bottom) {
                 DrawText(page, 4, y, part, c.warning);
             }
             y += 10;
         }
         y += 4;
     }
-    Footer(page, c, m, m.broken ? "Any key: quit" : "Enter: back to the settings");
+    for (size_t k = 0; k < wayOut.size(); ++k) {
+        DrawText(page, 4, wayOutTop + 10 * static_cast<int>(k), wayOut[k], c.text);
+    }
+    Footer(page, c, m,
+           !m.broken                ? "Enter: back to the settings"
+           : m.demoFolder.empty()   ? "Enter or Esc: quit"
+                                    : "D: demo data set  Enter/Esc: quit");
 }
 
 std::string EveningOf(const Menu& m, const std::string& fighter) {
