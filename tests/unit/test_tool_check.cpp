@@ -541,6 +541,18 @@ TEST_F(ToolCheck, NoConfigurationOrNoFolder) {
     EXPECT_TRUE(Contains(nowhere.err, "nowhere: cannot enter the directory")) << nowhere.err;
 }
 
+// A map by its name is checked alone, whatever map KX.DAT names.
+TEST_F(ToolCheck, AMapFileIsCheckedByName) {
+    std::filesystem::copy_file("demo/ARENA.MAP", "demo/MY.MAP");
+    const ProgramRun good = RunTool("check demo/MY.MAP");
+    EXPECT_EQ(good.status, 0) << good.out;
+    Replace("demo/MY.MAP", "\r\n", "\n");
+    const ProgramRun bad = RunTool("check demo/MY.MAP");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_TRUE(Contains(bad.out, "MY.MAP: map cell (32, 1) holds tile 55")) << bad.out;
+    EXPECT_EQ(RunTool("check demo").status, 0) << "the folder's own map is as it was";
+}
+
 // The notes are the readers' own view; asking for them changes nothing the
 // game reads.
 TEST(ReadNotes, TheReadersSetTheSameWithOrWithoutNotes) {

@@ -194,7 +194,7 @@ HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitS
             std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
         }
     }
-    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + " seconds");
+    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + (waitSeconds == 1 ? " second" : " seconds"));
 }
 
 int RunPlay(int argc, char** argv) {

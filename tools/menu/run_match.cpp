@@ -257,7 +257,8 @@ std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSe
 
 std::string StandingsText(const MatchOutcome& outcome, const MatchSettings& settings) {
     return std::string(ModeWord(settings.mode)) + " match on " + settings.mapFile + ", " +
-           std::to_string(settings.matchSeconds) + " seconds:\n" + FinalStandingsTable(outcome.standings);
+           std::to_string(settings.matchSeconds) + (settings.matchSeconds == 1 ? " second:\n" : " seconds:\n") +
+           FinalStandingsTable(outcome.standings);
 }
 
 }  // namespace kx::menu
