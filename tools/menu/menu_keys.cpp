@@ -17,7 +17,7 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
     if (menu.screen == Screen::Join) {
         static const std::map<uint8_t, Input> keys = {{kUp, Input::Up},         {kDown, Input::Down},
                                                       {kEnter, Input::Accept},  {kEsc, Input::Back},
-                                                      {kBackspace, Input::CharErase}};
+                                                      {kBackspace, Input::Erase}};
         static const std::map<uint8_t, Input> pad = {{kUp, Input::CharNext},
                                                      {kDown, Input::CharPrevious},
                                                      {kRight, Input::CharAdd},

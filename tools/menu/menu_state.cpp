@@ -221,7 +221,13 @@ Action JoinInput(Menu& m, Input input) {
                 field += field.empty() ? '0' : field.back();
             }
             break;
+        case Input::Erase:
+            if (!field.empty()) {
+                field.pop_back();
+            }
+            break;
         case Input::CharErase:
+            // A pad has no other way back to the address than Left on an empty code.
             if (!field.empty()) {
                 field.pop_back();
             } else {

@@ -35,6 +35,8 @@ enum class Input {
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
     CharNext, CharPrevious, CharAdd, CharErase,
+    // Backspace: the last character typed goes; an empty field stays where it is.
+    Erase,
 };
 
 enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo };

@@ -225,8 +225,9 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
     return outcome;
 }
 
-std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay) {
-    const GameRun run = RunGame(kx, folder, {"--replay", replay}, {});
+std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
+                        const std::vector<std::pair<std::string, std::string>>& extra) {
+    const GameRun run = RunGame(kx, folder, {"--replay", replay}, extra);
     if (!run.error.empty()) {
         return run.error;
     }

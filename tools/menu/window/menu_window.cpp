@@ -41,11 +41,25 @@ struct Evening {
     std::string lastFolder;  // where the last match was played
 };
 
-void OpenWindow() {
+// fullscreen: the menu had the whole screen when its window last closed.
+void OpenWindow(bool fullscreen = false) {
     std::string error;
-    if (!PresentOpen(kTitle, ReadWindowSettings(), error)) {
+    WindowSettings settings = ReadWindowSettings();
+    settings.fullscreen = settings.fullscreen || fullscreen;
+    if (!PresentOpen(kTitle, settings, error)) {
         throw FatalError(error);
     }
+}
+
+// The match (or the replay) takes the screen as the menu had it: a player
+// who made the menu fill the screen gets the game so too.
+bool CloseForGame(Environment& game) {
+    const bool fullscreen = PresentIsFullscreen();
+    PresentClose();
+    if (fullscreen) {
+        game.emplace_back("KX_FULLSCREEN", "1");
+    }
+    return fullscreen;
 }
 
 void Show(Evening& e) {
@@ -60,8 +74,8 @@ void Remember(Evening& e) {
 }
 
 // The window goes while kx has the screen, and comes back with the results.
-void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
-    PresentClose();
+void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played) {
+    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome = RunMatch(FindGame(), folder, game);
     e.lastFolder = folder;
     if (outcome.played) {
@@ -75,16 +89,17 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // The match just played, again in kx's window; the menu's window comes
 // back with the results.
 void Watch(Evening& e, const std::string& folder) {
-    PresentClose();
-    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
+    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
     e.menu.hint = error;
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
