@@ -113,6 +113,28 @@ wait "$menu"
 status=$?
 [ "$status" -eq 0 ] && pass "Esc ended kx-menu" || fail "kx-menu ended with $status: $(cat "$WORK/menu-err.txt")"
 
+# Alt+Enter in the menu: the match it starts fills the screen too.
+(cd "$dir" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+wait_title "$menu" "kx-menu: mode" || fail "no menu window for the full screen"
+press alt+Return
+sleep 1
+press Return
+press Return
+press Return
+game_window=$(game_window_of "$menu" 200)
+size=""
+for _ in $(seq 1 30); do
+    size=$(xdotool getwindowgeometry --shell "$game_window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=' | tr '\n' ' ')
+    [ "$size" = "WIDTH=1024 HEIGHT=768 " ] && break
+    sleep 0.1
+done
+[ "$size" = "WIDTH=1024 HEIGHT=768 " ] && pass "a menu in full screen starts the match in full screen" ||
+    fail "the match after Alt+Enter in the menu: '$size'"
+wait_title "$menu" "kx-menu: results" || fail "no results after the full-screen match"
+kill "$menu" 2>/dev/null
+wait "$menu" 2>/dev/null
+
 # A kx that stops at once with its one line: the line goes to the screen.
 cat >"$WORK/broken-kx" <<'SCRIPT'
 #!/bin/sh
