@@ -426,7 +426,8 @@ void Refuse(int fd, const std::string& line) {
 
 // Makes room for one more call: puts out the caller that has said least,
 // the longest ago, among those that have not got as far as the proof.
-bool MakeRoom(HostListener& l) {
+// False when that is the newcomer itself.
+bool MakeRoom(HostListener& l, const HostCaller& newcomer) {
     if (l.callers.size() < kMaxCallers) {
         return true;
     }
@@ -440,7 +441,7 @@ bool MakeRoom(HostListener& l) {
             quietest = c.get();
         }
     }
-    if (quietest == nullptr) {
+    if (quietest == nullptr || newcomer.heard < quietest->heard) {
         return false;
     }
     Refuse(quietest->fd, BusyLine(1) + "\n");
@@ -474,7 +475,7 @@ void Accept(HostListener& l) {
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::string why;
             ReadWhatCame(*c, why);
-            if (!MakeRoom(l)) {
+            if (!MakeRoom(l, *c)) {
                 Refuse(fd, BusyLine(1) + "\n");
                 c->fd = -1;
                 continue;
