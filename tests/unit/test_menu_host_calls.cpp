@@ -53,7 +53,7 @@ struct Host {
             if (call.result == CallResult::None) {
                 return;
             }
-            told.push_back(call);
+            told.push_back(std::move(call));
             waitMs = 0;
         }
     }

@@ -63,12 +63,6 @@ constexpr int kAcceptsAtOnce = 64;
 // strangers does not make a friend's call wait on the network's retries.
 constexpr int kCallQueue = 64;
 
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // "10.0.0.2" or "fd00::2" (an IPv4-mapped address as IPv4).
 std::string NumericHost(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -152,7 +146,7 @@ void Tell(HostListener& l, CallResult result, const std::string& line) {
     HostCall call;
     call.result = result;
     call.line = line;
-    l.told.push_back(call);
+    l.told.push_back(std::move(call));
 }
 
 // Says why the call ends, and hangs up once any last words have gone.
@@ -183,7 +177,7 @@ void CountWrongGuess(HostListener& l, HostedMatch& match, const std::string& lin
         call.freshCode = match.code;
         call.line += "; a fresh match code is shown";
     }
-    l.told.push_back(call);
+    l.told.push_back(std::move(call));
 }
 
 // Ends a call that broke off; a caller holding the share has guessed.
@@ -291,7 +285,10 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
         {ComVariable(s) + "_FROM", joiner},
         {"KX_LINK_KEY", match.code},
     };
-    l.told.push_back(call);
+    call.caller = Connection(c.fd, c.who);
+    call.caller.ahead = c.in;
+    c.fd = -1;
+    l.told.push_back(std::move(call));
     c.gone = true;
 }
 
@@ -503,7 +500,7 @@ void WaitForAnything(const HostListener& l, int64_t waitMs) {
 }
 
 HostCall Next(HostListener& l) {
-    HostCall call = l.told.front();
+    HostCall call = std::move(l.told.front());
     l.told.pop_front();
     if (call.result == CallResult::Joined) {
         // The match starts: the port stays for the next one, but anyone

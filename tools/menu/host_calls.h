@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "menu/data_set.h"
+#include "menu/link_connection.h"
 #include "menu/link_offer.h"
 
 namespace kx::menu {
@@ -36,6 +37,7 @@ struct HostCall {
     std::string line;       // who was dropped and why, or who joined
     Environment game;       // kx's link settings, when joined
     std::string freshCode;  // the match code now, when wrong guesses changed it
+    Connection caller;      // the joining side, kept open through the match for its result
 };
 
 struct HostListener {
