@@ -51,6 +51,9 @@ def main():
         read_line(s)
         s.sendall(b"KX-CONFIRM " + os.urandom(32).hex().encode() + b"\r")
         read_line(s)
+    elif kind == "keyed":
+        # A caller with KX_LINK_KEY, at a listener without one.
+        s.sendall(b"KX-PAKE " + os.urandom(16).hex().encode() + b" " + BASE_POINT + b"\r")
     else:
         sys.exit("unknown kind " + kind)
     time.sleep(0.5)
