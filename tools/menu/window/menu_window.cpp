@@ -9,6 +9,7 @@
 
 #include "demo_data/data_set.h"
 #include "menu/league.h"
+#include "menu/link_join.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/menu_keys.h"
@@ -169,6 +170,9 @@ bool Listen(Evening& e) {
         return false;
     }
     std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+    if (!call.freshCode.empty()) {
+        e.menu.code = call.freshCode;
+    }
     if (call.result == CallResult::Dropped) {
         HostNote(e.menu, call.line);
         return true;
