@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two kx-menu on one machine over loopback TCP: the host waits, a caller
-# with a wrong code is refused and the host waits on, the caller with the
-# code gets the host's match (and the arena and fighter files it lacks) and
-# both play it linked; each side shows its standings. A closed port, a peer
+# with a wrong code is refused and the host waits on (and pauses), the
+# caller with the code, calling among silent and trickling strangers, gets
+# the host's match (and the arena and fighter files it lacks) and both play
+# it linked; each side shows its standings. A closed port, a peer
 # that is no front-end, one of another version and one that hangs up each
 # give one line within seconds.
 source "$(dirname "$0")/lib/common.bash"
@@ -59,11 +60,41 @@ s.settimeout(10)
 while s.recv(100):
     pass
 PY
-grep -q "dropped 127.0.0.1:[0-9]* is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
+grep -q "dropped 127.0.0.1:[0-9]*: it is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
     fail "host after a stranger: $(cat "$WORK/host-err")"
 
-sleep 1.1  # past the host's pause after a wrong code
+# After a wrong code the host takes no code for a while, and says so.
 join_with 314159 "127.0.0.1:$port"
+pause=$(sed -n 's/.*it takes no code for \([0-9]*\) more seconds.*/\1/p' <<<"$ERR")
+if [ "$STATUS" -eq 1 ] && [ -n "$pause" ] && [ "$pause" -le 10 ] && grep -q "the host 127.0.0.1:[0-9]* is busy: it takes no code for" <<<"$ERR"; then
+    pass "the host pausing after a wrong code says for how long"
+else
+    fail "during the pause: status $STATUS: $ERR"
+    pause=10
+fi
+sleep "$pause"
+# Strangers that say nothing or trickle a byte at a time fill the host's
+# places while the friend calls; the friend still joins.
+python3 - "$port" >"$WORK/crowd-ready" <<'PY' &
+import socket, sys, time
+port = int(sys.argv[1])
+silent = [socket.create_connection(("127.0.0.1", port)) for _ in range(12)]
+trickling = [socket.create_connection(("127.0.0.1", port)) for _ in range(3)]
+print("ready", flush=True)
+sys.stdout.close()
+end = time.time() + 12
+while time.time() < end:
+    for s in trickling:
+        try:
+            s.send(b"K")
+        except OSError:
+            pass
+    time.sleep(1)
+PY
+crowd_pid=$!
+for _ in $(seq 1 50); do [ -s "$WORK/crowd-ready" ] && break; sleep 0.1; done
+join_with 314159 "127.0.0.1:$port"
+kill "$crowd_pid" 2>/dev/null
 wait "$host_pid"
 host_status=$?
 if [ "$STATUS" -eq 0 ] && [ "$host_status" -eq 0 ]; then
@@ -101,7 +132,7 @@ python3 - >"$WORK/fake-port" <<'PY' &
 import socket, sys
 servers = []
 # No front-end, another version, and a host that hangs up after its first line.
-for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n", b"KX-MENU 1\n"):
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 3\n", b"KX-MENU 2\n"):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(1)
@@ -113,8 +144,17 @@ for s, hello in servers:
     c.sendall(hello)
     c.settimeout(10)
     try:
-        if hello != b"KX-MENU 1\n":
+        if hello != b"KX-MENU 2\n":
             c.recv(100)
+        else:
+            # Hangs up once the caller has opened its proof, having read
+            # all of it (unread bytes would reset the connection).
+            heard = b""
+            while b"KX-PAKE" not in heard or not heard.endswith(b"\n"):
+                more = c.recv(400)
+                if not more:
+                    break
+                heard += more
     except OSError:
         pass
     c.close()
@@ -132,7 +172,7 @@ while read -r address expected; do
     fi
 done <<LIST
 127.0.0.1:$ssh_port is not a kx-menu
-127.0.0.1:$old_port speaks kx-menu version 2
+127.0.0.1:$old_port speaks kx-menu version 3
 127.0.0.1:$gone_port hung up
 127.0.0.1:$closed_port refused the call
 LIST

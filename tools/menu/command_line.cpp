@@ -8,6 +8,7 @@
 #include "kx_tool/tool_common.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
+#include "menu/link_join.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/run_match.h"
@@ -182,7 +183,7 @@ std::string Invitation(const HostListener& listener, int gamePort, const std::st
 
 // Waits for the other side until it joins; dropped calls are told and
 // waited past.
-HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitSeconds) {
+HostCall AwaitJoiner(HostListener& listener, HostedMatch& match, int waitSeconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     while (std::chrono::steady_clock::now() < until) {
         HostCall call = TakeCall(listener, match, 200);
@@ -193,8 +194,12 @@ HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitS
         if (call.result == CallResult::Dropped) {
             std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
         }
+        if (!call.freshCode.empty()) {
+            std::printf("kx-menu: after wrong codes the match code is now %s\n", call.freshCode.c_str());
+            std::fflush(stdout);
+        }
     }
-    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + " seconds");
+    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + (waitSeconds == 1 ? " second" : " seconds"));
 }
 
 int RunPlay(int argc, char** argv) {
@@ -244,8 +249,9 @@ int RunPlay(int argc, char** argv) {
         ThrowProblems(PrepareMatch(set, settings));
         Environment game;
         if (settings.mode == MatchMode::Host) {
-            const HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
+            HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
             game = AwaitJoiner(listener, hosted, waitSeconds).game;
+            code = hosted.code;
         }
         Report(RunMatch(kx, MatchFolderOf(set), game), settings, league);
     }

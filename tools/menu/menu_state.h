@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/match_config.h"
+#include "menu/controls.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
 #include "menu/run_match.h"
@@ -12,7 +13,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -30,13 +31,17 @@ enum class Input {
     No,         // N
     Play,       // pad Start: play at once
     Watch,      // W, pad Back: watch the match just played again
+    Keys,       // K: the controls screen
+    Demo,       // D: write the demo data set into a folder that has none
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
     CharNext, CharPrevious, CharAdd, CharErase,
+    // Backspace: the last character typed goes; an empty field stays where it is.
+    Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch };
+enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, SaveKeys };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -50,6 +55,7 @@ struct Menu {
     const DataSet* set = nullptr;
     MatchSettings settings;
     Screen screen = Screen::Mode;
+    bool remembered = false;  // the settings are those of the last match played here
     int modeCursor = 0;
     int fighterCursor = 0;
     int arenaCursor = 0;
@@ -59,7 +65,8 @@ struct Menu {
     std::string problemTitle;
     std::vector<std::string> problems;
     Screen problemReturn = Screen::Arena;
-    bool broken = false;  // the data folder cannot be played: any key quits
+    bool broken = false;  // the data folder cannot be played: Enter or Esc quits
+    std::string demoFolder;  // where D writes the demo data set; empty when not offered
     // The results screen.
     MatchOutcome lastMatch;
     MatchSettings lastSettings;
@@ -79,6 +86,9 @@ struct Menu {
     std::string joinCode;
     int joinField = 0;  // 0 the address, 1 the code
     std::string joinStatus;  // calling, or why the call failed
+    // The controls screen, and where it goes back to.
+    Controls controls;
+    Screen controlsReturn = Screen::Mode;
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };
@@ -95,8 +105,9 @@ void HostNote(Menu& menu, const std::string& line);
 // After a match: its results, or what kx said when it stopped.
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
 void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
-// The data folder cannot be read as kx reads it: the reason, then quit.
-void ShowBrokenDataSet(Menu& menu, const std::string& reason);
+// The data folder cannot be read as kx reads it: every reason, then quit;
+// with demoFolder, D writes the demo data set there first.
+void ShowBrokenDataSet(Menu& menu, const std::vector<std::string>& reasons, const std::string& demoFolder = "");
 void ShowLeague(Menu& menu, const std::vector<LeagueLine>& league);
 
 // One row of the time and options screen.

@@ -6,14 +6,20 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/window/key_choice.h"
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/text_image.h"
 
 namespace kx {
+
+// The table of key places is written with SDL's numbers, which are the USB
+// keyboard's and never change; a few of them, checked.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_SPACE == 44 &&
+              SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_NONUSBACKSLASH == 100 &&
+              SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231 && SDL_NUM_SCANCODES == kKeyPlaceCount);
 
 namespace {
 
@@ -205,22 +211,29 @@ void DrawOverlay(Overlay& overlay, int scale, int cx, int cy) {
 // What goes beside the picture, in the bars the window leaves on its left
 // and right (or above and below it), at most as large as the picture's own
 // pixels; nothing where there is no room.
+// Both bars' text is drawn at one size, the smaller of the two that fit,
+// so that a wider text on one side does not make the sides look unequal.
 void DrawAside(const PictureArea& area, int outputWidth, int outputHeight, int unit) {
     const int rim = unit * 4;
+    const auto same = [](int& first, int& second) {
+        if (first > 0 && second > 0) {
+            first = second = std::min(first, second);
+        }
+    };
     if (area.x > 0) {
-        const int barWidth = area.x - rim;
-        DrawOverlay(asideFirst, OverlayScale(asideFirst, barWidth - rim, outputHeight - 2 * rim, unit),
-                    area.x / 2, outputHeight / 2);
         const int right = area.x + area.width;
-        DrawOverlay(asideSecond, OverlayScale(asideSecond, outputWidth - right - 2 * rim, outputHeight - 2 * rim, unit),
-                    right + (outputWidth - right) / 2, outputHeight / 2);
+        int first = OverlayScale(asideFirst, area.x - 2 * rim, outputHeight - 2 * rim, unit);
+        int second = OverlayScale(asideSecond, outputWidth - right - 2 * rim, outputHeight - 2 * rim, unit);
+        same(first, second);
+        DrawOverlay(asideFirst, first, area.x / 2, outputHeight / 2);
+        DrawOverlay(asideSecond, second, right + (outputWidth - right) / 2, outputHeight / 2);
     } else if (area.y > 0) {
-        DrawOverlay(asideFirst, OverlayScale(asideFirst, outputWidth - 2 * rim, area.y - 2 * rim, unit),
-                    outputWidth / 2, area.y / 2);
         const int bottom = area.y + area.height;
-        DrawOverlay(asideSecond,
-                    OverlayScale(asideSecond, outputWidth - 2 * rim, outputHeight - bottom - 2 * rim, unit),
-                    outputWidth / 2, bottom + (outputHeight - bottom) / 2);
+        int first = OverlayScale(asideFirst, outputWidth - 2 * rim, area.y - 2 * rim, unit);
+        int second = OverlayScale(asideSecond, outputWidth - 2 * rim, outputHeight - bottom - 2 * rim, unit);
+        same(first, second);
+        DrawOverlay(asideFirst, first, outputWidth / 2, area.y / 2);
+        DrawOverlay(asideSecond, second, outputWidth / 2, bottom + (outputHeight - bottom) / 2);
     }
 }
 
@@ -361,13 +374,14 @@ void HandleKey(const SDL_KeyboardEvent& key) {
         }
         return;
     }
-    const uint8_t code = SetOneCodeOf(key.keysym.scancode);
+    const uint8_t code = ChosenCodeOf(static_cast<int>(key.keysym.scancode));
     if (code == 0) {
         return;
     }
     PresentEvent event;
     event.kind = PresentEventKind::kKey;
     event.code = code;
+    event.place = static_cast<int>(key.keysym.scancode);
     event.down = down;
     event.repeat = key.repeat != 0;
     pending.push_back(event);
@@ -589,6 +603,8 @@ void PresentWait(int milliseconds) {
         SDL_Delay(static_cast<Uint32>(milliseconds));
     }
 }
+
+bool PresentIsFullscreen() { return window != nullptr && (ownFullscreen || Fullscreen()); }
 
 void PresentToggleFullscreen() {
     if (window == nullptr) {

@@ -1,11 +1,18 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
 // out, presented as kx presents its game.
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <map>
 
+#include "demo_data/data_set.h"
 #include "menu/league.h"
+#include "menu/link_join.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/menu_keys.h"
@@ -13,6 +20,7 @@
 #include "menu/remembered.h"
 #include "menu/screens.h"
 #include "platform/files.h"
+#include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
 #include "state/errors.h"
 
@@ -27,6 +35,7 @@ struct Evening {
     Menu menu;
     std::string league;
     std::string remembered;
+    ColourTable table{};  // the colours the window shows the page in
     MenuColours colours;
     ScreenPage page{};
     // A linked match hosted: the menu port, kept open while the host
@@ -37,26 +46,115 @@ struct Evening {
     std::string lastFolder;  // where the last match was played
 };
 
-void OpenWindow() {
+// The names printed on this keyboard's keys, for the controls screen: the
+// keys are kept by place, but a player looks for the letter on the key.
+// Names the menu's letters cannot show stay SDL's names of the places.
+void ReadKeyNames(Controls& controls) {
+    controls.keyNames.clear();
+    for (int k = 0; KeyPlaceAt(k) != 0; ++k) {
+        const int place = KeyPlaceAt(k);
+        const std::string name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place)));
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+            return ch >= ' ' && ch <= '~';
+        });
+        if (plain) {
+            controls.keyNames[place] = name;
+        }
+    }
+}
+
+// fullscreen: the menu had the whole screen when its window last closed.
+void OpenWindow(bool fullscreen = false) {
     std::string error;
-    if (!PresentOpen(kTitle, ReadWindowSettings(), error)) {
+    WindowSettings settings = ReadWindowSettings();
+    settings.fullscreen = settings.fullscreen || fullscreen;
+    if (!PresentOpen(kTitle, settings, error)) {
         throw FatalError(error);
     }
 }
 
-void Show(Evening& e) {
-    PresentSetTitle(ScreenTitle(e.menu.screen));
-    DrawMenu(e.menu, e.page, e.colours);
-    PresentPicture(e.page, e.set.colours);
+// The match (or the replay) takes the screen as the menu had it: a player
+// who made the menu fill the screen gets the game so too.
+bool CloseForGame(Environment& game) {
+    const bool fullscreen = PresentIsFullscreen();
+    PresentClose();
+    if (fullscreen) {
+        game.emplace_back("KX_FULLSCREEN", "1");
+    }
+    return fullscreen;
 }
 
-void Remember(const Evening& e) {
+void Show(Evening& e) {
+    if (e.menu.screen == Screen::Controls) {
+        ReadKeyNames(e.menu.controls);  // the layout may have changed since
+    }
+    PresentSetTitle(ScreenTitle(e.menu.screen));
+    DrawMenu(e.menu, e.page, e.colours);
+    PresentPicture(e.page, e.table);
+}
+
+void Remember(Evening& e) {
     WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    e.menu.remembered = true;
+}
+
+std::string KeysFile(const Evening& e) { return e.set.dir + "/" + kKeyChoiceFile; }
+
+// The players' keys as the game will read them; what cannot be followed is
+// said as kx says it.
+void ReadKeys(Evening& e) {
+    if (!FileExists(KeysFile(e))) {
+        return;
+    }
+    std::vector<std::string> warnings;
+    e.menu.controls.choice = DecodeKeyChoice(ReadWholeFile(KeysFile(e)), warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "kx-menu: warning: %s\n", warning.c_str());
+    }
+}
+
+void SaveKeys(Evening& e) {
+    try {
+        WriteFileAtomic(KeysFile(e), EncodeKeyChoice(e.menu.controls.choice));
+    } catch (const FatalError& error) {
+        e.menu.controls.note = error.what();
+        e.menu.controls.refused = true;
+    }
+}
+
+// While the controls screen waits for a key or a pad button, the press is
+// taken whole, never as a move of the menu. False for any other event.
+bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadState>& pads) {
+    Controls& controls = e.menu.controls;
+    // F12 still takes a screenshot: it is never a player's key.
+    if (e.menu.screen != Screen::Controls || !controls.waiting ||
+        (event.kind == PresentEventKind::kKey && event.code == 0x58)) {
+        return false;
+    }
+    bool changed = false;
+    if (event.kind == PresentEventKind::kKey && !event.fromPad && event.down && !event.repeat) {
+        changed = ControlsTakeKey(controls, event.place);
+    } else if (event.kind == PresentEventKind::kPad) {
+        PadState& before = pads[event.pad];
+        const uint32_t pressed = event.padState.buttons & ~before.buttons;
+        before = event.padState;
+        for (int b = 0; b < kPadButtonCount && controls.waiting; ++b) {
+            if ((pressed >> b) & 1u) {
+                changed = ControlsTakeButton(controls, b) || changed;
+            }
+        }
+    } else if (event.kind != PresentEventKind::kKey && event.kind != PresentEventKind::kText) {
+        return false;
+    }
+    if (changed) {
+        SaveKeys(e);
+    }
+    return true;
 }
 
 // The window goes while kx has the screen, and comes back with the results.
-void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
-    PresentClose();
+void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played) {
+    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome = RunMatch(FindGame(), folder, game);
     e.lastFolder = folder;
     if (outcome.played) {
@@ -70,16 +168,17 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // The match just played, again in kx's window; the menu's window comes
 // back with the results.
 void Watch(Evening& e, const std::string& folder) {
-    PresentClose();
-    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
+    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
     e.menu.hint = error;
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
@@ -149,6 +248,9 @@ bool Listen(Evening& e) {
         return false;
     }
     std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+    if (!call.freshCode.empty()) {
+        e.menu.code = call.freshCode;
+    }
     if (call.result == CallResult::Dropped) {
         HostNote(e.menu, call.line);
         return true;
@@ -193,6 +295,78 @@ void Play(Evening& e) {
     RunAndShow(e, MatchFolderOf(e.set), {}, e.menu.settings);
 }
 
+// F12: the picture shown, told on the screen as well as on stdout.
+void Screenshot(Evening& e) {
+    std::string error;
+    const std::string name = PresentScreenshot(error);
+    std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+    std::fflush(stdout);
+    const std::filesystem::path path(name);
+    const bool here = std::filesystem::absolute(path).parent_path() == std::filesystem::path(e.set.dir);
+    e.menu.hint = name.empty() ? "No screenshot: " + error
+                  : here       ? "Screenshot " + path.filename().string() + " in the data folder"
+                               : "Screenshot " + name;
+}
+
+// Reads the data folder dir into the evening. A folder that cannot be
+// played is said in the window, where a player who started from the
+// desktop looks, with every reason; a folder with no KX.DAT is offered
+// the demo data set.
+void OpenDataSet(Evening& e, const std::string& dir) {
+    std::vector<std::string> broken;
+    try {
+        e.set = ReadDataSet(dir);
+    } catch (const FatalError& error) {
+        e.set = DataSet{};
+        broken = WhyNoDataSet(dir, error.what());
+    }
+    e.league = e.set.dir + "/" + kLeagueFile;
+    e.remembered = e.set.dir + "/" + kRememberedFile;
+    MatchSettings settings = e.set.settings;
+    std::string address;
+    if (broken.empty() && FileExists(e.remembered)) {
+        ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
+    }
+    e.menu = NewMenu(e.set, settings);
+    e.menu.joinAddress = address;
+    e.menu.remembered = broken.empty() && FileExists(e.remembered);
+    if (broken.empty()) {
+        ReadKeys(e);
+    }
+    if (!broken.empty()) {
+        std::error_code ignored;
+        const bool noConfig = !std::filesystem::exists(std::filesystem::path(dir) / "KX.DAT", ignored);
+        std::string folder = std::filesystem::absolute(dir, ignored).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        ShowBrokenDataSet(e.menu, broken, noConfig ? folder : "");
+    }
+    e.table = MenuTable(e.set.colours);
+    e.colours = PickColours(e.table);
+    // The menu's screenshots and those of the matches it starts go beside
+    // KX.DAT, not into the match folder kx plays in.
+    if (!e.set.dir.empty()) {
+        ::setenv("KX_SCREENSHOT_DIR", e.set.dir.c_str(), 0);
+    }
+}
+
+void WriteDemo(Evening& e) {
+    const std::string dir = e.menu.demoFolder;
+    try {
+        demo::WriteDemoData(dir);
+    } catch (const std::exception& error) {
+        std::vector<std::string> reasons = e.menu.problems;
+        reasons.push_back(std::string("The demo data set cannot be written: ") + error.what());
+        ShowBrokenDataSet(e.menu, reasons);
+        return;
+    }
+    std::printf("kx-menu: the demo data set is in %s\n", dir.c_str());
+    std::fflush(stdout);
+    OpenDataSet(e, dir);
+    e.menu.hint = "The demo data set is written here.";
+}
+
 // Follows one input; false when the player quits.
 bool Follow(Evening& e, Input input) {
     const Screen before = e.menu.screen;
@@ -201,6 +375,8 @@ bool Follow(Evening& e, Input input) {
         case Action::Play: Play(e); break;
         case Action::ClearLeague: ClearLeague(e.league); break;
         case Action::Watch: Watch(e, e.lastFolder); break;
+        case Action::WriteDemo: WriteDemo(e); break;
+        case Action::SaveKeys: SaveKeys(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
@@ -214,27 +390,7 @@ bool Follow(Evening& e, Input input) {
 int RunWindow(const std::string& dir) {
     try {
         Evening e;
-        // A data folder that cannot be played is said in the window, where
-        // a player who started from the desktop looks; any key then quits.
-        std::string broken;
-        try {
-            e.set = ReadDataSet(dir);
-        } catch (const FatalError& error) {
-            broken = error.what();
-        }
-        e.league = e.set.dir + "/" + kLeagueFile;
-        e.remembered = e.set.dir + "/" + kRememberedFile;
-        MatchSettings settings = e.set.settings;
-        std::string address;
-        if (broken.empty() && FileExists(e.remembered)) {
-            ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
-        }
-        e.menu = NewMenu(e.set, settings);
-        e.menu.joinAddress = address;
-        if (!broken.empty()) {
-            ShowBrokenDataSet(e.menu, broken);
-        }
-        e.colours = PickColours(e.set.colours);
+        OpenDataSet(e, dir);
         OpenWindow();
         if (!PresentIsVisible()) {
             PresentClose();
@@ -249,11 +405,12 @@ int RunWindow(const std::string& dir) {
                 bool have = false;
                 if (event.kind == PresentEventKind::kQuit) {
                     running = false;
+                } else if (TakeChosenPress(e, event, pads)) {
+                    changed = true;
                 } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
                     if (event.code == 0x58) {
-                        std::string error;
-                        const std::string name = PresentScreenshot(error);
-                        std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+                        Screenshot(e);
+                        changed = true;
                     }
                     have = InputOfKey(e.menu, event.code, false, input);
                 } else if (event.kind == PresentEventKind::kKey && event.down && event.fromPad) {
@@ -282,7 +439,14 @@ int RunWindow(const std::string& dir) {
             PresentWait(100);
         }
         PresentClose();
-        return e.menu.broken ? 1 : 0;
+        if (e.menu.broken) {
+            // Whoever started kx-menu from a terminal reads why it ended.
+            for (const std::string& reason : e.menu.problems) {
+                std::fprintf(stderr, "kx-menu: %s\n", reason.c_str());
+            }
+            return 1;
+        }
+        return 0;
     } catch (const FatalError& error) {
         PresentClose();
         std::fprintf(stderr, "kx-menu: %s\n", error.what());
