@@ -7,13 +7,19 @@ namespace kx {
 
 namespace {
 
-// Grown to the tables' size on first use: a fighter's entries start as if
-// its start-up place were a line not yet stepped.
+// What lineStepped holds: the steps after the last line were taken; a line
+// was stored and its steps are owed; nothing stored yet, the start-up place
+// takes its steps in the first frame, but no exchange owes them.
+constexpr uint8_t kStepped = 1;
+constexpr uint8_t kOwed = 0;
+constexpr uint8_t kStartUp = 2;
+
+// Grown to the tables' size on first use.
 LinkTrail& Sized(GameState& game) {
     LinkTrail& t = game.linkTrail;
     const size_t size = static_cast<size_t>(game.maxPlayers) + 1;
     if (t.lineStepped.size() < size) {
-        t.lineStepped.resize(size, 0);
+        t.lineStepped.resize(size, kStartUp);
         t.steppedAs.resize(size, {kPoseDying, -32768});
     }
     return t;
@@ -27,7 +33,7 @@ bool MovedByLines(const GameState& game, int f) {
 }
 
 bool ReloadsThisFrame(GameState& game, int f) {
-    return !MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] == 0;
+    return !MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] != kStepped;
 }
 
 bool StateStepDue(GameState& game, int f) {
@@ -44,12 +50,12 @@ void StateStepTaken(GameState& game, int f) {
         return;
     }
     LinkTrail& t = Sized(game);
-    t.lineStepped[static_cast<size_t>(f)] = 1;
+    t.lineStepped[static_cast<size_t>(f)] = kStepped;
     t.steppedAs[static_cast<size_t>(f)] = {game.players[f].pose, game.players[f].step};
 }
 
 void BeforeLineStored(GameState& game, int f) {
-    if (!MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] != 0) {
+    if (!MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] != kOwed) {
         return;
     }
     ReloadStep(game, f);
@@ -59,7 +65,7 @@ void BeforeLineStored(GameState& game, int f) {
 
 void LineStored(GameState& game, int f) {
     if (MovedByLines(game, f)) {
-        Sized(game).lineStepped[static_cast<size_t>(f)] = 0;
+        Sized(game).lineStepped[static_cast<size_t>(f)] = kOwed;
     }
 }
 
