@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "  replay verify FILE [--data DIR]\n"
     "  replay info FILE [--data DIR]\n"
     "  replay gif FILE OUT.gif [--from S] [--to S] [--scale N] [--data DIR]\n"
-    "See kx-tool(1).\n";
+    "See kx-tool(6).\n";
 
 int Run(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
