@@ -40,8 +40,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # must name /usr, not CPack's staging folder.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-screen arena shooter for up to 11 fighters")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Up to 11 fighters run about an arena of 32 x 20 tiles in a 320 x 200,
+# CPack puts the summary first; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Up to 11 fighters run about an arena of 32 x 20 tiles in a 320 x 200,
 256-colour picture. One shot kills (or freezes), the fallen come back on a
 free cell, kills become scores, and pop-up bonuses give rapid fire, a
 shield, four-way fire or the death of everybody else.

@@ -48,8 +48,9 @@ if [ "$with_game" = 1 ]; then
     grep -qx "Icon=kx" "$desktop" || fail "the menu entry has no icon"
     for size in 16 48 256; do
         # The width and height words of the PNG header.
-        [ "$(od -An -tu1 -j 16 -N 8 "$prefix/share/icons/hicolor/${size}x$size/apps/kx.png" | tr -s ' ')" = \
-          " 0 0 0 $size 0 0 0 $size" ] || fail "the ${size}x$size icon is no PNG of that size"
+        icon=$prefix/share/icons/hicolor/${size}x$size/apps/kx.png
+        found=$(od -An -tu1 -j 16 -N 8 "$icon" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+        [ "$found" = "${size}x$size" ] || fail "the ${size}x$size icon is $found"
     done
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop"

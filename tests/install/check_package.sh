@@ -25,8 +25,11 @@ fail() {
 pass() { echo "ok: $*"; }
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600 "$@"; }
 
-deb=$("$source_dir/package" --into "$build" | tail -n 1)
-[ -f "$deb" ] || { echo "FAIL: ./package wrote no package" >&2; exit 1; }
+if ! "$source_dir/package" --into "$build" >"$WORK/package" 2>&1; then
+    echo "FAIL: ./package: $(cat "$WORK/package")" >&2
+    exit 1
+fi
+deb=$(tail -n 1 "$WORK/package")
 version=$(dpkg-deb -f "$deb" Version)
 pass "built $deb"
 
