@@ -107,7 +107,8 @@ written=$(find "$root/usr/games" "$root/usr/share/games/kx" "$root/usr/libexec/k
 [ -z "$written" ] && pass "nothing was written where the game is installed" || fail "written at run time: $written"
 
 for page in kx kx-menu kx-tool kx-demo-data; do
-    file="$root/usr/share/man/man6/$page.6.gz"
+    # Read from the package itself: dpkg may be told to leave manual pages out.
+    file="$WORK/tree/usr/share/man/man6/$page.6.gz"
     text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$WORK/man-err")
     if grep -q "^NAME" <<<"$text" && [ ! -s "$WORK/man-err" ]; then
         pass "man -l $page.6.gz"
@@ -117,7 +118,9 @@ for page in kx kx-menu kx-tool kx-demo-data; do
 done
 
 if [ "$installed_here" = 1 ]; then
-    [ "$(man -w kx-menu)" = /usr/share/man/man6/kx-menu.6.gz ] || fail "man kx-menu finds $(man -w kx-menu)"
+    if [ -f /usr/share/man/man6/kx-menu.6.gz ]; then
+        [ "$(man -w kx-menu)" = /usr/share/man/man6/kx-menu.6.gz ] || fail "man kx-menu finds $(man -w kx-menu)"
+    fi
     apt_get remove --purge -y kx >"$WORK/apt" 2>&1 || fail "apt-get remove --purge: $(cat "$WORK/apt")"
     installed_here=0
     left=""
