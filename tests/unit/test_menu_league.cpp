@@ -9,7 +9,7 @@ namespace kx::menu {
 namespace {
 
 LeagueLine Line(const std::string& when, const std::string& fighter, bool person, int score, int place) {
-    return {when, "hotseat", "ARENA.MAP", 60, fighter, person, score, place};
+    return {when, "hotseat", "ARENA.MAP", 60, fighter, person, score, place, -1, "m" + when};
 }
 
 TEST(League, AppendsMatchAfterMatchUnderOneHeading) {
@@ -19,9 +19,10 @@ TEST(League, AppendsMatchAfterMatchUnderOneHeading) {
     AppendToLeague(kLeagueFile, {Line("2026-12-14 20:05:00", "ACE", true, 0, 2), Line("2026-12-14 20:05:00", "BOB", false, 2, 1)});
     const std::string both = test::ReadFile(kLeagueFile);
     EXPECT_EQ(both.substr(0, first.size()), first);
-    EXPECT_EQ(both.substr(0, both.find('\n')), "date,mode,arena,seconds,fighter,steered by,score,place");
-    EXPECT_EQ(first.substr(first.find('\n') + 1), "2026-12-14 20:00:00,hotseat,ARENA.MAP,60,ACE,person,3,1\n"
-                                                   "2026-12-14 20:00:00,hotseat,ARENA.MAP,60,BOB,computer,-1,2\n");
+    EXPECT_EQ(both.substr(0, both.find('\n')), "date,mode,arena,seconds,fighter,steered by,score,place,played,match");
+    EXPECT_EQ(first.substr(first.find('\n') + 1),
+              "2026-12-14 20:00:00,hotseat,ARENA.MAP,60,ACE,person,3,1,60,m2026-12-14 20:00:00\n"
+              "2026-12-14 20:00:00,hotseat,ARENA.MAP,60,BOB,computer,-1,2,60,m2026-12-14 20:00:00\n");
     EXPECT_EQ(ReadLeague(kLeagueFile).size(), 4u);
     EXPECT_EQ(MatchCount(ReadLeague(kLeagueFile)), 2);
 }

@@ -70,6 +70,12 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : c.text);
         DrawText(page, 16, y + 10, modes[k].second, c.dim);
     }
+    int line = 0;
+    for (const std::string& part : Wrap(m.filesNote, 39)) {
+        if (line < 2) {
+            DrawText(page, 4, 142 + 9 * line++, part, c.warning);
+        }
+    }
     if (m.settings.mode == MatchMode::Join) {
         DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
     } else {
@@ -308,8 +314,9 @@ void DrawResults(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 224, y, EveningOf(m, st.name), c.dim);
         y += 12;
     }
-    if (!m.lastMatch.error.empty()) {
-        DrawText(page, 4, 176, Cut(m.lastMatch.error, 39), c.warning);
+    const std::vector<std::string> said = Wrap(m.lastMatch.error, 39);
+    for (size_t k = 0; k < said.size() && k < 2; ++k) {
+        DrawText(page, 4, 176 - 9 * static_cast<int>(std::min<size_t>(said.size(), 2) - 1 - k), said[k], c.warning);
     }
     Footer(page, c, m, m.lastMatch.replay.empty() ? "Enter:again S:set up L:league Esc:quit"
                                                   : "Enter:again W:watch S:set up Esc:quit");
@@ -333,7 +340,14 @@ void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
                  c.text);
         y += 11;
     }
-    if (m.league.empty()) {
+    if (!m.leagueProblem.empty()) {
+        int line = 0;
+        for (const std::string& part : Wrap("The league cannot be read: " + m.leagueProblem, 39)) {
+            if (line < 4) {
+                DrawText(page, 4, 40 + 10 * line++, part, c.warning);
+            }
+        }
+    } else if (m.league.empty()) {
         DrawText(page, 4, 40, "No match played yet.", c.dim);
     }
     if (m.askClear) {

@@ -12,6 +12,7 @@
 #include "menu/menu_window.h"
 #include "menu/remembered.h"
 #include "menu/screens.h"
+#include "menu/stop_signals.h"
 #include "platform/files.h"
 #include "platform/window/present.h"
 #include "state/errors.h"
@@ -50,22 +51,31 @@ void Show(Evening& e) {
     PresentPicture(e.page, e.set.colours);
 }
 
-void Remember(const Evening& e) {
-    WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+void Remember(Evening& e) {
+    const std::string why = WriteRemembered(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    if (!why.empty()) {
+        e.menu.filesNote = "Settings not remembered: " + why;
+    }
 }
 
 // The window goes while kx has the screen, and comes back with the results.
 void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
     PresentClose();
-    MatchOutcome outcome = RunMatch(FindGame(), folder, game);
+    MatchOutcome outcome;
+    try {
+        outcome = RunMatch(FindGame(), folder, game);
+    } catch (const FatalError& error) {
+        outcome.error = error.what();
+    }
     e.lastFolder = folder;
     if (outcome.played) {
-        try {
-            AppendToLeague(e.league, LeagueLinesOf(outcome, played));
-        } catch (const FatalError& error) {
-            outcome.error = error.what();
+        const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
+        if (!why.empty()) {
+            std::fprintf(stderr, "kx-menu: the league could not keep this match: %s\n", why.c_str());
+            outcome.error = "Not in the league: " + why;
         }
     }
+    ReleaseStops();
     ShowOutcome(e.menu, outcome);
     if (outcome.played) {
         e.menu.lastSettings = played;
@@ -77,7 +87,12 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
 // back with the results.
 void Watch(Evening& e, const std::string& folder) {
     PresentClose();
-    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    std::string error;
+    try {
+        error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    } catch (const FatalError& failed) {
+        error = failed.what();
+    }
     e.menu.hint = error;
     OpenWindow();
 }
@@ -107,10 +122,19 @@ void StartListening(Evening& e) {
     }
 }
 
+// The match folder written; what stops the match, or nothing.
+std::vector<std::string> Prepare(Evening& e) {
+    try {
+        return PrepareMatch(e.set, e.menu.settings);
+    } catch (const FatalError& error) {
+        return {error.what()};
+    }
+}
+
 // The host screen: the match is written, the menu port opened and the
 // friend awaited there, each frame.
 void Host(Evening& e) {
-    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
         return;
@@ -184,7 +208,7 @@ void Play(Evening& e) {
         Join(e);
         return;
     }
-    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
         return;
@@ -199,12 +223,20 @@ bool Follow(Evening& e, Input input) {
     switch (MenuInput(e.menu, input)) {
         case Action::Quit: return false;
         case Action::Play: Play(e); break;
-        case Action::ClearLeague: ClearLeague(e.league); break;
+        case Action::ClearLeague:
+            try {
+                ClearLeague(e.league);
+            } catch (const FatalError& error) {
+                e.menu.hint = "The league was not cleared";
+                std::fprintf(stderr, "kx-menu: %s\n", error.what());
+            }
+            break;
         case Action::Watch: Watch(e, e.lastFolder); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
-        ShowLeague(e.menu, ReadLeague(e.league));
+        e.menu.leagueProblem.clear();
+        ShowLeague(e.menu, ReadLeague(e.league, &e.menu.leagueProblem));
     }
     return true;
 }
@@ -222,15 +254,23 @@ int RunWindow(const std::string& dir) {
         } catch (const FatalError& error) {
             broken = error.what();
         }
-        e.league = e.set.dir + "/" + kLeagueFile;
-        e.remembered = e.set.dir + "/" + kRememberedFile;
         MatchSettings settings = e.set.settings;
         std::string address;
-        if (broken.empty() && FileExists(e.remembered)) {
-            ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
+        std::string filesNote;
+        if (broken.empty()) {
+            e.league = LeagueFileOf(e.set);
+            e.remembered = RememberedFileOf(e.set);
+            filesNote = HomeOf(e.set).notice;
+            std::string problem;
+            ApplyRemembered(ReadRemembered(e.remembered, problem), e.set, settings, address);
+            if (!problem.empty()) {
+                filesNote = "Settings not read: " + problem;
+            }
         }
         e.menu = NewMenu(e.set, settings);
         e.menu.joinAddress = address;
+        e.menu.filesNote = filesNote;
+        InstallStopSignals();
         if (!broken.empty()) {
             ShowBrokenDataSet(e.menu, broken);
         }
