@@ -11,8 +11,10 @@
 #include "config/global_options.h"
 #include "kx_tool/map_render.h"
 #include "menu/data_set.h"
+#include "platform/sound.h"
 #include "state/errors.h"
 #include "state/game_state.h"
+#include "state/shown_bytes.h"
 
 namespace kx::menu {
 
@@ -154,13 +156,88 @@ bool ParseFileLine(const std::string& line, OfferedFile& f, std::string& why) {
     return true;
 }
 
+int FileAllowanceMs(long size) {
+    return kStepMs + static_cast<int>(std::max(size, 0L) * 1000 / kSlowestBytesPerSecond);
+}
+
 bool IsReceivableName(const std::string& name) {
     if (!IsPlainFileName(name) || name.size() > 100 || name.front() == '.' ||
         name.find("..") != std::string::npos) {
         return false;
     }
+    // The game's and the front-end's own names: the match's settings and
+    // scores, the replays' folder, kx-menu's and kx's files ("kx-..."),
+    // and the temporary names files are written under.
     const std::string upper = UpperLetters(name);
-    return upper != "KX.DAT" && upper != "KX2.DAT" && upper.compare(0, 3, "KX-") != 0;
+    return upper != "KX.DAT" && upper != "KX2.DAT" && upper != "REPLAYS" && upper.compare(0, 3, "KX-") != 0 &&
+           upper.find(".TMP") == std::string::npos;
+}
+
+bool OffersOnlyMatchFiles(const MatchOffer& o, std::string& why) {
+    std::vector<std::string> named;
+    try {
+        MatchSettings mirrored = MirroredSettings(o.settings);
+        named = FilesNamedBy(WriteMatchConfig(o.configText, o.configFighters, mirrored));
+    } catch (const std::exception& error) {
+        why = std::string("the host's KX.DAT cannot be read: ") + error.what();
+        return false;
+    }
+    named.push_back(kPaletteFile);
+    for (int k = 0; k < kSoundKinds; ++k) {
+        named.push_back(SoundFileName(static_cast<SoundKind>(k)));
+    }
+    std::vector<std::string> seen;
+    for (const OfferedFile& f : o.files) {
+        if (std::find(seen.begin(), seen.end(), f.name) != seen.end()) {
+            why = "the host offers " + ShowBytes(f.name) + " twice";
+            return false;
+        }
+        if (std::find(named.begin(), named.end(), f.name) == named.end()) {
+            why = "the host offers " + ShowBytes(f.name) + ", which its match does not read";
+            return false;
+        }
+        seen.push_back(f.name);
+    }
+    return true;
+}
+
+std::string ResultLine(bool played, const std::vector<int16_t>& scores) {
+    if (!played) {
+        return "RESULT NONE";
+    }
+    std::string line = "RESULT";
+    for (const int16_t score : scores) {
+        line += " " + std::to_string(score);
+    }
+    return line;
+}
+
+bool ParseResultLine(const std::string& line, bool& played, std::vector<int16_t>& scores, std::string& why) {
+    scores.clear();
+    played = false;
+    if (line == "RESULT NONE") {
+        return true;
+    }
+    if (line.compare(0, 7, "RESULT ") != 0) {
+        why = "it sent " + ShowBytes(line.substr(0, 40)) + " in place of its result";
+        return false;
+    }
+    std::istringstream in(line.substr(7));
+    for (std::string word; in >> word;) {
+        const bool negative = word.front() == '-';
+        long v = 0;
+        if (scores.size() >= 99 || !Number(word.substr(negative ? 1 : 0), 0, 32768, v, 5) || (!negative && v > 32767)) {
+            why = "its result cannot be read";
+            return false;
+        }
+        scores.push_back(static_cast<int16_t>(negative ? -v : v));
+    }
+    if (scores.empty() || line.back() == ' ' || line.find("  ") != std::string::npos) {
+        why = "its result cannot be read";
+        return false;
+    }
+    played = true;
+    return true;
 }
 
 std::string FileHash(const std::string& bytes) {
@@ -187,18 +264,31 @@ bool IsMatchCode(const std::string& code) {
     return code.size() == kMatchCodeDigits && code.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::vector<std::string> FilesOfMatch(const std::string& folder) {
-    const tool::InDirectory here(folder);
+std::vector<std::string> FilesNamedBy(const std::string& matchConfigText) {
     GameState game;
-    ReadGlobalOptions(game);
+    game.configText = matchConfigText;
+    game.configLength = static_cast<int32_t>(game.configText.size());
+    ApplyGlobalOptions(game);
     CreateFighterTables(game);
     ReadFighterEntries(game);
     std::vector<std::string> names = {game.mapFile, game.tileSetFile};
+    for (int j = 1; j <= game.maxPlayers; ++j) {
+        names.push_back(game.spriteFiles[j]);
+    }
+    return names;
+}
+
+std::vector<std::string> FilesOfMatch(const std::string& folder) {
+    const tool::InDirectory here(folder);
+    std::vector<std::string> names = FilesNamedBy(ReadWholeFile("KX.DAT"));
     if (FileExists(kPaletteFile)) {
         names.push_back(kPaletteFile);
     }
-    for (int j = 1; j <= game.maxPlayers; ++j) {
-        names.push_back(game.spriteFiles[j]);
+    for (int k = 0; k < kSoundKinds; ++k) {
+        const char* sound = SoundFileName(static_cast<SoundKind>(k));
+        if (FileExists(sound)) {
+            names.push_back(sound);
+        }
     }
     std::vector<std::string> unique;
     for (const std::string& name : names) {

@@ -7,6 +7,7 @@
 // that announces their count. Everything received is held to the limits
 // the game's own readers keep.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,17 @@ constexpr int kMenuPort = 7777;
 // Every step of the exchange: no byte for this long and the other side is
 // taken as gone.
 constexpr int kStepMs = 5000;
+// The whole exchange, the bytes of files aside: a host that trickles its
+// lines, each within a step, cannot hold the joining side longer.
+constexpr int kJoinMs = 20000;
+// Each file (and the host's KX.DAT) adds the time it takes at the pace of
+// a slow network, and must come whole within it.
+constexpr long kSlowestBytesPerSecond = 128 * 1024;
+int FileAllowanceMs(long size);
 constexpr size_t kMaxLineBytes = 400;
-// The files a match reads: the arena, its tile set, the colours and one
-// picture file a fighter, 11 at most.
-constexpr size_t kMaxOfferedFiles = 16;
+// The files a match reads: the arena, its tile set, the colours, one
+// picture file a fighter (11 at most) and the 7 sounds.
+constexpr size_t kMaxOfferedFiles = 24;
 constexpr long kMaxOfferedBytes = kMaxReadBytes;  // a file, and all together
 constexpr size_t kMatchCodeDigits = 6;
 
@@ -64,15 +72,32 @@ bool ParseFileLine(const std::string& line, OfferedFile& file, std::string& why)
 // front-end's or the game's own files.
 bool IsReceivableName(const std::string& name);
 
+// Whether every file offered is one the offered match reads, by the kind
+// KX.DAT names it as (its arena, tile set and fighters' pictures) or by
+// the names the game itself looks for (the colours and the sounds), each
+// offered once. False with why for the first that is not.
+bool OffersOnlyMatchFiles(const MatchOffer& offer, std::string& why);
+
+// What one side's kx counted in a linked match, fighter by fighter of the
+// match's KX.DAT: "RESULT 3 -2 1", or "RESULT NONE" when it played no
+// match.
+std::string ResultLine(bool played, const std::vector<int16_t>& scores);
+bool ParseResultLine(const std::string& line, bool& played, std::vector<int16_t>& scores, std::string& why);
+
 std::string FileHash(const std::string& bytes);
 
 // A fresh code of six digits, from the system's random source.
 std::string NewMatchCode();
 bool IsMatchCode(const std::string& code);
 
-// The files the match in `folder` reads, by the names its KX.DAT gives,
-// each read through the folder's links: the arena, the tile set, the
-// colours when there are any, every fighter's pictures.
+// The files a match's KX.DAT names: the arena, the tile set, every
+// fighter's pictures. Throws FatalError when the text cannot be read as
+// the game reads it.
+std::vector<std::string> FilesNamedBy(const std::string& matchConfigText);
+
+// The files the match in `folder` reads, each read through the folder's
+// links: those its KX.DAT names, and the colours and sounds when there are
+// any.
 std::vector<std::string> FilesOfMatch(const std::string& folder);
 
 }  // namespace kx::menu

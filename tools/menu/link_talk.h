@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "menu/data_set.h"
+#include "menu/link_connection.h"
 #include "menu/link_offer.h"
 
 namespace kx::menu {
@@ -62,6 +63,7 @@ struct HostCall {
     CallResult result = CallResult::None;
     std::string line;  // who was dropped and why, or who joined
     Environment game;  // kx's link settings, when joined
+    Connection caller;  // the joining side, kept open through the match for its result
 };
 
 // Takes one call within waitMs, if one comes, and goes through it: the
@@ -69,17 +71,8 @@ struct HostCall {
 // version, a wrong code, gone).
 HostCall TakeCall(HostListener& listener, const HostedMatch& match, int waitMs);
 
-struct JoinAnswer {
-    bool joined = false;
-    std::string why;           // one line, when not joined
-    MatchSettings settings;    // the host's match as this side plays it
-    std::string folder;        // where this side plays it
-    Environment game;          // kx's link settings
-};
-
-// Calls the host at address ("HOST", "HOST:PORT", "[IPv6]:PORT") with the
-// code, takes its match and the files this side lacks (kept in the join
-// folder of `own`), and writes the mirrored match there.
-JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code);
+// Both sides prove they know the code; `wrong` tells a wrong code apart
+// from a broken exchange.
+bool ProveCode(Connection& c, const std::string& code, bool& wrong, std::string& why);
 
 }  // namespace kx::menu

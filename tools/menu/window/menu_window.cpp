@@ -6,6 +6,7 @@
 #include <map>
 
 #include "menu/league.h"
+#include "menu/link_join.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/menu_keys.h"

@@ -1,0 +1,502 @@
+#include "menu/link_join.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "config/asset_files.h"
+#include "config/fighter_entries.h"
+#include "config/global_options.h"
+#include "core/standings.h"
+#include "kx_tool/map_render.h"
+#include "menu/match_folder.h"
+#include "platform/files.h"
+#include "platform/port/tcp_address.h"
+#include "state/errors.h"
+#include "state/shown_bytes.h"
+
+namespace kx::menu {
+
+namespace {
+
+std::string Bracketed(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
+
+bool IsRegularFile(const std::string& path, bool followLinks) {
+    struct stat info {};
+    const int rc = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    return rc == 0 && S_ISREG(info.st_mode);
+}
+
+bool HasFile(const std::string& path, const OfferedFile& f, bool followLinks) {
+    if (!IsRegularFile(path, followLinks)) {
+        return false;
+    }
+    try {
+        const std::string bytes = ReadWholeFile(path);
+        return static_cast<long>(bytes.size()) == f.size && FileHash(bytes) == f.hash;
+    } catch (const FatalError&) {
+        return false;
+    }
+}
+
+// Bytes that come after a count: they have the time their size takes on
+// a slow network, and that time is added to the exchange's.
+bool ReadCounted(Connection& c, long size, std::string& bytes, std::string& why) {
+    const int allowance = FileAllowanceMs(size);
+    c.endMs += allowance;
+    return ReadBytes(c, static_cast<size_t>(size), bytes, why, NowMs() + allowance);
+}
+
+// The host's offer, as far as the END line.
+bool ReadOffer(Connection& c, MatchOffer& o, std::string& why) {
+    std::string line;
+    if (!ReadLine(c, line, why) || Refusal(c, line, why) || !ParseMatchLine(line, o, why)) {
+        return false;
+    }
+    if (!ReadLine(c, line, why)) {
+        return false;
+    }
+    if (line.compare(0, 6, "ARENA ") != 0 || !IsReceivableName(line.substr(6))) {
+        why = "the host's arena is no plain file name";
+        return false;
+    }
+    o.settings.mapFile = line.substr(6);
+    long size = -1;
+    if (!ReadLine(c, line, why)) {
+        return false;
+    }
+    const std::string count = line.compare(0, 7, "CONFIG ") == 0 ? line.substr(7) : "";
+    if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos ||
+        (size = std::stol(count)) > kMaxReadBytes) {
+        why = "the host's KX.DAT is missing or larger than the game reads";
+        return false;
+    }
+    if (!ReadCounted(c, size, o.configText, why)) {
+        return false;
+    }
+    long total = 0;
+    while (true) {
+        if (!ReadLine(c, line, why)) {
+            return false;
+        }
+        if (line == "END") {
+            return OffersOnlyMatchFiles(o, why);
+        }
+        OfferedFile f;
+        if (!ParseFileLine(line, f, why)) {
+            return false;
+        }
+        total += f.size;
+        if (o.files.size() >= kMaxOfferedFiles || total > kMaxOfferedBytes) {
+            why = "the host offers more files than a match reads";
+            return false;
+        }
+        o.files.push_back(f);
+    }
+}
+
+// Takes the files asked for into the join folder, each checked against
+// the offer before it is kept.
+bool ReceiveFiles(Connection& c, const std::string& folder, const std::vector<OfferedFile>& files,
+                  std::string& why) {
+    for (const OfferedFile& f : files) {
+        std::string line;
+        std::string bytes;
+        if (!ReadLine(c, line, why) || Refusal(c, line, why)) {
+            return false;
+        }
+        if (line != "DATA " + std::to_string(f.size) + " " + f.name) {
+            why = "the host sent " + ShowBytes(line.substr(0, 40)) + " in place of " + f.name;
+            return false;
+        }
+        if (!ReadCounted(c, f.size, bytes, why)) {
+            if (why.find("too slowly") != std::string::npos) {
+                why = "the host sends " + f.name + " too slowly: it did not come within " +
+                      std::to_string(FileAllowanceMs(f.size) / 1000) + " seconds";
+            }
+            return false;
+        }
+        if (FileHash(bytes) != f.hash) {
+            why = "the host's " + f.name + " arrived damaged";
+            return false;
+        }
+        try {
+            KeepReceivedFile(folder, f.name, bytes);
+        } catch (const FatalError& error) {
+            why = error.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+void MakeJoinFolder(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) {
+            throw FatalError(folder + " is not a folder");
+        }
+        return;
+    }
+    if (::mkdir(folder.c_str(), 0755) != 0) {
+        throw FatalError(folder + ": cannot make the folder: " + std::strerror(errno));
+    }
+}
+
+// HOST, HOST:PORT, [IPv6]:PORT, [IPv6] or a bare IPv6 address.
+bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
+    if (SplitHostPort(text, host, port)) {
+        return true;
+    }
+    port = std::to_string(kMenuPort);
+    host = text;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return !host.empty() && host.find_first_of("[]/ ") == std::string::npos;
+}
+
+// Waits for a connect in progress until the deadline, asking `stop` as it
+// goes; the socket's error, ETIMEDOUT or ECANCELED.
+int AwaitConnect(int fd, int64_t deadline, const StopCheck& stop) {
+    while (true) {
+        if (stop && stop()) {
+            return ECANCELED;
+        }
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            return ETIMEDOUT;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 40))) == 1) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+        }
+    }
+}
+
+// A connection to host:port within one step; -1 with why.
+int Connect(const std::string& host, const std::string& port, sockaddr_storage& peer, const StopCheck& stop,
+            bool& stopped, std::string& why) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    if (rc != 0) {
+        why = "cannot find " + ShowBytes(host) + ": " + gai_strerror(rc);
+        return -1;
+    }
+    const std::string place = Bracketed(host) + ":" + port;
+    why = "no answer from " + place + " within " + std::to_string(kStepMs / 1000) + " seconds";
+    const int64_t deadline = NowMs() + kStepMs;
+    int fd = -1;
+    for (const addrinfo* a = list; a != nullptr && fd < 0 && !stopped; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            continue;
+        }
+        bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!connected && errno == EINPROGRESS) {
+            const int error = AwaitConnect(fd, deadline, stop);
+            connected = error == 0;
+            if (error == ECANCELED) {
+                stopped = true;
+                why = "stopped";
+            } else if (error == ECONNREFUSED) {
+                why = place + " refused the call: no kx-menu hosts a match there";
+            } else if (error != 0 && error != ETIMEDOUT) {
+                why = "cannot reach " + place + ": " + std::strerror(error);
+            }
+        } else if (!connected) {
+            why = "cannot reach " + place + ": " + std::strerror(errno);
+        }
+        if (connected) {
+            std::memcpy(&peer, a->ai_addr, a->ai_addrlen);
+        } else {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(list);
+    if (fd >= 0) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A match may last hours with nothing said; a host that went
+        // meanwhile is then found.
+        ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    }
+    return fd;
+}
+
+// The call after the connection: the code, the offer, the files, and both
+// sides' last word.
+bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
+    std::string& why = answer.why;
+    bool wrong = false;
+    if (!TradeHellos(c, why)) {
+        return false;
+    }
+    if (!ProveCode(c, code, wrong, why)) {
+        if (wrong) {
+            why = "the host refused the match code: enter the code it shows";
+        }
+        return false;
+    }
+    MatchOffer offer;
+    if (!ReadOffer(c, offer, why)) {
+        if (!c.stopped) {
+            std::string ignored;
+            SendLine(c, "REFUSED " + why.substr(0, 200), ignored);
+        }
+        return false;
+    }
+    const std::string folder = JoinFolderOf(own);
+    MakeJoinFolder(folder);
+    PruneJoinFolder(folder, offer.files);
+    const std::vector<OfferedFile> lacking = Lacking(own, folder, offer);
+    std::string wants;
+    for (const OfferedFile& f : lacking) {
+        wants += "WANT " + f.name + "\n";
+    }
+    std::string line;
+    if (!Send(c, wants + "END\n", why) || !ReceiveFiles(c, folder, lacking, why) || !ReadLine(c, line, why) ||
+        Refusal(c, line, why)) {
+        return false;
+    }
+    if (line != "GO") {
+        why = "the host sent " + ShowBytes(line.substr(0, 40)) + " where it should go";
+        return false;
+    }
+    DataSet hosts = own;
+    hosts.configText = offer.configText;
+    hosts.configFighters = offer.configFighters;
+    answer.settings = MirroredSettings(offer.settings);
+    const std::vector<std::string> problems = PrepareMatch(hosts, answer.settings, folder);
+    if (!problems.empty()) {
+        std::string ignored;
+        SendLine(c, "REFUSED its match cannot start there: " + problems[0], ignored);
+        why = "the host's match cannot start here: " + problems[0];
+        return false;
+    }
+    if (!SendLine(c, "READY", why)) {
+        return false;
+    }
+    answer.folder = folder;
+    gamePort = offer.gamePort;
+    return true;
+}
+
+// Scores by fighter number, from standings in any order.
+std::vector<int16_t> ScoresOf(const std::vector<Standing>& standings) {
+    std::vector<int16_t> scores;
+    for (const Standing& s : standings) {
+        if (s.fighter >= 1) {
+            scores.resize(std::max<size_t>(scores.size(), static_cast<size_t>(s.fighter)), 0);
+            scores[static_cast<size_t>(s.fighter) - 1] = s.score;
+        }
+    }
+    return scores;
+}
+
+// The standings of the match in folder (names, pictures, people as its
+// KX.DAT gives them) with these scores.
+std::vector<Standing> StandingsWith(const std::string& folder, const std::vector<int16_t>& scores) {
+    const tool::InDirectory here(folder);
+    GameState game;
+    ReadGlobalOptions(game);
+    CreateFighterTables(game);
+    ReadFighterEntries(game);
+    if (static_cast<size_t>(game.maxPlayers) != scores.size()) {
+        throw FatalError("the host's result names " + std::to_string(scores.size()) + " fighters, this match " +
+                         std::to_string(game.maxPlayers));
+    }
+    for (int j = 1; j <= game.maxPlayers; ++j) {
+        game.players[j].score = scores[static_cast<size_t>(j) - 1];
+        try {
+            LoadPictureBank(game, game.spriteFiles[j], j);
+        } catch (const FatalError&) {
+            // The standings show no picture; the scores stand.
+        }
+    }
+    return RankFighters(game);
+}
+
+}  // namespace
+
+std::vector<OfferedFile> Lacking(const DataSet& own, const std::string& folder, const MatchOffer& o) {
+    std::vector<OfferedFile> lacking;
+    for (const OfferedFile& f : o.files) {
+        const std::string kept = folder + "/" + f.name;
+        if (HasFile(own.dir + "/" + f.name, f, true)) {
+            if (IsRegularFile(kept, false)) {
+                ::unlink(kept.c_str());
+            }
+        } else if (!HasFile(kept, f, false)) {
+            lacking.push_back(f);
+        }
+    }
+    return lacking;
+}
+
+void KeepReceivedFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        throw FatalError(path + " is in the way of the host's file");
+    }
+    // A fresh file of our own, never one that was there: mkstemp makes it
+    // 0600, and it is then given the mode a new file of this person gets.
+    std::string temporary = folder + "/.received-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        throw FatalError(folder + ": cannot keep the host's " + name + ": " + std::strerror(errno));
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool written = ::fchmod(fd, 0644 & ~mask) == 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        throw FatalError(path + ": cannot keep the host's file: " + reason);
+    }
+}
+
+void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& keep) {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    std::vector<std::string> gone;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        const bool kept = std::any_of(keep.begin(), keep.end(), [&](const OfferedFile& f) { return f.name == name; });
+        // Names a host may send, and the half-written files of a call cut
+        // short; nothing else is the host's.
+        if (!kept && (IsReceivableName(name) || name.compare(0, 10, ".received-") == 0) &&
+            IsRegularFile(folder + "/" + name, false)) {
+            gone.push_back(name);
+        }
+    }
+    ::closedir(d);
+    for (const std::string& name : gone) {
+        ::unlink((folder + "/" + name).c_str());
+    }
+}
+
+JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code, const StopCheck& stop) {
+    JoinAnswer answer;
+    std::string host;
+    std::string port;
+    if (!SplitAddress(address, host, port)) {
+        answer.why = ShowBytes(address) + " is no address: enter HOST or HOST:PORT";
+        return answer;
+    }
+    if (!IsMatchCode(code)) {
+        answer.why = "the match code is the " + std::to_string(kMatchCodeDigits) + " digits the host shows";
+        return answer;
+    }
+    sockaddr_storage peer{};
+    const int fd = Connect(host, port, peer, stop, answer.stopped, answer.why);
+    if (fd < 0) {
+        return answer;
+    }
+    Connection c(fd, "the host " + Bracketed(host) + ":" + port);
+    c.stop = stop;
+    c.endMs = NowMs() + kJoinMs;
+    c.late = c.who + " took more than " + std::to_string(kJoinMs / 1000) + " seconds to offer its match";
+    int gamePort = 0;
+    answer.joined = JoinOn(c, own, code, answer, gamePort);
+    answer.stopped = c.stopped;
+    if (!answer.joined) {
+        return answer;
+    }
+    answer.game = {
+        {ComVariable(answer.settings),
+         CallingSetting(reinterpret_cast<const sockaddr*>(&peer), std::to_string(gamePort))},
+        {"KX_LINK_KEY", code},
+    };
+    c.stop = nullptr;
+    c.endMs = 0;
+    answer.host = std::move(c);
+    return answer;
+}
+
+SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome& own, const std::string& folder,
+                               int waitMs, const StopCheck& stop) {
+    SettledMatch settled;
+    settled.outcome = own;
+    std::string why;
+    std::string line;
+    other.stop = stop;
+    other.endMs = NowMs() + waitMs;
+    other.late = other.who + " sent no result within " + std::to_string(waitMs / 1000) + " seconds";
+    const std::vector<int16_t> ownScores = ScoresOf(own.standings);
+    bool played = false;
+    std::vector<int16_t> scores;
+    bool came = other.IsOpen() && SendLine(other, ResultLine(own.played, ownScores), why);
+    // The other side's kx may still be playing: its result has the whole
+    // wait, not a step.
+    while (came && other.ahead.find('\n') == std::string::npos && other.ahead.size() <= kMaxLineBytes) {
+        came = ReadMore(other, other.endMs, why);
+    }
+    came = came && ReadLine(other, line, why);
+    if (came && !ParseResultLine(line, played, scores, why)) {
+        why = other.who + ": " + why;
+        came = false;
+    }
+    other.Close();
+    const bool alike = came && played == own.played && (!played || scores == ownScores);
+    if (host) {
+        if (came && !alike) {
+            settled.ownView = own.standings;
+            settled.note = "the two PCs saw the match differently; this PC's count is kept";
+        }
+        return settled;
+    }
+    if (!came || !played) {
+        settled.note = !came ? why + "; this PC's own count is kept"
+                             : "the host has no result of this match; this PC's own count is kept";
+        return settled;
+    }
+    try {
+        settled.outcome.standings = StandingsWith(folder, scores);
+        settled.outcome.played = true;
+    } catch (const FatalError& error) {
+        settled.note = std::string(error.what()) + "; this PC's own count is kept";
+        return settled;
+    }
+    if (!alike) {
+        settled.ownView = own.standings;
+        settled.note = "the two PCs saw the match differently; the host's count is kept";
+    }
+    return settled;
+}
+
+}  // namespace kx::menu

@@ -1,0 +1,65 @@
+#pragma once
+
+// The joining side of a linked match set up by the front-ends: it calls
+// the host, takes its match and the files it lacks, and after the match
+// takes the host's result as the one result of the match.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "menu/data_set.h"
+#include "menu/link_connection.h"
+#include "menu/link_offer.h"
+#include "menu/link_talk.h"
+#include "menu/run_match.h"
+
+namespace kx::menu {
+
+struct JoinAnswer {
+    bool joined = false;
+    bool stopped = false;      // the person stopped the call
+    std::string why;           // one line, when not joined
+    MatchSettings settings;    // the host's match as this side plays it
+    std::string folder;        // where this side plays it
+    Environment game;          // kx's link settings
+    Connection host;           // kept open through the match, for its result
+};
+
+// Calls the host at address ("HOST", "HOST:PORT", "[IPv6]:PORT") with the
+// code, takes its match and the files this side lacks (kept in the join
+// folder of `own`), and writes the mirrored match there. The whole call
+// has a deadline, and `stop` may end it at any moment.
+JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code,
+                    const StopCheck& stop = {});
+
+// Of the files offered, those this side needs: each one the data folder
+// does not have as the host has it, unless a copy kept in `folder` is the
+// host's. A kept copy of a file the data folder has as the host has it
+// goes.
+std::vector<OfferedFile> Lacking(const DataSet& own, const std::string& folder, const MatchOffer& offer);
+
+// Keeps a received file in folder as plain data: 0644 less the umask,
+// whatever stood there before, never written through a link.
+void KeepReceivedFile(const std::string& folder, const std::string& name, const std::string& bytes);
+
+// Removes from the join folder every file kept from an earlier match that
+// this match does not read; what the game and the person keep there
+// (replays, screenshots, KX.DAT, KX2.DAT) stays.
+void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& keep);
+
+// What a linked match leaves for the league and the results screen.
+struct SettledMatch {
+    MatchOutcome outcome;            // the host's result, as this side names and marks it
+    std::vector<Standing> ownView;   // this side's own standings, when the two PCs differ
+    std::string note;                // one line on how the two views compare; empty when alike
+};
+
+// After a linked match: each side sends what its own kx counted, and the
+// host's count is the match's result on both. The host waits up to waitMs
+// for the joining side's count only to say whether they differ; the
+// joining side takes the host's, or keeps its own with a line why.
+SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome& own,
+                               const std::string& folder, int waitMs, const StopCheck& stop = {});
+
+}  // namespace kx::menu
