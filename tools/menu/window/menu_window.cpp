@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <map>
 
+#include "demo_data/data_set.h"
 #include "menu/league.h"
 #include "menu/link_join.h"
 #include "menu/link_talk.h"
@@ -29,6 +32,7 @@ struct Evening {
     Menu menu;
     std::string league;
     std::string remembered;
+    ColourTable table{};  // the colours the window shows the page in
     MenuColours colours;
     ScreenPage page{};
     // A linked match hosted: the menu port, kept open while the host
@@ -39,29 +43,45 @@ struct Evening {
     std::string lastFolder;  // where the last match was played
 };
 
-void OpenWindow() {
+// fullscreen: the menu had the whole screen when its window last closed.
+void OpenWindow(bool fullscreen = false) {
     std::string error;
-    if (!PresentOpen(kTitle, ReadWindowSettings(), error)) {
+    WindowSettings settings = ReadWindowSettings();
+    settings.fullscreen = settings.fullscreen || fullscreen;
+    if (!PresentOpen(kTitle, settings, error)) {
         throw FatalError(error);
     }
+}
+
+// The match (or the replay) takes the screen as the menu had it: a player
+// who made the menu fill the screen gets the game so too.
+bool CloseForGame(Environment& game) {
+    const bool fullscreen = PresentIsFullscreen();
+    PresentClose();
+    if (fullscreen) {
+        game.emplace_back("KX_FULLSCREEN", "1");
+    }
+    return fullscreen;
 }
 
 void Show(Evening& e) {
     PresentSetTitle(ScreenTitle(e.menu.screen));
     DrawMenu(e.menu, e.page, e.colours);
-    PresentPicture(e.page, e.set.colours);
+    PresentPicture(e.page, e.table);
 }
 
 void Remember(Evening& e) {
     const std::string why = WriteRemembered(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
     if (!why.empty()) {
         e.menu.filesNote = "Settings not remembered: " + why;
+        return;
     }
+    e.menu.remembered = true;
 }
 
 // The window goes while kx has the screen, and comes back with the results.
-void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played) {
-    PresentClose();
+void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played) {
+    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
     try {
         outcome = RunMatch(FindGame(), folder, game);
@@ -81,21 +101,22 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // The match just played, again in kx's window; the menu's window comes
 // back with the results.
 void Watch(Evening& e, const std::string& folder) {
-    PresentClose();
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
     std::string error;
     try {
-        error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+        error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
     } catch (const FatalError& failed) {
         error = failed.what();
     }
     e.menu.hint = error;
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
@@ -221,6 +242,85 @@ void Play(Evening& e) {
     RunAndShow(e, MatchFolderOf(e.set), {}, e.menu.settings);
 }
 
+// F12: the picture shown, told on the screen as well as on stdout.
+void Screenshot(Evening& e) {
+    std::string error;
+    const std::string name = PresentScreenshot(error);
+    std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+    std::fflush(stdout);
+    const std::filesystem::path path(name);
+    const bool here = std::filesystem::absolute(path).parent_path() == std::filesystem::path(e.set.dir);
+    e.menu.hint = name.empty() ? "No screenshot: " + error
+                  : here       ? "Screenshot " + path.filename().string() + " in the data folder"
+                               : "Screenshot " + name;
+}
+
+// Reads the data folder dir into the evening. A folder that cannot be
+// played is said in the window, where a player who started from the
+// desktop looks, with every reason; a folder with no KX.DAT is offered
+// the demo data set.
+void OpenDataSet(Evening& e, const std::string& dir) {
+    std::vector<std::string> broken;
+    try {
+        e.set = ReadDataSet(dir);
+    } catch (const FatalError& error) {
+        e.set = DataSet{};
+        broken = WhyNoDataSet(dir, error.what());
+    }
+    MatchSettings settings = e.set.settings;
+    std::string address;
+    std::string filesNote;
+    std::string kept;
+    if (broken.empty()) {
+        e.league = LeagueFileOf(e.set);
+        e.remembered = RememberedFileOf(e.set);
+        filesNote = HomeOf(e.set).notice;
+        std::string problem;
+        kept = ReadRemembered(e.remembered, problem);
+        ApplyRemembered(kept, e.set, settings, address);
+        if (!problem.empty()) {
+            filesNote = "Settings not read: " + problem;
+        }
+    }
+    e.menu = NewMenu(e.set, settings);
+    e.menu.joinAddress = address;
+    e.menu.remembered = !kept.empty();
+    e.menu.filesNote = filesNote;
+    if (!broken.empty()) {
+        std::error_code ignored;
+        const bool noConfig = !std::filesystem::exists(std::filesystem::path(dir) / "KX.DAT", ignored);
+        std::string folder = std::filesystem::absolute(dir, ignored).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        ShowBrokenDataSet(e.menu, broken, noConfig ? folder : "");
+    }
+    e.table = MenuTable(e.set.colours);
+    e.colours = PickColours(e.table);
+    // The menu's screenshots and those of the matches it starts go beside
+    // KX.DAT, not into the match folder kx plays in (beside the league
+    // when the data folder cannot be written).
+    if (!e.set.dir.empty()) {
+        ::setenv("KX_SCREENSHOT_DIR", HomeOf(e.set).dir.c_str(), 0);
+    }
+}
+
+void WriteDemo(Evening& e) {
+    const std::string dir = e.menu.demoFolder;
+    try {
+        demo::WriteDemoData(dir);
+    } catch (const std::exception& error) {
+        std::vector<std::string> reasons = e.menu.problems;
+        reasons.push_back(std::string("The demo data set cannot be written: ") + error.what());
+        ShowBrokenDataSet(e.menu, reasons);
+        return;
+    }
+    std::printf("kx-menu: the demo data set is in %s\n", dir.c_str());
+    std::fflush(stdout);
+    OpenDataSet(e, dir);
+    e.menu.hint = "The demo data set is written here.";
+}
+
 // Follows one input; false when the player quits.
 bool Follow(Evening& e, Input input) {
     const Screen before = e.menu.screen;
@@ -236,6 +336,7 @@ bool Follow(Evening& e, Input input) {
             }
             break;
         case Action::Watch: Watch(e, e.lastFolder); break;
+        case Action::WriteDemo: WriteDemo(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
@@ -250,35 +351,8 @@ bool Follow(Evening& e, Input input) {
 int RunWindow(const std::string& dir) {
     try {
         Evening e;
-        // A data folder that cannot be played is said in the window, where
-        // a player who started from the desktop looks; any key then quits.
-        std::string broken;
-        try {
-            e.set = ReadDataSet(dir);
-        } catch (const FatalError& error) {
-            broken = error.what();
-        }
-        MatchSettings settings = e.set.settings;
-        std::string address;
-        std::string filesNote;
-        if (broken.empty()) {
-            e.league = LeagueFileOf(e.set);
-            e.remembered = RememberedFileOf(e.set);
-            filesNote = HomeOf(e.set).notice;
-            std::string problem;
-            ApplyRemembered(ReadRemembered(e.remembered, problem), e.set, settings, address);
-            if (!problem.empty()) {
-                filesNote = "Settings not read: " + problem;
-            }
-        }
-        e.menu = NewMenu(e.set, settings);
-        e.menu.joinAddress = address;
-        e.menu.filesNote = filesNote;
+        OpenDataSet(e, dir);
         InstallStopSignals();
-        if (!broken.empty()) {
-            ShowBrokenDataSet(e.menu, broken);
-        }
-        e.colours = PickColours(e.set.colours);
         OpenWindow();
         if (!PresentIsVisible()) {
             PresentClose();
@@ -295,9 +369,8 @@ int RunWindow(const std::string& dir) {
                     running = false;
                 } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
                     if (event.code == 0x58) {
-                        std::string error;
-                        const std::string name = PresentScreenshot(error);
-                        std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+                        Screenshot(e);
+                        changed = true;
                     }
                     have = InputOfKey(e.menu, event.code, false, input);
                 } else if (event.kind == PresentEventKind::kKey && event.down && event.fromPad) {
@@ -326,7 +399,14 @@ int RunWindow(const std::string& dir) {
             PresentWait(100);
         }
         PresentClose();
-        return e.menu.broken ? 1 : 0;
+        if (e.menu.broken) {
+            // Whoever started kx-menu from a terminal reads why it ended.
+            for (const std::string& reason : e.menu.problems) {
+                std::fprintf(stderr, "kx-menu: %s\n", reason.c_str());
+            }
+            return 1;
+        }
+        return 0;
     } catch (const FatalError& error) {
         PresentClose();
         std::fprintf(stderr, "kx-menu: %s\n", error.what());
