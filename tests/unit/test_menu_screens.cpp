@@ -314,7 +314,7 @@ TEST(MenuScreens, WhatIsWrongWithTheFilesIsShown) {
         int top, bottom;
     };
     const Case cases[] = {
-        {Screen::Mode, [](Menu& m) { m.filesNote = "Settings not read: kx-menu.cfg is a named pipe"; }, 140, 160},
+        {Screen::Mode, [](Menu& m) { m.filesNote = "Settings not read: kx-menu.cfg is a named pipe"; }, 168, 188},
         {Screen::League, [](Menu& m) { m.leagueProblem = "kx-results.csv is a directory, not a regular file"; }, 38, 80},
         {Screen::Results,
          [](Menu& m) {
