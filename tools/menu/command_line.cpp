@@ -13,6 +13,7 @@
 #include "menu/match_folder.h"
 #include "menu/run_match.h"
 #include "menu/remembered.h"
+#include "menu/stop_signals.h"
 #include "state/errors.h"
 
 namespace kx::menu {
@@ -63,21 +64,29 @@ constexpr const char* kUsage =
     "Files, in the data folder (DIR, or the current folder):\n"
     "  KX.DAT          read only: the starting point of every match\n"
     "  kx-match/       the match's own KX.DAT, links to the data files, and\n"
-    "                  what kx writes (KX2.DAT, its F12 screenshots)\n"
+    "                  what kx writes (KX2.DAT, replays/, F12 screenshots);\n"
+    "                  a second kx-menu running plays in kx-match-2/ ...\n"
     "  kx-results.csv  the league: one line per fighter and match, appended\n"
     "  kx-joined/      the same for a linked match joined, with the files\n"
     "                  received from the host\n"
     "  kx-menu.cfg     the settings of the last match played in the window\n"
+    "When the data folder cannot be written (an installed data set), all but\n"
+    "KX.DAT are kept in $XDG_DATA_HOME/kx/NAME (~/.local/share/kx/NAME).\n"
     "\n"
     "Environment:\n"
-    "  KX_GAME         the kx program to run (default: kx beside kx-menu)\n"
+    "  KX_GAME         the kx program to run (default: kx beside kx-menu); a\n"
+    "                  name without a slash is looked for on PATH only\n"
     "  KX_MENU_LISTEN  the address the window's host listens on (default:\n"
     "                  every address)\n"
     "  KX_MENU_PORT    the window's host menu port (default 7777, or one the\n"
     "                  system picks when it is taken; 0: the system picks)\n"
     "\n"
-    "Exit status: 0 when every match was played, 1 when one could not be\n"
-    "(the reason in one line on standard error), 2 for a wrong command line.\n";
+    "Ctrl+C, SIGTERM or SIGHUP during a match end it as closing kx's window\n"
+    "does: the match is recorded, then kx-menu stops.\n"
+    "\n"
+    "Exit status: 0 when every match was played and recorded, 1 when one\n"
+    "could not be (the reason in one line on standard error), 2 for a wrong\n"
+    "command line.\n";
 
 std::vector<int> SlotList(const std::string& text) {
     std::vector<int> slots;
@@ -148,18 +157,25 @@ std::string LeagueText(const std::vector<LeagueLine>& lines) {
 
 std::string DataDir(const tool::Arguments& a) { return a.Has("--data") ? a.options.at("--data") : "."; }
 
-// One match, printed and added to the league.
-void Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
+// One match, printed and added to the league; false when the league could
+// not keep it (said on stderr: the standings are printed all the same).
+bool Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
     if (!outcome.played) {
+        ReleaseStops();
         throw FatalError(outcome.error);
     }
-    AppendToLeague(league, LeagueLinesOf(outcome, settings));
     std::fputs(StandingsText(outcome, settings).c_str(), stdout);
     if (!outcome.error.empty()) {
         std::printf("kx said: %s\n", outcome.error.c_str());
     }
     std::fputs("\n", stdout);
     std::fflush(stdout);
+    const std::string why = AddToLeague(league, LeagueLinesOf(outcome, settings));
+    if (!why.empty()) {
+        std::fprintf(stderr, "kx-menu: the league could not keep this match: %s\n", why.c_str());
+    }
+    ReleaseStops();
+    return why.empty();
 }
 
 void ThrowProblems(const std::vector<std::string>& problems) {
@@ -212,7 +228,12 @@ int RunPlay(int argc, char** argv) {
     const MatchSettings settings = SettingsFromOptions(a, set);
     const int matches = tool::IntegerOption(a, "--matches", 1, 1, 1000);
     const std::string kx = FindGame();
-    const std::string league = set.dir + "/" + kLeagueFile;
+    const std::string league = LeagueFileOf(set);
+    if (!HomeOf(set).notice.empty()) {
+        std::fprintf(stderr, "kx-menu: %s\n", HomeOf(set).notice.c_str());
+    }
+    InstallStopSignals();
+    bool allKept = true;
     const bool linked = settings.mode == MatchMode::Host || settings.mode == MatchMode::Join;
     std::string code = a.Has("--code") ? a.options.at("--code") : "";
     if (a.Has("--code") && !IsMatchCode(code)) {
@@ -243,7 +264,7 @@ int RunPlay(int argc, char** argv) {
             if (!answer.joined) {
                 throw FatalError(answer.why);
             }
-            Report(RunMatch(kx, answer.folder, answer.game), answer.settings, league);
+            allKept = Report(RunMatch(kx, answer.folder, answer.game), answer.settings, league) && allKept;
             continue;
         }
         ThrowProblems(PrepareMatch(set, settings));
@@ -253,15 +274,20 @@ int RunPlay(int argc, char** argv) {
             game = AwaitJoiner(listener, hosted, waitSeconds).game;
             code = hosted.code;
         }
-        Report(RunMatch(kx, MatchFolderOf(set), game), settings, league);
+        allKept = Report(RunMatch(kx, MatchFolderOf(set), game), settings, league) && allKept;
     }
-    std::fputs(LeagueText(ReadLeague(league)).c_str(), stdout);
-    return 0;
+    std::string problem;
+    const std::vector<LeagueLine> lines = ReadLeague(league, &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kx-menu: the league cannot be read: %s\n", problem.c_str());
+    }
+    std::fputs(LeagueText(lines).c_str(), stdout);
+    return allKept && problem.empty() ? 0 : 1;
 }
 
 int RunLeague(int argc, char** argv) {
     const tool::Arguments a = tool::ParseArguments(argc, argv, 2, 0, {"--data"});
-    std::fputs(LeagueText(ReadLeague(DataDir(a) + "/" + kLeagueFile)).c_str(), stdout);
+    std::fputs(LeagueText(ReadLeague(LeagueFileIn(DataDir(a)))).c_str(), stdout);
     return 0;
 }
 
