@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Two kx-menu on one machine over loopback TCP: the host waits, a caller
-# with a wrong code is refused and the host waits on, the caller with the
-# code gets the host's match (and the arena and fighter files it lacks) and
-# both play it linked; each side shows its standings. A closed port, a peer
-# that is no front-end, one of another version and one that hangs up each
-# give one line within seconds.
+# with a wrong code is refused and the host waits on, a host that trickles
+# a file cannot hold the joining side, the caller with the code gets the
+# host's match (and the arena and fighter files it lacks) and both play it
+# linked; each side shows its standings and both leagues keep the host's
+# count. A closed port, a peer that is no front-end, one of another
+# version and one that hangs up each give one line within seconds.
 source "$(dirname "$0")/lib/common.bash"
 
 MENU=$(dirname "$KX")/kx-menu
@@ -62,7 +63,22 @@ PY
 grep -q "dropped 127.0.0.1:[0-9]* is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
     fail "host after a stranger: $(cat "$WORK/host-err")"
 
+# A host that sends a file one byte every 4 seconds meets every step's
+# limit, but not the file's own.
+python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
+relay_pid=$!
+for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
 sleep 1.1  # past the host's pause after a wrong code
+join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
+if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: it did not come within 5 seconds" <<<"$ERR" &&
+    [ "$MS" -lt 9000 ]; then
+    pass "a trickled file ends the call after $MS ms: $ERR"
+else
+    fail "trickled file: status $STATUS after $MS ms: $ERR"
+fi
+kill "$relay_pid" 2>/dev/null
+wait "$relay_pid" 2>/dev/null
+
 join_with 314159 "127.0.0.1:$port"
 wait "$host_pid"
 host_status=$?
@@ -79,6 +95,16 @@ else
 fi
 [ -f "$host/kx-match/KX2.DAT" ] && [ -f "$join/kx-joined/KX2.DAT" ] && pass "both sides wrote KX2.DAT" ||
     fail "KX2.DAT missing on a side"
+# One result per match: each PC judged hits on its own picture, but both
+# leagues keep the host's count, line for line (its date and mode aside).
+host_league=$(tail -n +2 "$host/kx-results.csv" | cut -d, -f3-)
+join_league=$(tail -n +2 "$join/kx-results.csv" | cut -d, -f3-)
+if [ -n "$host_league" ] && [ "$host_league" = "$join_league" ] &&
+    [ "$(grep -c ',join,' "$join/kx-results.csv")" -eq 3 ]; then
+    pass "both leagues hold the same lines of the match"
+else
+    fail "leagues differ: host: $host_league join: $join_league"
+fi
 mirrored=$(grep -o '{[A-Z]*=[0-9]*}' "$join/kx-joined/KX.DAT" | head -n 5 | tr -d '\n')
 if [ "$mirrored" = "{MAXPLAYERS=03}{SLAVE=1}{COMPORT=1}{PLAYERONE=3}{PLAYERTWO=2}" ] &&
     grep -q '{MASTER=1}{COMPORT=1}{PLAYERONE=2}{PLAYERTWO=3}' <<<"$(tr -d '\r\n' <"$host/kx-match/KX.DAT")"; then

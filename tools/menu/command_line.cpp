@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/standings.h"
 #include "kx_tool/tool_common.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
@@ -162,6 +163,22 @@ void Report(const MatchOutcome& outcome, const MatchSettings& settings, const st
     std::fflush(stdout);
 }
 
+// A linked match set up by the front-ends: the host's count is the one
+// kept on both sides; this side's own, when it differs, is shown below.
+void ReportLinked(Connection& other, bool host, const MatchOutcome& own, const MatchSettings& settings,
+                  const std::string& folder, const std::string& league) {
+    const SettledMatch settled =
+        SettleLinkedMatch(other, host, own, folder, host ? kJoinerResultWaitMs : kHostResultWaitMs);
+    Report(settled.outcome, settings, league);
+    if (!settled.note.empty()) {
+        std::printf("%s\n", settled.note.c_str());
+    }
+    if (!settled.ownView.empty()) {
+        std::printf("this PC counted:\n%s", FinalStandingsTable(settled.ownView).c_str());
+    }
+    std::fflush(stdout);
+}
+
 void ThrowProblems(const std::vector<std::string>& problems) {
     if (!problems.empty()) {
         for (size_t k = 1; k < problems.size(); ++k) {
@@ -235,20 +252,23 @@ int RunPlay(int argc, char** argv) {
     const int waitSeconds = tool::IntegerOption(a, "--wait", 600, 1, 86400);
     for (int match = 1; match <= matches; ++match) {
         if (settings.mode == MatchMode::Join) {
-            const JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
+            JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
             if (!answer.joined) {
                 throw FatalError(answer.why);
             }
-            Report(RunMatch(kx, answer.folder, answer.game), answer.settings, league);
+            ReportLinked(answer.host, false, RunMatch(kx, answer.folder, answer.game), answer.settings,
+                         answer.folder, league);
             continue;
         }
         ThrowProblems(PrepareMatch(set, settings));
-        Environment game;
         if (settings.mode == MatchMode::Host) {
             const HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
-            game = AwaitJoiner(listener, hosted, waitSeconds).game;
+            HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
+            ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
+                         MatchFolderOf(set), league);
+            continue;
         }
-        Report(RunMatch(kx, MatchFolderOf(set), game), settings, league);
+        Report(RunMatch(kx, MatchFolderOf(set)), settings, league);
     }
     std::fputs(LeagueText(ReadLeague(league)).c_str(), stdout);
     return 0;

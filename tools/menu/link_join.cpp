@@ -425,6 +425,9 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     sockaddr_storage peer{};
     const int fd = Connect(host, port, peer, stop, answer.stopped, answer.why);
     if (fd < 0) {
+        if (answer.stopped) {
+            answer.why = "the call was stopped";
+        }
         return answer;
     }
     Connection c(fd, "the host " + Bracketed(host) + ":" + port);
@@ -434,6 +437,9 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     int gamePort = 0;
     answer.joined = JoinOn(c, own, code, answer, gamePort);
     answer.stopped = c.stopped;
+    if (answer.stopped) {
+        answer.why = "the call was stopped";
+    }
     if (!answer.joined) {
         return answer;
     }
@@ -479,6 +485,9 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
             settled.note = "the two PCs saw the match differently; this PC's count is kept";
         }
         return settled;
+    }
+    if (other.stopped) {
+        why = "the host's result was not waited for";
     }
     if (!came || !played) {
         settled.note = !came ? why + "; this PC's own count is kept"
