@@ -397,9 +397,10 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         const bool kept = std::any_of(keep.begin(), keep.end(), [&](const OfferedFile& f) { return f.name == name; });
-        // Names a host may send, and the half-written files of a call cut
+        // Names a host may send, and the half-written files of a run cut
         // short; nothing else is the host's.
-        if (!kept && (IsReceivableName(name) || name.compare(0, 10, ".received-") == 0) &&
+        const bool halfWritten = name.compare(0, 10, ".received-") == 0 || name.find(".tmp-") != std::string::npos;
+        if (!kept && (IsReceivableName(name) || halfWritten) &&
             IsRegularFile(folder + "/" + name, false)) {
             gone.push_back(name);
         }
