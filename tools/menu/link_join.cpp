@@ -245,20 +245,10 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
     return fd;
 }
 
-// The call after the connection: the code, the offer, the files, and both
-// sides' last word.
-bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
+}  // namespace
+
+bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gamePort) {
     std::string& why = answer.why;
-    bool wrong = false;
-    if (!TradeHellos(c, why)) {
-        return false;
-    }
-    if (!ProveCode(c, code, wrong, why)) {
-        if (wrong) {
-            why = "the host refused the match code: enter the code it shows";
-        }
-        return false;
-    }
     MatchOffer offer;
     if (!ReadOffer(c, offer, why)) {
         if (!c.stopped) {
@@ -301,6 +291,23 @@ bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnsw
     answer.folder = folder;
     gamePort = offer.gamePort;
     return true;
+}
+
+namespace {
+
+// The call after the connection: the code, then the match.
+bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
+    bool wrong = false;
+    if (!TradeHellos(c, answer.why)) {
+        return false;
+    }
+    if (!ProveCode(c, code, wrong, answer.why)) {
+        if (wrong) {
+            answer.why = "the host refused the match code: enter the code it shows";
+        }
+        return false;
+    }
+    return TakeMatch(c, own, answer, gamePort);
 }
 
 // Scores by fighter number, from standings in any order.

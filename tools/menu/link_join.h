@@ -33,6 +33,11 @@ struct JoinAnswer {
 JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code,
                     const StopCheck& stop = {});
 
+// The call once the code is proved: the host's offer, the files asked
+// for, the mirrored match written and both sides' last word. Gives the
+// game's port the host named.
+bool TakeMatch(Connection& host, const DataSet& own, JoinAnswer& answer, int& gamePort);
+
 // Of the files offered, those this side needs: each one the data folder
 // does not have as the host has it, unless a copy kept in `folder` is the
 // host's. A kept copy of a file the data folder has as the host has it

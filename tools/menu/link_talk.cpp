@@ -132,7 +132,10 @@ int ListenOn(const std::string& address, int port, std::string& why) {
     return fd;
 }
 
-// The offer, line after line, then the files asked for.
+std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
+
+}  // namespace
+
 bool SendOffer(Connection& c, const HostedMatch& match, std::string& why) {
     const MatchOffer& o = match.offer;
     std::string text = MatchLine(o) + "\n" + ArenaLine(o.settings.mapFile) + "\n";
@@ -174,10 +177,6 @@ bool SendOffer(Connection& c, const HostedMatch& match, std::string& why) {
     }
     return true;
 }
-
-std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
-
-}  // namespace
 
 void HostListener::Close() {
     for (const int fd : fds) {

@@ -58,6 +58,10 @@ struct HostedMatch {
 HostedMatch HostedMatchOf(const DataSet& set, const MatchSettings& settings, const std::string& folder,
                           int gamePort, const std::string& code);
 
+// The offer, line after line, then the files the caller asks for, and
+// each side's last word.
+bool SendOffer(Connection& c, const HostedMatch& match, std::string& why);
+
 enum class CallResult { None, Dropped, Joined };
 struct HostCall {
     CallResult result = CallResult::None;
