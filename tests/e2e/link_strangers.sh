@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A listening kx, MASTER or SLAVE, is first called by a stranger: a port
 # scan, a web request, noise, a line too long, a byte of 128 or more,
-# silence, a wrong key, an address not let in. Each stranger must be
-# dropped and named on stderr, the old KX2.DAT must stay as it was, and the
+# silence, a wrong key, a key where none is set, an address not let in.
+# Each stranger must be dropped and named on stderr, the old KX2.DAT must stay as it was, and the
 # real other side, calling next within the minute, must play the match to
 # its end with the scores written on both sides. The two kinds of listener
 # face each stranger at the same time, to keep the wall time short.
@@ -78,6 +78,7 @@ stranger_first long long 'it sent "7777.*(101 bytes), no link line'
 stranger_first high high 'it sent "120,50,7,3,0,4\\xb8", no link line'
 stranger_first silent silent 'it sent no line within 3000 ms'
 stranger_first wrong-key wrong-key 'it does not know KX_LINK_KEY' 'table seven'
+stranger_first keyed keyed 'it asks for a key (KX_LINK_KEY), which this side has not'
 stranger_first not-let-in scan 'not in KX_COM1_FROM' '' '127.0.0.1, ::1' 127.0.0.3
 
 # Listening on every address is said to be open to anyone; on the loopback

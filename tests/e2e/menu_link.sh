@@ -60,15 +60,25 @@ s.settimeout(10)
 while s.recv(100):
     pass
 PY
-grep -q "dropped 127.0.0.1:[0-9]* is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
+grep -q "dropped 127.0.0.1:[0-9]*: it is not a kx-menu" "$WORK/host-err" && pass "a stranger is dropped as no front-end" ||
     fail "host after a stranger: $(cat "$WORK/host-err")"
+
+# After a wrong code the host takes no code for a while, and says so.
+join_with 314159 "127.0.0.1:$port"
+pause=$(sed -n 's/.*it takes no code for \([0-9]*\) more seconds.*/\1/p' <<<"$ERR")
+if [ "$STATUS" -eq 1 ] && [ -n "$pause" ] && [ "$pause" -le 10 ] && grep -q "the host 127.0.0.1:[0-9]* is busy: it takes no code for" <<<"$ERR"; then
+    pass "the host pausing after a wrong code says for how long"
+else
+    fail "during the pause: status $STATUS: $ERR"
+    pause=10
+fi
+sleep "$pause"
 
 # A host that sends a file one byte every 4 seconds meets every step's
 # limit, but not the file's own.
 python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
-sleep 1.1  # past the host's pause after a wrong code
 join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
 if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: it did not come within 5 seconds" <<<"$ERR" &&
     [ "$MS" -lt 9000 ]; then
@@ -127,7 +137,7 @@ python3 - >"$WORK/fake-port" <<'PY' &
 import socket, sys
 servers = []
 # No front-end, another version, and a host that hangs up after its first line.
-for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n", b"KX-MENU 1\n"):
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 3\n", b"KX-MENU 2\n"):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(1)
@@ -139,7 +149,7 @@ for s, hello in servers:
     c.sendall(hello)
     c.settimeout(10)
     try:
-        if hello != b"KX-MENU 1\n":
+        if hello != b"KX-MENU 2\n":
             c.recv(100)
     except OSError:
         pass
@@ -158,7 +168,7 @@ while read -r address expected; do
     fi
 done <<LIST
 127.0.0.1:$ssh_port is not a kx-menu
-127.0.0.1:$old_port speaks kx-menu version 2
+127.0.0.1:$old_port speaks kx-menu version 3
 127.0.0.1:$gone_port hung up
 127.0.0.1:$closed_port refused the call
 LIST

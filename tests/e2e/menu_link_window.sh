@@ -58,7 +58,7 @@ fi
 wait_title "$host_menu" "kx-menu: host a linked match" && pass "the host waits on" || fail "the host left its screen"
 
 wait_title "$join_menu" "kx-menu: join a linked match"
-sleep 1  # past the host's pause after a wrong code
+sleep 10  # past the host's pause after a wrong code
 press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 type_text "$code"
 started=$(date +%s%N)

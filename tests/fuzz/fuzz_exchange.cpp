@@ -1,13 +1,15 @@
 // What one front-end sends the other while they set up a linked match,
-// read by the real code over a real socket: a host's offer, files and
+// read by the real code over real sockets: a host's offer, files and
 // result as the joining side takes them (into a join folder of its own),
-// or a caller's wishes, last word and result as the host takes them. The
-// proof of the code is passed over: no input could answer it.
+// or a caller's first lines and proof as the host takes them on its menu
+// port, and the caller's result after a match. The joining side's proof
+// of the code is passed over, as no input could answer the host's.
 //
 // Input: one byte whose lowest bit chooses the side that reads (0: the
 // joining side reads what a host sends; 1: the host reads what a caller
 // sends), then the other side's bytes, from its first line on.
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "harness.h"
 #include "menu/data_set.h"
 #include "menu/link_join.h"
+#include "menu/host_calls.h"
 #include "menu/link_talk.h"
 #include "platform/memory/memory_backend.h"
 #include "state/errors.h"
@@ -51,6 +54,20 @@ void Put(const std::string& name, const std::string& bytes) {
     fuzz::PutFile(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+// The other side says everything at once and then says no more, so every
+// read ends at once: with a line, or with "hung up".
+void Say(int fd, const uint8_t* data, size_t size) {
+    size = std::min(size, kMaxInput);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+}
+
 MatchOutcome Counted() {
     MatchOutcome own;
     own.played = true;
@@ -77,8 +94,8 @@ void Join(Connection& c) {
     }
 }
 
-// The host, offering a match of its own without a folder.
-void Host(Connection& c) {
+// The host's match, without a folder.
+HostedMatch Match() {
     HostedMatch match;
     match.code = "123456";
     match.offer.gamePort = 7778;
@@ -96,10 +113,43 @@ void Host(Connection& c) {
         match.offer.files.push_back({name, static_cast<long>(bytes.size()), FileHash(bytes)});
         match.bytes[name] = bytes;
     }
-    std::string why;
-    if (TradeHellos(c, why) && SendOffer(c, match, why)) {
-        SettleLinkedMatch(c, true, Counted(), ".", 1000);
+    return match;
+}
+
+// The host, on a menu port of its own for each input (so that no guess
+// counts against the next), taking one call that says the input; then,
+// after a match, the caller's result from its first RESULT line on.
+void Host(const uint8_t* said, size_t size) {
+    HostListener listener;
+    HostListen(listener, "127.0.0.1", 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(listener.port));
+    const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (caller < 0 || ::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(caller);
+        return;
     }
+    Say(caller, said, size);
+    HostedMatch match = Match();
+    for (int turn = 0; turn < 400 && TakeCall(listener, match, 5).result == CallResult::None; ++turn) {
+    }
+    ::close(caller);
+
+    const std::string text(reinterpret_cast<const char*>(said), size);
+    const size_t result = text.compare(0, 7, "RESULT ") == 0 ? 0 : text.find("\nRESULT");
+    if (result == std::string::npos) {
+        return;
+    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return;
+    }
+    Say(ends[1], said + result, size - result);
+    Connection c(ends[0], "the joining side");
+    SettleLinkedMatch(c, true, Counted(), ".", 1000);
+    ::close(ends[1]);
 }
 
 }  // namespace
@@ -112,32 +162,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const fuzz::ScratchFolder folder;
     MemReset();
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        return 0;
-    }
-    // The other side says everything at once and then says no more, so
-    // every read ends at once: with a line, or with "hung up".
-    const size_t said = std::min(size - 1, kMaxInput);
-    for (size_t done = 0; done < said;) {
-        const ssize_t n = ::write(ends[1], data + 1 + done, said - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::shutdown(ends[1], SHUT_WR);
-    Connection c(ends[0], "the other side");
-    c.endMs = NowMs() + kJoinMs;
     try {
         if ((data[0] & 1) == 0) {
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+                return 0;
+            }
+            Say(ends[1], data + 1, size - 1);
+            Connection c(ends[0], "the other side");
+            c.endMs = NowMs() + kJoinMs;
             Join(c);
+            ::close(ends[1]);
         } else {
-            Host(c);
+            Host(data + 1, size - 1);
         }
     } catch (const FatalError&) {
         // A folder that cannot be written is said, not a fault.
     }
-    ::close(ends[1]);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/memory/memory_backend.h"
+#include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
 
 namespace kx {
@@ -105,30 +106,34 @@ TEST(AllowList, ShowsTheCallerAsItWouldBeWritten) {
     EXPECT_FALSE(IsLoopback(Raw(Address("192.168.1.1"))));
 }
 
-// Two ends of one connection, each running the proof (or playing a side
-// without a key) in its own thread.
+// Two ends of one connection: the caller runs the proof in a thread, the
+// listener (or a side without a key, or a stranger) on the other end.
 struct ProofRun {
-    std::string first;
-    std::string second;
+    KeyProofEnd caller;
+    KeyProofEnd listener;
 };
 
 // key empty: that side has no key and plays `plain` instead.
-ProofRun RunProof(const std::string& firstKey, const std::string& secondKey,
+ProofRun RunProof(const std::string& callerKey, const std::string& listenerKey,
                   void (*plain)(int fd) = nullptr, int waitMs = 2000) {
     int ends[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     ProofRun run;
-    std::thread second([&] {
-        if (secondKey.empty()) {
+    std::thread listener([&] {
+        if (listenerKey.empty()) {
             plain(ends[1]);
         } else {
-            run.second = ProveKey(ends[1], secondKey, waitMs);
+            run.listener = ProveKey(ends[1], listenerKey, true, waitMs);
         }
         close(ends[1]);
     });
-    run.first = ProveKey(ends[0], firstKey, waitMs);
+    if (callerKey.empty()) {
+        plain(ends[0]);
+    } else {
+        run.caller = ProveKey(ends[0], callerKey, false, waitMs);
+    }
     close(ends[0]);
-    second.join();
+    listener.join();
     return run;
 }
 
@@ -141,76 +146,133 @@ std::string ReadLine(int fd) {
     return line;
 }
 
+void WriteLine(int fd, const std::string& line) {
+    const std::string text = line + "\r";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
 TEST(KeyProof, BothSidesWithTheSameKeyProveItToEachOther) {
     MemReset();
     const ProofRun run = RunProof("table seven", "table seven");
-    EXPECT_EQ(run.first, "");
-    EXPECT_EQ(run.second, "");
+    EXPECT_EQ(run.caller.why, "");
+    EXPECT_EQ(run.listener.why, "");
+    EXPECT_FALSE(run.caller.guess || run.listener.guess);
 }
 
-TEST(KeyProof, AWrongKeyIsRefusedOnBothSidesAndNeverShown) {
+TEST(KeyProof, AWrongKeyIsRefusedOnBothSidesAndCountsAsAGuess) {
     MemReset();
     const ProofRun run = RunProof("table seven", "table eight");
-    EXPECT_EQ(run.first, "it does not know KX_LINK_KEY");
-    EXPECT_EQ(run.second, "it does not know KX_LINK_KEY");
+    EXPECT_EQ(run.caller.why, "it does not know KX_LINK_KEY");
+    EXPECT_EQ(run.listener.why, "it does not know KX_LINK_KEY");
+    EXPECT_TRUE(run.caller.guess);
+    EXPECT_TRUE(run.listener.guess);
 }
 
-TEST(KeyProof, ASideWithoutTheKeyIsNamedAsSuch) {
+TEST(KeyProof, ASideWithoutTheKeyIsNamedAsSuchAndIsNoGuess) {
     MemReset();
     struct Case {
         const char* name;
+        bool listening;  // the side with the key
         void (*plain)(int fd);
         const char* said;
         int waitMs;
     };
     const Case cases[] = {
         // A MASTER without a key sends its first line at once.
-        {"it sends a game line",
-         [](int fd) {
-             ASSERT_EQ(write(fd, "1,2,3,4,5,6\r", 12), 12);
-             ReadLine(fd);
-         },
+        {"a caller sends a game line", true, [](int fd) { WriteLine(fd, "1,2,3,4,5,6"); ReadLine(fd); },
+         "it has no KX_LINK_KEY (it sent \"1,2,3,4,5,6\")", 2000},
+        {"a listener sends a game line", false, [](int fd) { WriteLine(fd, "1,2,3,4,5,6"); ReadLine(fd); },
          "it has no KX_LINK_KEY (it sent \"1,2,3,4,5,6\")", 2000},
         // A SLAVE without a key finds a line it cannot read and hangs up.
-        {"it hangs up", [](int fd) { ReadLine(fd); }, "it hung up during the key proof (has it KX_LINK_KEY?)", 2000},
-        {"it says nothing", [](int fd) { ReadLine(fd); usleep(400000); },
+        {"a listener hangs up", false, [](int fd) { ReadLine(fd); },
+         "it hung up during the key proof (has it KX_LINK_KEY?)", 2000},
+        {"a listener says nothing", false, [](int fd) { ReadLine(fd); usleep(400000); },
+         "it gave no answer to the key in time (has it KX_LINK_KEY?)", 150},
+        {"a caller says nothing", true, [](int) { usleep(400000); },
          "it gave no answer to the key in time (has it KX_LINK_KEY?)", 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunProof("table seven", "", c.plain, c.waitMs).first, c.said);
+        const ProofRun run = c.listening ? RunProof("", "table seven", c.plain, c.waitMs)
+                                         : RunProof("table seven", "", c.plain, c.waitMs);
+        const KeyProofEnd& end = c.listening ? run.listener : run.caller;
+        EXPECT_EQ(end.why, c.said);
+        EXPECT_FALSE(end.guess);
     }
 }
 
-TEST(KeyProof, AChallengeSentBackEarnsNothing) {
+// A stranger that takes the listener's share has had its try, whether it
+// answers or hangs up; one that hung up before the share has not.
+TEST(KeyProof, AStrangerThatTookTheShareHasHadItsGuess) {
     MemReset();
-    // A stranger without the key returns this side's own challenge, hoping
-    // for an answer it could send back as its own.
-    const ProofRun run = RunProof("table seven", "", [](int fd) {
-        const std::string challenge = ReadLine(fd) + "\r";
-        ASSERT_EQ(write(fd, challenge.data(), challenge.size()), static_cast<ssize_t>(challenge.size()));
-        ReadLine(fd);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::thread stranger([&] {
+        CodeProof proof;
+        OpenProof(proof, "table eight", "kx link", FreshDraw());
+        WriteLine(ends[0], OpeningLine(proof));
+        ReadLine(ends[0]);
+        close(ends[0]);
     });
-    EXPECT_EQ(run.first, "it sent this side's own key challenge back");
+    const KeyProofEnd end = ProveKey(ends[1], "table seven", true, 2000);
+    stranger.join();
+    close(ends[1]);
+    EXPECT_EQ(end.why, "it hung up during the key proof");
+    EXPECT_TRUE(end.guess);
+
+    // Gone before this side answered: a call that waited out a pause.
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    CodeProof proof;
+    OpenProof(proof, "table seven", "kx link", FreshDraw());
+    WriteLine(ends[0], OpeningLine(proof));
+    close(ends[0]);
+    const KeyProofEnd gone = ProveKey(ends[1], "table seven", true, 2000);
+    close(ends[1]);
+    EXPECT_EQ(gone.why, "it hung up during the key proof");
+    EXPECT_FALSE(gone.guess);
 }
 
-TEST(KeyProof, TheKeyNeverCrossesTheConnection) {
+// Shares that would make the secret one anybody knows: the identity, and
+// bytes that are no point at all.
+TEST(KeyProof, DegenerateSharesAreRefusedOnBothSides) {
     MemReset();
-    const std::string key = "table seven";
-    uint8_t ours[kKeyNonceBytes] = {1, 2, 3};
-    uint8_t theirs[kKeyNonceBytes] = {4, 5, 6};
-    const std::string challenge = KeyChallengeLine(ours);
-    const std::string answer = KeyAnswerLine(key, theirs, ours);
-    EXPECT_EQ(challenge.find(key), std::string::npos);
-    EXPECT_EQ(answer.find(key), std::string::npos);
-    // Bound to its direction: the answer to the other challenge differs.
-    EXPECT_NE(answer, KeyAnswerLine(key, ours, theirs));
-    EXPECT_NE(answer, KeyAnswerLine("table eight", theirs, ours));
-    uint8_t read[kKeyNonceBytes] = {};
-    ASSERT_TRUE(ReadKeyChallenge(challenge.substr(0, challenge.size() - 1), read));
-    EXPECT_EQ(std::memcmp(read, ours, kKeyNonceBytes), 0);
-    EXPECT_FALSE(ReadKeyChallenge("KX-KEY 0102", read));
-    EXPECT_FALSE(ReadKeyChallenge("1,2,3,4,5,6", read));
+    const ProofRun byCaller = RunProof("", "table seven", [](int fd) {
+        WriteLine(fd, std::string(kProofShareWord) + std::string(32, 'a') + " " + std::string(64, '0'));
+        ReadLine(fd);
+    });
+    EXPECT_EQ(byCaller.listener.why, "its key share is no point of the group");
+    EXPECT_FALSE(byCaller.listener.guess);
+    const ProofRun byListener = RunProof("table seven", "", [](int fd) {
+        ReadLine(fd);
+        WriteLine(fd, std::string(kProofShareWord) + std::string(64, 'f'));
+        ReadLine(fd);
+    });
+    EXPECT_EQ(byListener.caller.why, "its key share is no point of the group");
+}
+
+// A stranger without the key sends the caller's own share and tag back,
+// hoping they pass for the listener's.
+TEST(KeyProof, WhatACallerSentEarnsNothingWhenSentBack) {
+    MemReset();
+    const ProofRun run = RunProof("table seven", "", [](int fd) {
+        const std::string opening = ReadLine(fd);
+        WriteLine(fd, kProofShareWord + opening.substr(opening.rfind(' ') + 1));
+        WriteLine(fd, ReadLine(fd));
+        ReadLine(fd);
+    });
+    EXPECT_EQ(run.caller.why, "it does not know KX_LINK_KEY");
+    EXPECT_TRUE(run.caller.guess);
+}
+
+TEST(KeyProof, ABusyListenerTellsWhenToCallAgain) {
+    MemReset();
+    const ProofRun run = RunProof("table seven", "", [](int fd) {
+        ReadLine(fd);
+        SendBusy(fd, 12500);
+    });
+    EXPECT_EQ(run.caller.why, "it takes no key for 13 more seconds after a wrong one");
+    EXPECT_EQ(run.caller.busySeconds, 13);
+    EXPECT_FALSE(run.caller.guess);
 }
 
 }  // namespace

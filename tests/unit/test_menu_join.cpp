@@ -76,7 +76,7 @@ void AddFile(HostedMatch& match, const std::string& name, const std::string& byt
 }
 
 // The joining side in "join" calls a host serving `match` on loopback.
-JoinAnswer JoinHost(const HostedMatch& match, const StopCheck& stop = {}) {
+JoinAnswer JoinHost(HostedMatch match, const StopCheck& stop = {}) {
     HostListener listener;
     HostListen(listener, "127.0.0.1", 0);
     std::atomic<bool> done{false};

@@ -200,7 +200,7 @@ std::string Invitation(const HostListener& listener, int gamePort, const std::st
 
 // Waits for the other side until it joins; dropped calls are told and
 // waited past.
-HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitSeconds) {
+HostCall AwaitJoiner(HostListener& listener, HostedMatch& match, int waitSeconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     while (std::chrono::steady_clock::now() < until) {
         HostCall call = TakeCall(listener, match, 200);
@@ -210,6 +210,10 @@ HostCall AwaitJoiner(HostListener& listener, const HostedMatch& match, int waitS
         }
         if (call.result == CallResult::Dropped) {
             std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+        }
+        if (!call.freshCode.empty()) {
+            std::printf("kx-menu: after wrong codes the match code is now %s\n", call.freshCode.c_str());
+            std::fflush(stdout);
         }
     }
     throw FatalError("nobody joined within " + std::to_string(waitSeconds) + " seconds");
@@ -262,8 +266,9 @@ int RunPlay(int argc, char** argv) {
         }
         ThrowProblems(PrepareMatch(set, settings));
         if (settings.mode == MatchMode::Host) {
-            const HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
+            HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
             HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
+            code = hosted.code;
             ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
                          MatchFolderOf(set), league);
             continue;

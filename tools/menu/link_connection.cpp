@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/port/code_proof.h"
 #include "menu/link_offer.h"
 #include "state/shown_bytes.h"
 
@@ -180,6 +181,13 @@ bool Send(Connection& c, const std::string& text, std::string& why) {
 bool SendLine(Connection& c, const std::string& line, std::string& why) { return Send(c, line + "\n", why); }
 
 bool Refusal(const Connection& c, const std::string& line, std::string& why) {
+    // A host that is busy says for how long.
+    int seconds = 0;
+    if (ReadBusyLine(line, seconds)) {
+        why = c.who + " is busy: it takes no code for " + std::to_string(seconds) +
+              (seconds == 1 ? " more second" : " more seconds") + "; try again then";
+        return true;
+    }
     if (line.compare(0, 8, "REFUSED ") != 0) {
         return false;
     }
@@ -199,6 +207,10 @@ bool TradeHellos(Connection& c, std::string& why) {
         return false;
     }
     int version = 0;
+    // A host busy with other callers says so in place of its first line.
+    if (Refusal(c, line, why)) {
+        return false;
+    }
     if (!ReadHello(line, version)) {
         why = c.who + " is not a kx-menu: it sent " + ShowBytes(line.substr(0, 40));
         return false;

@@ -16,7 +16,7 @@
 
 namespace kx::menu {
 
-constexpr int kMenuVersion = 1;
+constexpr int kMenuVersion = 2;
 constexpr const char* kMenuHelloWord = "KX-MENU ";
 // Where a host listens for the joining front-end; the game itself then
 // uses the next port.

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port/code_proof.h"
 #include "platform/port/serial_internal.h"
 #include "state/shown_bytes.h"
 
@@ -88,14 +88,7 @@ bool ParseEntry(const std::string& entry, AllowedNetwork& network) {
     return false;
 }
 
-std::string Hex(const uint8_t* bytes, size_t count) {
-    std::string text(count * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), bytes, count);
-    text.pop_back();
-    return text;
-}
-
-constexpr size_t kProofLineMaxBytes = 100;
+constexpr size_t kProofLineMaxBytes = 160;
 
 // Reads one line up to its carriage return, a byte at a time so that
 // nothing after it (the other side's first game line) is taken from the
@@ -235,72 +228,142 @@ bool IsLoopback(const sockaddr* address) {
     return std::memcmp(bytes, one, 16) == 0 || (IsMapped(bytes) && bytes[12] == 127);
 }
 
-std::string KeyChallengeLine(const uint8_t (&nonce)[kKeyNonceBytes]) {
-    return kKeyChallengeWord + Hex(nonce, kKeyNonceBytes) + "\r";
-}
+namespace {
 
-std::string KeyAnswerLine(const std::string& key, const uint8_t (&theirs)[kKeyNonceBytes],
-                          const uint8_t (&ours)[kKeyNonceBytes]) {
-    static const char kLabel[] = "kx link key proof";
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(kLabel), sizeof kLabel);
-    crypto_auth_hmacsha256_update(&state, theirs, kKeyNonceBytes);
-    crypto_auth_hmacsha256_update(&state, ours, kKeyNonceBytes);
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_final(&state, mac);
-    std::string line = kKeyAnswerWord + Hex(mac, sizeof mac) + "\r";
-    sodium_memzero(&state, sizeof state);
-    return line;
-}
+const char kLinkContext[] = "kx link";
 
-bool ReadKeyChallenge(const std::string& line, uint8_t (&nonce)[kKeyNonceBytes]) {
-    const std::string word = kKeyChallengeWord;
-    if (line.compare(0, word.size(), word) != 0 || line.size() != word.size() + 2 * kKeyNonceBytes) {
-        return false;
-    }
-    size_t length = 0;
-    return sodium_hex2bin(nonce, kKeyNonceBytes, line.data() + word.size(), 2 * kKeyNonceBytes,
-                          nullptr, &length, nullptr) == 0 &&
-           length == kKeyNonceBytes;
-}
-
-std::string ProveKey(int fd, const std::string& key, int waitMs) {
-    if (sodium_init() < 0) {
-        return "the key cannot be checked (libsodium failed to start)";
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    uint8_t ours[kKeyNonceBytes];
-    randombytes_buf(ours, sizeof ours);
-    if (!SendAll(fd, KeyChallengeLine(ours))) {
-        return "it hung up during the key proof";
-    }
-    std::string why;
-    const std::string challenge = ReadProofLine(fd, deadline, why);
-    if (!why.empty()) {
-        return why + " (has it KX_LINK_KEY?)";
-    }
-    uint8_t theirs[kKeyNonceBytes];
-    if (!ReadKeyChallenge(challenge, theirs)) {
-        return "it has no KX_LINK_KEY (it sent " + ShowBytes(challenge) + ")";
-    }
-    if (sodium_memcmp(theirs, ours, kKeyNonceBytes) == 0) {
-        return "it sent this side's own key challenge back";
-    }
-    if (!SendAll(fd, KeyAnswerLine(key, theirs, ours))) {
-        return "it hung up during the key proof";
-    }
-    const std::string answer = ReadProofLine(fd, deadline, why);
-    if (!why.empty()) {
-        return why;
-    }
-    std::string expected = KeyAnswerLine(key, ours, theirs);
-    expected.pop_back();
-    if (answer.size() != expected.size() ||
-        sodium_memcmp(answer.data(), expected.data(), expected.size()) != 0) {
+// A line the other side sent where a proof line belongs: its own refusal,
+// or something that shows it has no key.
+std::string Unexpected(const std::string& line) {
+    if (line == kProofRefusedLine) {
         return "it does not know KX_LINK_KEY";
     }
-    return {};
+    return "it has no KX_LINK_KEY (it sent " + ShowBytes(line) + ")";
 }
+
+// True when the caller has already hung up: a call that waited while this
+// side paused is not answered, and is no guess.
+bool AlreadyGone(int fd) {
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+KeyProofEnd ListenerProof(int fd, const std::string& key, std::chrono::steady_clock::time_point deadline) {
+    KeyProofEnd end;
+    const std::string opening = ReadProofLine(fd, deadline, end.why);
+    if (!end.why.empty()) {
+        end.why += " (has it KX_LINK_KEY?)";
+        return end;
+    }
+    uint8_t session[kProofSessionBytes];
+    uint8_t theirs[kProofShareBytes];
+    if (!ReadOpeningLine(opening, session, theirs)) {
+        end.why = Unexpected(opening);
+        return end;
+    }
+    CodeProof proof;
+    if (!AnswerProof(proof, key, kLinkContext, session, theirs, FreshDraw())) {
+        end.why = "its key share is no point of the group";
+        return end;
+    }
+    if (AlreadyGone(fd)) {
+        end.why = "it hung up during the key proof";
+        return end;
+    }
+    // From here on the caller holds this side's share: whatever it does
+    // next, it has had one try at the key.
+    end.guess = true;
+    if (!SendAll(fd, ShareLine(proof) + "\r")) {
+        end.why = "it hung up during the key proof";
+        return end;
+    }
+    const std::string confirm = ReadProofLine(fd, deadline, end.why);
+    if (!end.why.empty()) {
+        return end;
+    }
+    uint8_t tag[kProofTagBytes];
+    uint8_t ours[kProofTagBytes];
+    if (!ReadConfirmLine(confirm, tag)) {
+        end.why = "it sent " + ShowBytes(confirm) + " where its key proof belongs";
+        return end;
+    }
+    if (!HostChecks(proof, tag, ours)) {
+        SendAll(fd, std::string(kProofRefusedLine) + "\r");
+        end.why = "it does not know KX_LINK_KEY";
+        return end;
+    }
+    if (!SendAll(fd, ConfirmLine(ours) + "\r")) {
+        end.why = "it hung up during the key proof";
+        return end;
+    }
+    end.guess = false;
+    return end;
+}
+
+KeyProofEnd CallerProof(int fd, const std::string& key, std::chrono::steady_clock::time_point deadline) {
+    KeyProofEnd end;
+    CodeProof proof;
+    OpenProof(proof, key, kLinkContext, FreshDraw());
+    if (!SendAll(fd, OpeningLine(proof) + "\r")) {
+        end.why = "it hung up during the key proof";
+        return end;
+    }
+    const std::string answer = ReadProofLine(fd, deadline, end.why);
+    if (!end.why.empty()) {
+        end.why += " (has it KX_LINK_KEY?)";
+        return end;
+    }
+    uint8_t theirs[kProofShareBytes];
+    if (ReadBusyLine(answer, end.busySeconds)) {
+        end.why = "it takes no key for " + std::to_string(end.busySeconds) + " more seconds after a wrong one";
+        return end;
+    }
+    if (!ReadShareLine(answer, theirs)) {
+        end.why = Unexpected(answer);
+        return end;
+    }
+    uint8_t tag[kProofTagBytes];
+    if (!CallerTag(proof, theirs, tag)) {
+        end.why = "its key share is no point of the group";
+        return end;
+    }
+    // The listener now holds this side's tag, which tests the one key it
+    // chose its share with: a listener that is not the other side has had
+    // one try.
+    end.guess = true;
+    if (!SendAll(fd, ConfirmLine(tag) + "\r")) {
+        end.why = "it hung up during the key proof";
+        return end;
+    }
+    const std::string confirm = ReadProofLine(fd, deadline, end.why);
+    if (!end.why.empty()) {
+        return end;
+    }
+    uint8_t hostTag[kProofTagBytes];
+    if (!ReadConfirmLine(confirm, hostTag)) {
+        end.why = Unexpected(confirm);
+        return end;
+    }
+    if (!CallerChecks(proof, hostTag)) {
+        end.why = "it does not know KX_LINK_KEY";
+        return end;
+    }
+    end.guess = false;
+    return end;
+}
+
+}  // namespace
+
+KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs) {
+    if (!CodeProofReady()) {
+        KeyProofEnd end;
+        end.why = "the key cannot be checked (libsodium failed to start)";
+        return end;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    return listening ? ListenerProof(fd, key, deadline) : CallerProof(fd, key, deadline);
+}
+
+void SendBusy(int fd, int64_t waitMs) { SendAll(fd, BusyLine(waitMs) + "\r"); }
 
 }  // namespace kx

@@ -37,27 +37,19 @@ std::string ShowPeer(const sockaddr* address);
 bool IsEveryAddress(const sockaddr* address);
 bool IsLoopback(const sockaddr* address);
 
-// The lines of the key proof. Each side sends a challenge of fresh random
-// bytes, answers the other's challenge with HMAC-SHA-256 of both challenges
-// under the key, and checks the answer to its own. The key never crosses the
-// connection; an answer is bound to its direction, so a challenge sent back
-// to its sender earns nothing.
-constexpr const char* kKeyChallengeWord = "KX-KEY ";
-constexpr const char* kKeyAnswerWord = "KX-PROOF ";
-constexpr size_t kKeyNonceBytes = 16;
+// The proof of KX_LINK_KEY (see code_proof.h) over a connected descriptor:
+// the side that listens is the host of the exchange. Waits at most waitMs
+// (and gives up, as the start-up waits do, when the person stops the
+// program). Never shows the key.
+struct KeyProofEnd {
+    std::string why;       // empty when the other side proved it knows the key
+    bool guess = false;    // the other side may have tried a key: one guess
+    int busySeconds = 0;   // the listener takes no key for this long: call again then
+};
+KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs);
 
-std::string KeyChallengeLine(const uint8_t (&nonce)[kKeyNonceBytes]);
-// The answer a side gives to `theirs` when its own challenge was `ours`.
-std::string KeyAnswerLine(const std::string& key, const uint8_t (&theirs)[kKeyNonceBytes],
-                          const uint8_t (&ours)[kKeyNonceBytes]);
-// The nonce of a challenge line (without its carriage return); false when
-// the line is no challenge.
-bool ReadKeyChallenge(const std::string& line, uint8_t (&nonce)[kKeyNonceBytes]);
-
-// Runs the proof over a connected descriptor, waiting at most waitMs (and
-// giving up, as the start-up waits do, when the person stops the program).
-// Empty when the other side proved that it knows the key; otherwise why
-// not, for the message that drops the connection. Never shows the key.
-std::string ProveKey(int fd, const std::string& key, int waitMs);
+// Said to a caller in place of the exchange while a listener pauses after
+// a wrong key.
+void SendBusy(int fd, int64_t waitMs);
 
 }  // namespace kx

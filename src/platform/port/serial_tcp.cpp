@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
 #include "platform/port/serial_internal.h"
 #include "platform/port/tcp_address.h"
@@ -196,6 +197,10 @@ struct TcpEnd {
     std::string key;                      // empty: no proof
     int64_t callDeadlineMs = 0;           // on the port layer's clock
     int64_t listenDeadlineMs = 0;         // on the system's clock
+    // Failed key proofs the other side may have guessed in, and the pause
+    // they earn: one guess at a time, ever more slowly.
+    int wrongGuesses = 0;
+    int64_t quietUntilMs = 0;  // on the system's clock
 
     TcpEnd() = default;
     TcpEnd(const TcpEnd&) = delete;
@@ -220,7 +225,7 @@ void SayDropped(const TcpEnd& end, const std::string& peer, const std::string& w
 // Lets in a connection that came from `address`: the address list, then the
 // key. False (the connection closed, the reason said) when it may not be
 // the other side.
-bool Admit(const TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
+bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
     peer = ShowPeer(address);
     if (end.listening) {
         if (!end.allowed.empty() && !AddressAllowed(end.allowed, address)) {
@@ -232,8 +237,17 @@ bool Admit(const TcpEnd& end, int fd, const sockaddr* address, std::string& peer
     }
     PrepareConnection(fd);
     if (!end.key.empty()) {
-        const std::string why = ProveKey(fd, end.key, SerialPortTimeouts().firstLineMs);
-        if (!why.empty()) {
+        const KeyProofEnd proof = ProveKey(fd, end.key, end.listening, SerialPortTimeouts().firstLineMs);
+        if (!proof.why.empty()) {
+            std::string why = proof.why;
+            if (proof.guess) {
+                ++end.wrongGuesses;
+                const int64_t pause = WrongGuessPauseMs(end.wrongGuesses);
+                end.quietUntilMs = RealNowMs() + pause;
+                why += "; no key is taken for " + std::to_string(pause / 1000) + " seconds";
+            } else if (proof.busySeconds > 0) {
+                end.quietUntilMs = RealNowMs() + proof.busySeconds * int64_t{1000};
+            }
             SayDropped(end, peer, why);
             close(fd);
             return false;
@@ -245,7 +259,7 @@ bool Admit(const TcpEnd& end, int fd, const sockaddr* address, std::string& peer
 // Waits for the next connection that may be the other side: calls the
 // other side again (looking its name up afresh each time) or takes the
 // next call. "Device timeout" once the opening minute is over.
-int FindOtherSide(const TcpEnd& end, std::string& peer) {
+int FindOtherSide(TcpEnd& end, std::string& peer) {
     while (true) {
         SerialCheckStop();
         if (end.listening) {
@@ -268,10 +282,27 @@ int FindOtherSide(const TcpEnd& end, std::string& peer) {
                 socklen_t size = sizeof from;
                 const int fd =
                     accept4(p.fd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_CLOEXEC);
+                // While this side pauses after a wrong key, a caller is
+                // told when to come back rather than kept in silence.
+                const int64_t quiet = end.quietUntilMs - RealNowMs();
+                if (fd >= 0 && quiet > 0 && !end.key.empty()) {
+                    SendBusy(fd, quiet);
+                    close(fd);
+                    continue;
+                }
                 if (fd >= 0 && Admit(end, fd, reinterpret_cast<const sockaddr*>(&from), peer)) {
                     return fd;
                 }
             }
+            continue;
+        }
+        const int64_t quiet = end.quietUntilMs - RealNowMs();
+        if (quiet > 0) {
+            const int64_t left = end.callDeadlineMs - SerialNowMs();
+            if (left <= 0) {
+                throw FatalError("Device timeout");
+            }
+            SerialPause(static_cast<int>(std::min<int64_t>({quiet, left, 100})));
             continue;
         }
         AddressList list;
@@ -329,7 +360,7 @@ public:
     bool OnTrial() const override { return onTrial_; }
 
     void Refuse(const std::string& why, const std::string& received) override {
-        if (received.compare(0, std::strlen(kKeyChallengeWord), kKeyChallengeWord) == 0) {
+        if (IsProofLine(received)) {
             Drop("it asks for a key (KX_LINK_KEY), which this side has not");
         } else {
             Drop(why);

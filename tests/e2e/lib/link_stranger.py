@@ -10,6 +10,9 @@ import socket
 import sys
 import time
 
+# The base point of ristretto255, as 32 bytes in hex.
+BASE_POINT = b"e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76"
+
 
 def read_line(s):
     line = b""
@@ -42,9 +45,15 @@ def main():
     elif kind == "silent":
         time.sleep(float(os.environ.get("SILENCE", "4")))
     elif kind == "wrong-key":
+        # A share that is a point of the group (its base point) but made
+        # without the key, then a tag made up: one wrong guess.
+        s.sendall(b"KX-PAKE " + os.urandom(16).hex().encode() + b" " + BASE_POINT + b"\r")
         read_line(s)
-        s.sendall(b"KX-KEY " + os.urandom(16).hex().encode() + b"\r")
-        s.sendall(b"KX-PROOF " + b"0" * 64 + b"\r")
+        s.sendall(b"KX-CONFIRM " + os.urandom(32).hex().encode() + b"\r")
+        read_line(s)
+    elif kind == "keyed":
+        # A caller with KX_LINK_KEY, at a listener without one.
+        s.sendall(b"KX-PAKE " + os.urandom(16).hex().encode() + b" " + BASE_POINT + b"\r")
     else:
         sys.exit("unknown kind " + kind)
     time.sleep(0.5)

@@ -184,6 +184,9 @@ bool Listen(Evening& e) {
         return false;
     }
     std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
+    if (!call.freshCode.empty()) {
+        e.menu.code = call.freshCode;
+    }
     if (call.result == CallResult::Dropped) {
         HostNote(e.menu, call.line);
         return true;
