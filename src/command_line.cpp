@@ -45,6 +45,7 @@ constexpr const char* kUsage =
     "  SDL_VIDEODRIVER=dummy  play with no window at all\n"
     "  KX_SOUND=0             no sound\n"
     "  KX_RECORD=0            record no replay\n"
+    "  KX_SCREENSHOT_DIR      the folder F12 saves screenshots in (default: here)\n"
     "  SDL_GAMECONTROLLERCONFIG, SDL_GAMECONTROLLERCONFIG_FILE\n"
     "                         mappings of gamepads SDL does not know\n"
     "\n"

@@ -113,6 +113,28 @@ wait "$menu"
 status=$?
 [ "$status" -eq 0 ] && pass "Esc ended kx-menu" || fail "kx-menu ended with $status: $(cat "$WORK/menu-err.txt")"
 
+# Alt+Enter in the menu: the match it starts fills the screen too.
+(cd "$dir" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+wait_title "$menu" "kx-menu: mode" || fail "no menu window for the full screen"
+press alt+Return
+sleep 1
+press Return
+press Return
+press Return
+game_window=$(game_window_of "$menu" 200)
+size=""
+for _ in $(seq 1 30); do
+    size=$(xdotool getwindowgeometry --shell "$game_window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=' | tr '\n' ' ')
+    [ "$size" = "WIDTH=1024 HEIGHT=768 " ] && break
+    sleep 0.1
+done
+[ "$size" = "WIDTH=1024 HEIGHT=768 " ] && pass "a menu in full screen starts the match in full screen" ||
+    fail "the match after Alt+Enter in the menu: '$size'"
+wait_title "$menu" "kx-menu: results" || fail "no results after the full-screen match"
+kill "$menu" 2>/dev/null
+wait "$menu" 2>/dev/null
+
 # A kx that stops at once with its one line: the line goes to the screen.
 cat >"$WORK/broken-kx" <<'SCRIPT'
 #!/bin/sh
@@ -139,18 +161,65 @@ fi
 kill "$menu" 2>/dev/null
 wait "$menu" 2>/dev/null
 
-# A folder with no data set: said in the window, and any key quits.
+# A folder with no data set: every reason in the window, in colours one can
+# read; Enter quits and says why on stderr too.
+COLOURS="$(dirname "$(readlink -f "$0")")/lib/png_colours.py"
+readable_shot() {  # readable_shot FOLDER WHAT: F12, then the picture is no blank
+    local shot
+    press F12
+    for _ in $(seq 1 30); do
+        shot=$(ls "$1"/kx-0*.png 2>/dev/null | tail -n 1)
+        [ -n "$shot" ] && break
+        sleep 0.1
+    done
+    read -r colours spread < <(python3 "$COLOURS" "$shot" 2>/dev/null)
+    if [ "${colours:-0}" -ge 3 ] && [ "${spread:-0}" -ge 128 ]; then
+        pass "$2: the screen shows $colours colours, light on dark"
+    else
+        fail "$2: the screen is blank or dim: ${colours:-no picture} colours, spread ${spread:-?}"
+    fi
+}
 mkdir "$WORK/empty"
 (cd "$WORK/empty" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
 menu=$!
 if wait_title "$menu" "kx-menu: the match cannot start"; then
+    readable_shot "$WORK/empty" "a folder without KX.DAT"
     press Return
     wait "$menu"
     status=$?
-    [ "$status" -eq 1 ] && pass "a folder without KX.DAT is told in the window" ||
-        fail "empty folder: status $status"
+    [ "$status" -eq 1 ] && grep -q "kx-menu: KX.DAT: file not found" "$WORK/menu-err.txt" &&
+        pass "Enter in a folder without KX.DAT quits with status 1 and says why" ||
+        fail "empty folder: status $status, stderr '$(cat "$WORK/menu-err.txt")'"
 else
     fail "no window for a folder without KX.DAT: $(cat "$WORK/menu-err.txt")"
     kill "$menu" 2>/dev/null
 fi
+
+# D there writes the demo data set, and the menu sets up a match of it.
+(cd "$WORK/empty" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+if wait_title "$menu" "kx-menu: the match cannot start"; then
+    press d
+    if wait_title "$menu" "kx-menu: mode" && [ -f "$WORK/empty/KX.DAT" ] && [ -f "$WORK/empty/GRADIENT.PAL" ]; then
+        pass "D writes the demo data set into the folder and offers its match"
+    else
+        fail "D in a folder without KX.DAT: $(ls "$WORK/empty") $(cat "$WORK/menu-err.txt")"
+    fi
+fi
+kill "$menu" 2>/dev/null
+wait "$menu" 2>/dev/null
+
+# A data set without a colour file: the menu in its own colours; F12 goes
+# into the data folder even when kx-menu was started elsewhere.
+nopal=$(fresh_demo nopal)
+rm "$nopal/GRADIENT.PAL"
+(cd "$WORK" && KX_GAME="$KX" exec "$MENU" --data "$nopal" >/dev/null 2>"$WORK/menu-err.txt") &
+menu=$!
+if wait_title "$menu" "kx-menu: mode"; then
+    readable_shot "$nopal" "a data set without GRADIENT.PAL"
+else
+    fail "no menu for a data set without GRADIENT.PAL: $(cat "$WORK/menu-err.txt")"
+fi
+kill "$menu" 2>/dev/null
+wait "$menu" 2>/dev/null
 finish

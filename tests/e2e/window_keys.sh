@@ -60,11 +60,12 @@ xdotool keyup m keyup Shift_R keyup Shift_L
 sleep 2.5
 tap Escape
 wait_kx 10
-first=$(head -n 1 "$dir/KX2.DAT" 2>/dev/null | tr -d '\r')
+one=$((10#$(get_option "$dir" PLAYERONE)))
+first=$(sed -n "${one}p" "$dir/KX2.DAT" 2>/dev/null | tr -d '\r')
 if [ "$STATUS" -eq 0 ] && [ -n "$first" ] && [ "$first" -ge $((fighters - 1)) ]; then
     pass "the kill chord scored $first kills"
 else
-    fail "kill chord: status $STATUS, first score '$first', want at least $((fighters - 1)); $(cat "$dir/stderr.txt")"
+    fail "kill chord: status $STATUS, the player's score '$first', want at least $((fighters - 1)); $(cat "$dir/stderr.txt")"
 fi
 
 # The window's close button ends the match as Esc does.

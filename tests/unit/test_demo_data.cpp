@@ -276,7 +276,7 @@ TEST(DemoDataTool, HelpPrintsTheUsageAndWritesNothing) {
     const RunResult run = RunTool("--help");
     fs::current_path(previous);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("usage: kx-demo-data [--force] DIR\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("usage: kx-demo-data [--force] [--quiet] DIR\n", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
@@ -391,7 +391,7 @@ TEST_F(DemoDataSet, EveryConfigurationReadsAsTheMatchItDescribes) {
         int popUps;
     };
     const std::vector<Mode> modes{
-        {"KX.DAT", 7, 1, 0, 0, 0, 0, 0, 1},
+        {"KX.DAT", 7, 5, 0, 0, 0, 0, 0, 1},
         {"KX-HOTSEAT.DAT", 4, 1, 2, 0, 0, 1, 0, 0},
         {"KX-MASTER.DAT", 5, 1, 2, 1, 1, 0, 1, 0},
         {"KX-SLAVE.DAT", 5, 2, 1, 1, 0, 0, 1, 0},
@@ -408,6 +408,9 @@ TEST_F(DemoDataSet, EveryConfigurationReadsAsTheMatchItDescribes) {
         EXPECT_EQ(game->tookGame, m.tookGame);
         EXPECT_EQ(game->comPort, m.comPort);
         EXPECT_EQ(game->popUps, m.popUps);
+        if (m.tookGame == 0 && m.linked == 0) {
+            EXPECT_EQ(game->players[game->playerOne].explode, 0) << "a newcomer's fighter blows itself up";
+        }
 
         EXPECT_EQ(game->matchSeconds, 180);
         EXPECT_EQ(game->bloodGore, 1);  // a three-minute match still shows its fighters

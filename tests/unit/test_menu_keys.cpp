@@ -128,6 +128,13 @@ TEST(MenuJoin, TypedTextGoesIntoTheFieldAndLettersAreNoCommands) {
         MenuType(menu, c);
     }
     EXPECT_EQ(menu.joinCode, "123456");
+    std::string code = menu.joinCode;
+    menu.joinCode.clear();
+    ASSERT_TRUE(InputOfKey(menu, kBackspace, false, input));
+    MenuInput(menu, input);
+    EXPECT_EQ(menu.joinField, 1) << "Backspace in an empty code stays there";
+    EXPECT_EQ(menu.joinAddress, "10.0.0.2:7780");
+    menu.joinCode = code;
     ASSERT_TRUE(InputOfKey(menu, kEnter, false, input));
     EXPECT_EQ(MenuInput(menu, input), Action::Play);
     EXPECT_EQ(MenuInput(menu, Input::Back), Action::None);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "menu/menu_state.h"
@@ -60,25 +61,91 @@ TEST(MenuKeys, TheFightersScreenKeepsTheGamesRules) {
     MenuInput(menu, Input::Down);
     MenuInput(menu, Input::Toggle);
     EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.settings.playerTwo, 3);
+    // With no fighter free, a person's fighter stays.
     MenuInput(menu, Input::Down);
     MenuInput(menu, Input::Toggle);
-    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1}));
-    MenuInput(menu, Input::Accept);
-    EXPECT_EQ(menu.screen, Screen::Fighters);
-    EXPECT_EQ(menu.hint, "Two people need two fighters.");
+    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.hint, "Each person needs a fighter.");
+    // Fighter 2 joins, steered by the second person.
     MenuInput(menu, Input::Up);
-    MenuInput(menu, Input::Up);
-    MenuInput(menu, Input::Toggle);
-    EXPECT_EQ(menu.hint, "At least one fighter takes part.");
-    // Fighter 3 joins, steered by the second person.
-    MenuInput(menu, Input::Down);
-    MenuInput(menu, Input::Down);
     MenuInput(menu, Input::PersonTwo);
     MenuInput(menu, Input::Accept);
     EXPECT_EQ(menu.screen, Screen::Arena);
-    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 3}));
+    EXPECT_EQ(menu.settings.fighters, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(menu.settings.playerOne, 1);
-    EXPECT_EQ(menu.settings.playerTwo, 3);
+    EXPECT_EQ(menu.settings.playerTwo, 2);
+
+    MatchSettings alone = set.settings;
+    alone.fighters = {1};
+    Menu single = NewMenu(set, alone);
+    MenuInput(single, Input::Accept);
+    MenuInput(single, Input::Toggle);
+    EXPECT_EQ(single.hint, "At least one fighter takes part.");
+    alone.mode = MatchMode::HotSeat;
+    Menu two = NewMenu(set, alone);
+    MenuInput(two, Input::Accept);
+    MenuInput(two, Input::Accept);
+    EXPECT_EQ(two.screen, Screen::Fighters);
+    EXPECT_EQ(two.hint, "Two people need two fighters.");
+}
+
+// Whatever keys are pressed on the fighters screen with two people, both
+// are shown on a fighter taking part, and Enter plays exactly that.
+TEST(MenuKeys, WithTwoPeopleTheListShowsWhatPlays) {
+    const DataSet set = ThreeFighters();
+    const Input keys[] = {Input::Up,     Input::Down,      Input::Left,     Input::Right,
+                          Input::Toggle, Input::PersonOne, Input::PersonTwo};
+    uint32_t random = 12345;
+    for (int run = 0; run < 300; ++run) {
+        MatchSettings start = set.settings;
+        start.mode = run % 2 == 0 ? MatchMode::HotSeat : MatchMode::Host;
+        Menu menu = NewMenu(set, start);
+        MenuInput(menu, Input::Accept);
+        std::string pressed;
+        for (int step = 0; step < 12; ++step) {
+            random = random * 1103515245u + 12345u;
+            const size_t key = (random >> 16) % 7;
+            pressed += std::to_string(key);
+            MenuInput(menu, keys[key]);
+            const MatchSettings& s = menu.settings;
+            const auto taking = [&s](int slot) {
+                return std::find(s.fighters.begin(), s.fighters.end(), slot) != s.fighters.end();
+            };
+            ASSERT_TRUE(taking(s.playerOne) && taking(s.playerTwo) && s.playerOne != s.playerTwo)
+                << "keys " << pressed << ": P1 " << s.playerOne << ", P2 " << s.playerTwo;
+            MatchSettings played = s;
+            FitPeople(played);
+            ASSERT_EQ(EncodeRemembered(played, ""), EncodeRemembered(s, "")) << "keys " << pressed;
+        }
+    }
+}
+
+TEST(MenuKeys, SteeringStepsSwapThePeople) {
+    const DataSet set = ThreeFighters();
+    MatchSettings hot = set.settings;
+    hot.mode = MatchMode::HotSeat;
+    hot.playerTwo = 2;
+    struct Case {
+        Input key;
+        int cursor;
+        int one;
+        int two;
+    } cases[] = {
+        {Input::Right, 0, 2, 1},      // the first person's fighter to the second: they swap
+        {Input::Left, 0, 3, 2},       // the first person lets go: takes the free fighter
+        {Input::Right, 2, 3, 2},      // a free fighter to the first person
+        {Input::Left, 2, 1, 3},       // a free fighter to the second person
+        {Input::PersonTwo, 0, 2, 1},  // 2 on the first person's fighter: they swap
+    };
+    for (const Case& c : cases) {
+        Menu menu = NewMenu(set, hot);
+        MenuInput(menu, Input::Accept);
+        menu.fighterCursor = c.cursor;
+        MenuInput(menu, c.key);
+        EXPECT_EQ(menu.settings.playerOne, c.one) << "cursor " << c.cursor;
+        EXPECT_EQ(menu.settings.playerTwo, c.two) << "cursor " << c.cursor;
+    }
 }
 
 TEST(MenuKeys, ArrowsChooseWhoSteersAFighter) {
@@ -165,14 +232,37 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
-TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenAnyKeyQuits) {
+TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenEnterQuits) {
     const DataSet empty;
     Menu menu = NewMenu(empty, empty.settings);
-    ShowBrokenDataSet(menu, "KX.DAT: file not found");
+    ShowBrokenDataSet(menu, {"KX.DAT: file not found"}, "/home/me/arena");
     EXPECT_EQ(menu.screen, Screen::Problems);
-    EXPECT_EQ(MenuInput(menu, Input::Down), Action::Quit);
-    ScreenPage page{};
-    DrawMenu(menu, page, PickColours(empty.colours));
+    EXPECT_EQ(MenuInput(menu, Input::Down), Action::None);
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::WriteDemo);
+    EXPECT_EQ(MenuInput(menu, Input::Back), Action::Quit);
+    ShowBrokenDataSet(menu, {"KX.DAT: TIME is 0"});
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::None) << "the demo set is offered only where no KX.DAT is";
+    EXPECT_EQ(MenuInput(menu, Input::Accept), Action::Quit);
+}
+
+// A colour table that shows no text (none at all, or every colour alike)
+// gives way to the menu's own.
+TEST(MenuScreens, TheMenuIsReadableWhateverTheColourFile) {
+    const DataSet set = ThreeFighters();
+    ColourTable black{};
+    ColourTable grey{};
+    grey.fill({20, 20, 20});
+    for (const ColourTable& own : {black, grey}) {
+        const ColourTable shown = MenuTable(own);
+        const MenuColours c = PickColours(shown);
+        const auto light = [&shown](uint8_t i) { return 30 * shown[i].red + 59 * shown[i].green + 11 * shown[i].blue; };
+        EXPECT_GT(light(c.text) - light(c.ground), 3000);
+        EXPECT_GT(light(c.dim) - light(c.ground), 1000);
+        EXPECT_NE(c.warning, c.ground);
+    }
+    const ColourTable kept = MenuTable(set.colours);
+    EXPECT_EQ(kept[14].green, 63) << "a table one can read on is kept";
+    EXPECT_EQ(kept[1].blue, 16);
 }
 
 TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {
@@ -206,6 +296,163 @@ TEST(MenuScreens, LongTextIsWrappedAtBlanks) {
     EXPECT_EQ(Wrap("one two three", 7), (std::vector<std::string>{"one two", "three"}));
     EXPECT_EQ(Wrap("abcdefghij", 4), (std::vector<std::string>{"abcd", "efgh", "ij"}));
     EXPECT_TRUE(Wrap("", 4).empty());
+}
+
+// A data set and an evening with the longest texts each place can get.
+struct Longest {
+    DataSet set;
+    Menu menu;
+};
+
+Longest LongestTexts(MatchMode mode) {
+    Longest l;
+    PlayerRecord weapon;
+    weapon.delay = 32767;
+    weapon.explode = -1;
+    weapon.explode = 32767;
+    weapon.explodePassWalls = 1;
+    weapon.freeze = 1;
+    weapon.rotate = 1;
+    weapon.drunk = 32767;
+    weapon.spread = 32767;
+    for (int slot = 1; slot <= 11; ++slot) {
+        FighterInfo f;
+        f.slot = slot;
+        f.name = "FIGHTERWITHALONGNAM" + std::to_string(slot % 10);
+        f.speed = -32768;
+        f.weaponName = "WEAPONWITHALONGNAME" + std::to_string(slot % 10);
+        f.weapon = WeaponInWords(weapon, 1);
+        f.picture.fill(9);
+        l.set.fighters.push_back(f);
+        l.set.settings.fighters.push_back(slot);
+    }
+    for (int k = 0; k < 20; ++k) {
+        l.set.maps.push_back(std::string(250, 'M') + std::to_string(k) + ".MAP");
+    }
+    l.set.colours = ThreeFighters().colours;
+    l.set.warnings = {"No GRADIENT.PAL: the game will be black, and more words than a line holds"};
+    l.set.settings.mode = mode;
+    l.set.settings.playerOne = 10;
+    l.set.settings.playerTwo = 11;
+    l.set.settings.mapFile = l.set.maps.back();
+    l.set.settings.matchSeconds = 32767;
+    l.menu = NewMenu(l.set, l.set.settings);
+    Menu& m = l.menu;
+    m.remembered = true;
+    m.fighterCursor = 10;
+    m.arenaCursor = 19;
+    m.optionCursor = 1;
+    m.hint = "A hint that is longer than any line of the screen can hold, so it is cut.";
+    m.problemTitle = "A title for the problems that is longer than a line";
+    m.problems = {std::string(120, 'P'), "kx: " + std::string(60, 'Q') + " " + std::string(20, 'R'),
+                  "kx: KX.DAT: a problem of words that goes on and on across three lines of the screen at least."};
+    m.lastSettings = l.set.settings;
+    m.lastMatch.played = true;
+    m.lastMatch.error = "kx: the other side ended the match (it pressed Esc or its window closed); the scores are what "
+                        "this PC saw";
+    m.eveningMatches = 9999;
+    for (int slot = 1; slot <= 11; ++slot) {
+        m.lastMatch.standings.push_back(
+            {static_cast<int16_t>(slot), static_cast<int16_t>(slot), -32768, l.set.fighters[slot - 1].name,
+             static_cast<int16_t>(slot == 10 ? 1 : slot == 11 ? 2 : 0), 0, 0, {}});
+        m.evening.push_back({l.set.fighters[slot - 1].name, 9999, 9999, -32768 * 9999});
+        for (int match = 0; match < 3; ++match) {
+            m.league.push_back({"2026-12-14 20:15:03", "single", "A.MAP", 60, l.set.fighters[slot - 1].name, true,
+                                -32768, 11});
+        }
+    }
+    m.askClear = true;
+    m.hostAddresses = {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "255.255.255.255", "fe80::1%enp0s31f6verylong",
+                       "10.0.0.1", "10.0.0.2"};
+    m.hostPort = 65535;
+    m.code = "123456";
+    m.hostLog = {"a caller from [ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535 gave a wrong match code",
+                 "a caller from 255.255.255.255:65535 sent no line in time and was turned away",
+                 "a caller from 10.0.0.1:1 gave a wrong match code"};
+    m.joinAddress = std::string(60, 'a');
+    m.joinCode = "123456";
+    m.joinStatus = "The host at " + std::string(60, 'a') +
+                   " does not answer: Connection refused; check the address and that the host's screen shows the "
+                   "code, then press Enter to call again.";
+    return l;
+}
+
+std::string Overlap(const DrawnArea& a, const DrawnArea& b) {
+    const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    return apart ? "" : "'" + a.what + "' at (" + std::to_string(a.x) + "," + std::to_string(a.y) + ") runs into '" +
+                            b.what + "' at (" + std::to_string(b.x) + "," + std::to_string(b.y) + ")";
+}
+
+// Every word of a message is somewhere on the screen: wrapped, not cut.
+bool ShownWhole(const std::vector<DrawnArea>& areas, const std::string& message) {
+    std::string shown;
+    for (const DrawnArea& a : areas) {
+        shown += a.what + " ";
+    }
+    std::string word;
+    for (const char c : message + " ") {
+        if (c != ' ') {
+            word += c;
+        } else if (!word.empty() && word.size() < 40 && shown.find(word) == std::string::npos) {
+            return false;
+        } else {
+            word.clear();
+        }
+    }
+    return true;
+}
+
+TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
+    for (MatchMode mode : {MatchMode::SinglePc, MatchMode::HotSeat, MatchMode::Host, MatchMode::Join}) {
+        for (bool broken : {false, true}) {
+            for (Screen screen : {Screen::Mode, Screen::Fighters, Screen::Arena, Screen::Options, Screen::Problems,
+                                  Screen::Results, Screen::League, Screen::Host, Screen::Join}) {
+                Longest l = LongestTexts(mode);
+                l.menu.screen = screen;
+                l.menu.broken = broken && screen == Screen::Problems;
+                l.menu.demoFolder = l.menu.broken ? "/home/somebody/" + std::string(60, 'd') : "";
+                std::vector<DrawnArea> areas;
+                ScreenPage page{};
+                NoteDrawnAreas(&areas);
+                DrawMenu(l.menu, page, PickColours(l.set.colours));
+                NoteDrawnAreas(nullptr);
+                const std::string where = ScreenTitle(screen) + " (" + ModeTitle(mode) + ")";
+                for (size_t i = 0; i < areas.size(); ++i) {
+                    const DrawnArea& a = areas[i];
+                    EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= kScreenWidth &&
+                                a.y + a.height <= kScreenHeight)
+                        << where << ": '" << a.what << "' at (" << a.x << "," << a.y << ") leaves the page";
+                    for (size_t j = i + 1; j < areas.size(); ++j) {
+                        const bool text = a.what != "rule" && a.what != "picture";
+                        const bool other = areas[j].what != "rule" && areas[j].what != "picture";
+                        if (text || other) {
+                            EXPECT_EQ(Overlap(a, areas[j]), "") << where;
+                        }
+                    }
+                }
+                const Menu& m = l.menu;
+                const auto whole = [&](const std::string& message) {
+                    EXPECT_TRUE(ShownWhole(areas, message)) << where << ": '" << message << "' is cut";
+                };
+                if (screen == Screen::Results) {
+                    whole(m.lastMatch.error);
+                } else if (screen == Screen::Join) {
+                    whole(m.joinStatus);
+                } else if (screen == Screen::Host) {
+                    whole(m.hostLog.back());
+                } else if (screen == Screen::Problems) {
+                    whole(m.problems.front());
+                    if (!ShownWhole(areas, m.problems.back())) {
+                        EXPECT_TRUE(ShownWhole(areas, "more: kx-tool check lists all")) << where;
+                    }
+                } else if (screen == Screen::Fighters) {
+                    whole(m.set->fighters.back().weapon);
+                } else if (screen == Screen::Options) {
+                    whole(OptionRows()[1].about);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -183,10 +183,10 @@ TEST_F(ToolCheck, TheConfigurationsQuirksAreToldEntryByEntry) {
         {"explosion pictures past the tile set", [] { Replace("KX.DAT", "{EXPLODETILE=37,40}", "{EXPLODETILE=37,45}"); },
          0, {"KX.DAT: EXPLODETILE: the explosion pictures 36..44", "kills nobody"}},
         {"hot seat written after PLAYERTWO",
-         [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{PLAYERTWO=2}{TOOKGAME=1}"); }, 0,
+         [] { Replace("KX.DAT", "{PLAYERONE=5}", "{PLAYERONE=5}{PLAYERTWO=2}{TOOKGAME=1}"); }, 0,
          {"stands after the PLAYERTWO entry at byte", "no pop-up bonuses in a hot-seat match"}},
         {"a second player without TOOKGAME or a port",
-         [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{PLAYERTWO=2}"); }, 1,
+         [] { Replace("KX.DAT", "{PLAYERONE=5}", "{PLAYERONE=5}{PLAYERTWO=2}"); }, 1,
          {"no pop-up bonuses in a linked match", "the match is linked (by PLAYERTWO, MASTER, SLAVE or COMPORT) "
                                                  "but COMPORT is 0"}},
         {"value set twice", [] { Replace("KX.DAT", "{TIME=180}", "{TIME=180}{TIME=60}"); }, 0,
@@ -444,7 +444,7 @@ TEST_F(ToolCheck, WhatTheGameReadsOtherThanWrittenIsTold) {
 // COMPORT names a port whose place this environment gives.
 TEST_F(ToolCheck, TheLinksPortIsNamedAsThisEnvironmentOpensIt) {
     const ScopedUnset port("KX_COM1");
-    const auto single = [] { Replace("KX.DAT", "{PLAYERONE=1}", "{PLAYERONE=1}{COMPORT=1}"); };
+    const auto single = [] { Replace("KX.DAT", "{PLAYERONE=5}", "{PLAYERONE=5}{COMPORT=1}"); };
     ExpectToldInOrder({"no KX_COM1", single, 0,
                        {"no pop-up bonuses in a linked match",
                         "KX.DAT: COMPORT: the link's port COM1 opens /dev/ttyS0 (KX_COM1 is not set): the match "
@@ -539,6 +539,18 @@ TEST_F(ToolCheck, NoConfigurationOrNoFolder) {
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_EQ(nowhere.out, "");
     EXPECT_TRUE(Contains(nowhere.err, "nowhere: cannot enter the directory")) << nowhere.err;
+}
+
+// A map by its name is checked alone, whatever map KX.DAT names.
+TEST_F(ToolCheck, AMapFileIsCheckedByName) {
+    std::filesystem::copy_file("demo/ARENA.MAP", "demo/MY.MAP");
+    const ProgramRun good = RunTool("check demo/MY.MAP");
+    EXPECT_EQ(good.status, 0) << good.out;
+    Replace("demo/MY.MAP", "\r\n", "\n");
+    const ProgramRun bad = RunTool("check demo/MY.MAP");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_TRUE(Contains(bad.out, "MY.MAP: map cell (32, 1) holds tile 55")) << bad.out;
+    EXPECT_EQ(RunTool("check demo").status, 0) << "the folder's own map is as it was";
 }
 
 // The notes are the readers' own view; asking for them changes nothing the

@@ -363,6 +363,18 @@ TEST_F(ToolFiles, TheRenderedArenaIsTheGamesBackgroundForTheSameSeed) {
     EXPECT_EQ(differ, 0);
 }
 
+// A map given by its name is drawn with the data set beside it, in place
+// of the map KX.DAT names.
+TEST_F(ToolFiles, AMapFileRendersInItsFolder) {
+    std::filesystem::copy_file("demo/ARENA.MAP", "demo/MY.MAP");
+    ASSERT_EQ(RunTool("map render demo arena.png").status, 0);
+    ASSERT_EQ(RunTool("map render demo/MY.MAP same.png").status, 0);
+    EXPECT_EQ(ReadPng("same.png").indices, ReadPng("arena.png").indices);
+    WriteFile("demo/MY.MAP", std::string(640 * 2, '0').replace(1, 1, ",") + "\r\n");
+    const ProgramRun other = RunTool("map render demo/MY.MAP other.png");
+    EXPECT_EQ(other.status, 1) << "a map of the wrong shape stops as kx would: " << other.err;
+}
+
 TEST_F(ToolFiles, FailuresAreOneLineOnStandardErrorAndWriteNothing) {
     WriteFile("junk.png", "not a picture");
     struct Case {

@@ -101,12 +101,24 @@ int FighterCount(Mode mode) {
     return 0;
 }
 
+// A fighter's slot in the roster, 1 for the first.
+int SlotOf(const std::string& name) {
+    const std::vector<Fighter>& roster = Roster();
+    for (size_t k = 0; k < roster.size(); ++k) {
+        if (roster[k].name == name) {
+            return static_cast<int>(k) + 1;
+        }
+    }
+    throw std::logic_error("no demo fighter " + name);
+}
+
 void Players(Text& t, Mode mode) {
     switch (mode) {
         case Mode::SinglePc:
             t.Say("The fighter you steer: the arrow keys move, Space or Ctrl fires.");
-            t.Say("The computer steers all the others.");
-            t.Line("{PLAYERONE=1}");
+            t.Say("The computer steers all the others. SPRAY is quick on his feet and");
+            t.Say("his pellets cannot blow up in his face, as blasts can: a good first.");
+            t.Line("{PLAYERONE=" + std::to_string(SlotOf("SPRAY")) + "}");
             break;
         case Mode::HotSeat:
             t.Say("Two players share the keyboard. TOOKGAME has to come before");

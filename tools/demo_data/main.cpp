@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kx-demo-data [--force] DIR\n"
+    "usage: kx-demo-data [--force] [--quiet] DIR\n"
+    "       kx-demo-data --help | --version\n"
     "\n"
     "Writes a data set to play kx with into the folder DIR, made when missing:\n"
     "KX.DAT (a single-PC match), KX-HOTSEAT.DAT, KX-MASTER.DAT and KX-SLAVE.DAT\n"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "\n"
     "A folder that already holds a KX.DAT is left alone, so that nothing a\n"
     "player changed is lost; --force writes the whole set afresh over it.\n"
+    "--quiet leaves out the lines that say where the set is and how to play.\n"
     "\n"
     "Exit status: 0 when the set was written, 1 on an error (told in one line),\n"
     "2 on a wrong command line.\n";
@@ -76,6 +78,7 @@ std::string KxCommand() {
 
 int main(int argc, char** argv) {
     bool force = false;
+    bool quiet = false;
     std::string dir;
     bool haveDir = false;
     for (int k = 1; k < argc; ++k) {
@@ -84,8 +87,14 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
+        if (argument == "--version") {
+            std::cout << "kx-demo-data " << KX_VERSION << '\n';
+            return 0;
+        }
         if (argument == "--force") {
             force = true;
+        } else if (argument == "--quiet") {
+            quiet = true;
         } else if (!argument.empty() && argument[0] == '-') {
             return WrongUsage("unknown option " + argument);
         } else if (haveDir) {
@@ -108,6 +117,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "kx-demo-data: " << e.what() << '\n';
         return 1;
+    }
+    if (quiet) {
+        return 0;
     }
     std::cout << "The demo data set is in " << dir << ".\n"
               << "Play it with: cd " << ShellWord(dir) << " && " << KxCommand() << "\n";

@@ -2,6 +2,7 @@
 // game will make of every file.
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -259,9 +260,21 @@ CheckReport CheckFolder(const std::string& dir) {
     return report;
 }
 
+CheckReport CheckMapFile(const std::string& path) {
+    const std::filesystem::path where = path;
+    const InDirectory here(where.has_parent_path() ? where.parent_path().string() : ".");
+    CheckReport report;
+    GameState game;
+    game.mapFile = where.filename().string();
+    CheckMap(report, game);
+    return report;
+}
+
 int RunCheck(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, 2, argc > 2 ? 1 : 0, {});
-    return PrintReport(CheckFolder(arguments.positional.empty() ? "." : arguments.positional[0]));
+    const std::string what = arguments.positional.empty() ? "." : arguments.positional[0];
+    std::error_code ignored;
+    return PrintReport(std::filesystem::is_regular_file(what, ignored) ? CheckMapFile(what) : CheckFolder(what));
 }
 
 }  // namespace kx::tool

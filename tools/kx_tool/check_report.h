@@ -30,6 +30,8 @@ void AddNotes(CheckReport& report, const std::string& file, ReadNotes notes);
 // Reads the data folder dir as kx would (its KX.DAT and every file that
 // names) and tells what the game will make of each.
 CheckReport CheckFolder(const std::string& dir);
+// Reads one map file as kx reads a map, whatever KX.DAT names.
+CheckReport CheckMapFile(const std::string& path);
 
 // Prints every finding and a last line that sums up the errors and
 // warnings; gives the exit status: 1 when kx would not start, else 0.

@@ -20,11 +20,12 @@ constexpr const char* kUsage =
     "  palette import IN.gpl|IN.png GRADIENT.PAL\n"
     "  map export MAP OUT.png\n"
     "  map import IN.png MAP\n"
-    "  map render DIR OUT.png [--scale N]\n"
-    "  check [DIR]\n"
+    "  map render DIR|MAP OUT.png [--scale N]\n"
+    "  check [DIR|MAP]\n"
     "  replay verify FILE [--data DIR]\n"
     "  replay info FILE [--data DIR]\n"
     "  replay gif FILE OUT.gif [--from S] [--to S] [--scale N] [--data DIR]\n"
+    "  --help | --version\n"
     "See kx-tool(1).\n";
 
 int Run(int argc, char** argv) {
@@ -52,6 +53,10 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kx-tool %s\n", KX_VERSION);
         return 0;
     }
     try {

@@ -1,6 +1,7 @@
 // kx-tool map export|import|render: maps as PNG pictures, one colour a
 // tile, and the arena as the game draws it.
 
+#include <filesystem>
 #include <string>
 
 #include "config/asset_files.h"
@@ -96,7 +97,12 @@ int Import(int argc, char** argv) {
 int Render(int argc, char** argv) {
     const Arguments arguments = ParseArguments(argc, argv, 3, 2, {"--scale"});
     const int scale = IntegerOption(arguments, "--scale", 1, 1, 16);
-    const RenderedArena arena = RenderArena(arguments.positional[0], kRenderSeed);
+    // A map file given by its name is drawn with the data set beside it.
+    const std::filesystem::path where = arguments.positional[0];
+    std::error_code ignored;
+    const bool mapFile = std::filesystem::is_regular_file(where, ignored);
+    const std::string dir = !mapFile ? where.string() : where.has_parent_path() ? where.parent_path().string() : ".";
+    const RenderedArena arena = RenderArena(dir, kRenderSeed, mapFile ? where.filename().string() : "");
     const ScreenPage& page = arena.page;
     std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * scale * kScreenHeight * scale);
     const int width = kScreenWidth * scale;

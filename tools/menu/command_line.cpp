@@ -216,7 +216,7 @@ HostCall AwaitJoiner(HostListener& listener, HostedMatch& match, int waitSeconds
             std::fflush(stdout);
         }
     }
-    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + " seconds");
+    throw FatalError("nobody joined within " + std::to_string(waitSeconds) + (waitSeconds == 1 ? " second" : " seconds"));
 }
 
 int RunPlay(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "config/config_scan.h"
 #include "config/fighter_entries.h"
 #include "config/global_options.h"
+#include "kx_tool/check_report.h"
 #include "kx_tool/map_render.h"
 #include "platform/files.h"
 #include "state/errors.h"
@@ -159,8 +160,27 @@ DataSet ReadDataSet(const std::string& dir) {
     set.maps = MapFiles(set.dir, game.mapFile);
     if (FileExists("GRADIENT.PAL")) {
         set.colours = DecodePalette(ReadWholeFile("GRADIENT.PAL"));
+    } else {
+        set.warnings.push_back("No GRADIENT.PAL: the game will be black");
     }
     return set;
+}
+
+std::vector<std::string> WhyNoDataSet(const std::string& dir, const std::string& first) {
+    std::vector<std::string> reasons;
+    try {
+        for (const tool::Finding& finding : tool::CheckFolder(dir).findings) {
+            if (finding.error) {
+                reasons.push_back(finding.line);
+            }
+        }
+    } catch (const FatalError&) {
+        // The folder cannot be entered: what ReadDataSet said is all.
+    }
+    if (reasons.empty()) {
+        reasons.push_back(first);
+    }
+    return reasons;
 }
 
 }  // namespace kx::menu

@@ -30,11 +30,18 @@ struct DataSet {
     std::vector<std::string> maps;  // map files of the folder, sorted
     ColourTable colours{};
     MatchSettings settings;  // what its KX.DAT sets up
+    // What kx will do otherwise than a player expects, one line each,
+    // though it starts: no colour file, so every colour is black.
+    std::vector<std::string> warnings;
 };
 
 // Reads dir's KX.DAT through the game's readers. Throws FatalError as kx
 // would stop on it.
 DataSet ReadDataSet(const std::string& dir);
+
+// Why kx would not start in dir, every reason as kx-tool check finds it;
+// `first` is the line ReadDataSet stopped on, said when check finds no more.
+std::vector<std::string> WhyNoDataSet(const std::string& dir, const std::string& first);
 
 // What a weapon does, in a few words: "quick shots, blast of 2 cells, freezes".
 std::string WeaponInWords(const PlayerRecord& fighter, int projectileSpeed);

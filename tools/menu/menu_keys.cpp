@@ -17,7 +17,7 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
     if (menu.screen == Screen::Join) {
         static const std::map<uint8_t, Input> keys = {{kUp, Input::Up},         {kDown, Input::Down},
                                                       {kEnter, Input::Accept},  {kEsc, Input::Back},
-                                                      {kBackspace, Input::CharErase}};
+                                                      {kBackspace, Input::Erase}};
         static const std::map<uint8_t, Input> pad = {{kUp, Input::CharNext},
                                                      {kDown, Input::CharPrevious},
                                                      {kRight, Input::CharAdd},
@@ -38,7 +38,7 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
         {kEnter, Input::Accept},  {kEsc, Input::Back},       {kBackspace, Input::Back}, {0x39, Input::Toggle},
         {0x02, Input::PersonOne}, {0x03, Input::PersonTwo}, {0x18, Input::Options}, {0x26, Input::League},
         {0x1F, Input::Settings},  {0x2E, Input::Clear},     {0x15, Input::Yes},     {0x31, Input::No},
-        {0x11, Input::Watch},
+        {0x11, Input::Watch},     {0x20, Input::Demo},
     };
     const auto found = keys.find(code);
     if (found == keys.end()) {

@@ -42,24 +42,49 @@ int NextTime(int seconds, int direction) {
 
 bool TwoPeople(const MatchSettings& s) { return s.mode != MatchMode::SinglePc; }
 
-// Who steers the fighter under the cursor: nobody, the first person, the second.
+// Gives person (1 or 2) the fighter slot; with two people, the one who
+// had it takes the person's old fighter instead, so both stay seated.
+void Seat(MatchSettings& s, int person, int slot) {
+    int& mine = person == 1 ? s.playerOne : s.playerTwo;
+    int& other = person == 1 ? s.playerTwo : s.playerOne;
+    if (other == slot) {
+        other = TwoPeople(s) ? mine : 0;
+    }
+    mine = slot;
+    if (slot != 0) {
+        TakePart(s, slot);
+    }
+}
+
+// The next fighter taking part that nobody steers, after slot; 0 when none.
+int FreeFighter(const MatchSettings& s, int slot) {
+    const int count = static_cast<int>(s.fighters.size());
+    const int at = static_cast<int>(std::find(s.fighters.begin(), s.fighters.end(), slot) - s.fighters.begin());
+    for (int k = 1; k <= count; ++k) {
+        const int next = s.fighters[static_cast<size_t>((at + k) % count)];
+        if (next != s.playerOne && next != s.playerTwo) {
+            return next;
+        }
+    }
+    return 0;
+}
+
+// Who steers the fighter under the cursor: nobody, the first person, the
+// second. With two people each always steers one, so a person let go of
+// moves on to a free fighter, and the list never shows other than what plays.
 void StepSteering(Menu& m, int slot, int direction) {
     MatchSettings& s = m.settings;
     const int now = s.playerOne == slot ? 1 : s.playerTwo == slot ? 2 : 0;
     const int choices = TwoPeople(s) ? 3 : 2;
     const int next = (now + direction + choices) % choices;
-    if (now == 1) {
-        s.playerOne = 0;
-    } else if (now == 2) {
-        s.playerTwo = 0;
-    }
-    if (next == 1) {
-        s.playerOne = slot;
-    } else if (next == 2) {
-        s.playerTwo = slot;
-    }
     if (next != 0) {
-        TakePart(s, slot);
+        Seat(s, next, slot);
+    } else if (!TwoPeople(s)) {
+        s.playerOne = 0;
+    } else if (const int free = FreeFighter(s, slot); free != 0) {
+        Seat(s, now, free);
+    } else {
+        m.hint = "Each person needs a fighter: Space adds one.";
     }
 }
 
@@ -75,35 +100,29 @@ Action FightersInput(Menu& m, Input input) {
                 TakePart(s, slot);
             } else if (s.fighters.size() == 1) {
                 m.hint = "At least one fighter takes part.";
+            } else if (TwoPeople(s) && (slot == s.playerOne || slot == s.playerTwo) && FreeFighter(s, slot) == 0) {
+                m.hint = "Each person needs a fighter.";
             } else {
-                s.fighters.erase(std::find(s.fighters.begin(), s.fighters.end(), slot));
+                // A person's fighter leaves: the person takes the next free one.
+                const int free = TwoPeople(s) ? FreeFighter(s, slot) : 0;
                 if (s.playerOne == slot) {
-                    s.playerOne = 0;
+                    s.playerOne = free;
                 }
                 if (s.playerTwo == slot) {
-                    s.playerTwo = 0;
+                    s.playerTwo = free;
                 }
+                s.fighters.erase(std::find(s.fighters.begin(), s.fighters.end(), slot));
             }
             break;
         case Input::Left: StepSteering(m, slot, -1); break;
         case Input::Right: StepSteering(m, slot, 1); break;
-        case Input::PersonOne:
-            s.playerOne = s.playerOne == slot && !TwoPeople(s) ? 0 : slot;
-            if (s.playerTwo == slot) {
-                s.playerTwo = 0;
-            }
-            TakePart(s, s.playerOne == 0 ? s.fighters[0] : slot);
-            break;
+        case Input::PersonOne: Seat(s, 1, s.playerOne == slot && !TwoPeople(s) ? 0 : slot); break;
         case Input::PersonTwo:
             if (!TwoPeople(s)) {
                 m.hint = "A second person plays in a hot-seat match.";
                 break;
             }
-            s.playerTwo = slot;
-            if (s.playerOne == slot) {
-                s.playerOne = 0;
-            }
-            TakePart(s, slot);
+            Seat(s, 2, slot);
             break;
         case Input::Accept:
             if (TwoPeople(s) && s.fighters.size() < 2) {
@@ -116,6 +135,8 @@ Action FightersInput(Menu& m, Input input) {
         case Input::Back: m.screen = Screen::Mode; break;
         default: break;
     }
+    // A person whose fighter left the match takes another at once, shown.
+    FitPeople(s);
     return Action::None;
 }
 
@@ -200,7 +221,13 @@ Action JoinInput(Menu& m, Input input) {
                 field += field.empty() ? '0' : field.back();
             }
             break;
+        case Input::Erase:
+            if (!field.empty()) {
+                field.pop_back();
+            }
+            break;
         case Input::CharErase:
+            // A pad has no other way back to the address than Left on an empty code.
             if (!field.empty()) {
                 field.pop_back();
             } else {
@@ -333,7 +360,10 @@ Menu NewMenu(const DataSet& set, const MatchSettings& settings) {
 Action MenuInput(Menu& m, Input input) {
     m.hint.clear();
     if (m.broken) {
-        return Action::Quit;
+        if (input == Input::Demo && !m.demoFolder.empty()) {
+            return Action::WriteDemo;
+        }
+        return input == Input::Accept || input == Input::Back ? Action::Quit : Action::None;
     }
     const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
                            m.screen == Screen::Options;
@@ -451,9 +481,10 @@ void ShowProblems(Menu& m, const std::string& title, const std::vector<std::stri
     m.screen = Screen::Problems;
 }
 
-void ShowBrokenDataSet(Menu& m, const std::string& reason) {
-    ShowProblems(m, "The data folder cannot be played:", {reason});
+void ShowBrokenDataSet(Menu& m, const std::vector<std::string>& reasons, const std::string& demoFolder) {
+    ShowProblems(m, "The data folder cannot be played:", reasons);
     m.broken = true;
+    m.demoFolder = demoFolder;
 }
 
 void ShowLeague(Menu& m, const std::vector<LeagueLine>& league) { m.league = league; }

@@ -30,13 +30,16 @@ enum class Input {
     No,         // N
     Play,       // pad Start: play at once
     Watch,      // W, pad Back: watch the match just played again
+    Demo,       // D: write the demo data set into a folder that has none
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
     CharNext, CharPrevious, CharAdd, CharErase,
+    // Backspace: the last character typed goes; an empty field stays where it is.
+    Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch };
+enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -50,6 +53,7 @@ struct Menu {
     const DataSet* set = nullptr;
     MatchSettings settings;
     Screen screen = Screen::Mode;
+    bool remembered = false;  // the settings are those of the last match played here
     int modeCursor = 0;
     int fighterCursor = 0;
     int arenaCursor = 0;
@@ -59,7 +63,8 @@ struct Menu {
     std::string problemTitle;
     std::vector<std::string> problems;
     Screen problemReturn = Screen::Arena;
-    bool broken = false;  // the data folder cannot be played: any key quits
+    bool broken = false;  // the data folder cannot be played: Enter or Esc quits
+    std::string demoFolder;  // where D writes the demo data set; empty when not offered
     // The results screen.
     MatchOutcome lastMatch;
     MatchSettings lastSettings;
@@ -95,8 +100,9 @@ void HostNote(Menu& menu, const std::string& line);
 // After a match: its results, or what kx said when it stopped.
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
 void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
-// The data folder cannot be read as kx reads it: the reason, then quit.
-void ShowBrokenDataSet(Menu& menu, const std::string& reason);
+// The data folder cannot be read as kx reads it: every reason, then quit;
+// with demoFolder, D writes the demo data set there first.
+void ShowBrokenDataSet(Menu& menu, const std::vector<std::string>& reasons, const std::string& demoFolder = "");
 void ShowLeague(Menu& menu, const std::vector<LeagueLine>& league);
 
 // One row of the time and options screen.

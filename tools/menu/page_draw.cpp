@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "demo_data/palette.h"
 #include "platform/window/font8x8.h"
 
 namespace kx::menu {
@@ -17,7 +18,17 @@ void Plot(ScreenPage& page, int x, int y, uint8_t colour) {
     }
 }
 
+std::vector<DrawnArea>* noted = nullptr;
+
+void Note(int x, int y, int width, int height, const std::string& what) {
+    if (noted != nullptr) {
+        noted->push_back({x, y, width, height, what});
+    }
+}
+
 }  // namespace
+
+void NoteDrawnAreas(std::vector<DrawnArea>* areas) { noted = areas; }
 
 MenuColours PickColours(const ColourTable& table) {
     MenuColours c;
@@ -64,7 +75,20 @@ MenuColours PickColours(const ColourTable& table) {
     return c;
 }
 
+ColourTable MenuTable(const ColourTable& own) {
+    const MenuColours c = PickColours(own);
+    const int ground = Lightness(own[c.ground]);
+    // Lightness runs from 0 to 6300; text needs a third of it above the
+    // ground, a frame or a mark a sixth.
+    const bool readable = Lightness(own[c.text]) - ground >= 2100 && Lightness(own[c.dim]) - ground >= 1000 &&
+                          Lightness(own[c.highlight]) - ground >= 1000 && c.warning != c.ground;
+    return readable ? own : demo::DemoPalette();
+}
+
 void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour) {
+    if (!text.empty()) {
+        Note(x, y, 8 * static_cast<int>(text.size()), 8, text);
+    }
     for (size_t k = 0; k < text.size(); ++k) {
         const Glyph& glyph = FontGlyph(text[k]);
         const int left = x + static_cast<int>(k) * 8;
@@ -90,7 +114,13 @@ void FillBox(ScreenPage& page, int x, int y, int width, int height, uint8_t colo
     }
 }
 
+void DrawRule(ScreenPage& page, int x, int y, int width, int height, uint8_t colour) {
+    Note(x, y, width, height, "rule");
+    FillBox(page, x, y, width, height, colour);
+}
+
 void DrawPicture(ScreenPage& page, int x, int y, const PicturePixels& picture, int scale) {
+    Note(x, y, 10 * scale, 10 * scale, "picture");
     for (int row = 0; row < 10 * scale; ++row) {
         for (int column = 0; column < 10 * scale; ++column) {
             const uint8_t colour = picture[static_cast<size_t>((row / scale) * 10 + column / scale)];
@@ -102,6 +132,7 @@ void DrawPicture(ScreenPage& page, int x, int y, const PicturePixels& picture, i
 }
 
 void DrawHalfPage(ScreenPage& page, int x, int y, const ScreenPage& source) {
+    Note(x, y, kScreenWidth / 2, kScreenHeight / 2, "picture");
     for (int row = 0; row < kScreenHeight / 2; ++row) {
         for (int column = 0; column < kScreenWidth / 2; ++column) {
             Plot(page, x + column, y + row, source[static_cast<size_t>(row * 2 * kScreenWidth + column * 2)]);

@@ -225,8 +225,9 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
     return outcome;
 }
 
-std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay) {
-    const GameRun run = RunGame(kx, folder, {"--replay", replay}, {});
+std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
+                        const std::vector<std::pair<std::string, std::string>>& extra) {
+    const GameRun run = RunGame(kx, folder, {"--replay", replay}, extra);
     if (!run.error.empty()) {
         return run.error;
     }
@@ -257,7 +258,8 @@ std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSe
 
 std::string StandingsText(const MatchOutcome& outcome, const MatchSettings& settings) {
     return std::string(ModeWord(settings.mode)) + " match on " + settings.mapFile + ", " +
-           std::to_string(settings.matchSeconds) + " seconds:\n" + FinalStandingsTable(outcome.standings);
+           std::to_string(settings.matchSeconds) + (settings.matchSeconds == 1 ? " second:\n" : " seconds:\n") +
+           FinalStandingsTable(outcome.standings);
 }
 
 }  // namespace kx::menu

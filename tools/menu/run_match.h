@@ -29,7 +29,8 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
 
 // Plays the replay (a path inside folder) in kx's window and waits for
 // it; empty when it played, else kx's own line.
-std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay);
+std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // The league's lines for a match played.
 std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings);

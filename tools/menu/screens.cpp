@@ -1,7 +1,9 @@
 #include "menu/screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kx_tool/map_render.h"
 #include "menu/link_offer.h"
@@ -13,6 +15,9 @@ namespace kx::menu {
 namespace {
 
 constexpr int kFooterY = 190;
+// The lowest a screen's own text may reach: the hint line lies below it.
+constexpr int kContentEnd = kFooterY - 10;
+constexpr size_t kLine = 39;  // characters across the page, 4 pixels in from each side
 
 std::string Cut(const std::string& text, size_t width) { return text.size() > width ? text.substr(0, width) : text; }
 
@@ -26,20 +31,46 @@ std::string RightAligned(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// A number in at most width characters: in thousands or millions when it
+// is longer (a league of a whole winter).
+std::string Compact(long long value, size_t width) {
+    std::string text = std::to_string(value);
+    for (const char* unit : {"K", "M", "G"}) {
+        if (text.size() <= width) {
+            break;
+        }
+        value /= 1000;
+        text = std::to_string(value) + unit;
+    }
+    return text;
+}
+
+// Lines of text wrapped to the page from y down, 9 pixels apart, while
+// they end above `end`; gives the next free y.
+int DrawWrapped(ScreenPage& page, int y, int end, const std::string& text, uint8_t colour) {
+    for (const std::string& part : Wrap(text, kLine)) {
+        if (y + 8 <= end) {
+            DrawText(page, 4, y, part, colour);
+        }
+        y += 9;
+    }
+    return y;
+}
+
 void Heading(ScreenPage& page, const MenuColours& c, const std::string& title, const std::string& step) {
     DrawText(page, 4, 4, title, c.highlight);
     if (!step.empty()) {
         DrawText(page, kScreenWidth - 4 - static_cast<int>(step.size()) * 8, 4, step, c.dim);
     }
-    FillBox(page, 4, 14, kScreenWidth - 8, 1, c.dim);
+    DrawRule(page, 4, 14, kScreenWidth - 8, 1, c.dim);
 }
 
 void Footer(ScreenPage& page, const MenuColours& c, const Menu& m, const std::string& keys) {
     if (!m.hint.empty()) {
-        DrawText(page, 4, kFooterY - 10, Cut(m.hint, 39), c.warning);
+        DrawText(page, 4, kContentEnd, Cut(m.hint, kLine), c.warning);
     }
-    FillBox(page, 4, kFooterY - 2, kScreenWidth - 8, 1, c.dim);
-    DrawText(page, 4, kFooterY, Cut(keys, 39), c.dim);
+    DrawRule(page, 4, kFooterY - 2, kScreenWidth - 8, 1, c.dim);
+    DrawText(page, 4, kFooterY, Cut(keys, kLine), c.dim);
 }
 
 void Chosen(ScreenPage& page, const MenuColours& c, int y, int height = 10) {
@@ -73,7 +104,11 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     if (m.settings.mode == MatchMode::Join) {
         DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
     } else {
-        DrawText(page, 4, 160, "Last time: " + Cut(Summary(m), 28), c.text);
+        const std::string when = m.remembered ? "Last time: " : "Set up: ";
+        DrawText(page, 4, 160, when + Cut(Summary(m), 39 - when.size()), c.text);
+    }
+    if (!m.set->warnings.empty()) {
+        DrawText(page, 4, 170, Cut(m.set->warnings[0], 39), c.warning);
     }
     Footer(page, c, m, "Enter:next L:league Esc:quit");
 }
@@ -103,16 +138,22 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
     FillBox(page, 76, y + 15, 8 * 7 + 8, 14, c.panel);
     DrawText(page, 80, y + 18, code, c.highlight);
     DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
-    int line = y + 48;
-    for (const std::string& note : m.hostLog) {
-        for (const std::string& part : Wrap(note, 39)) {
-            if (line < kFooterY - 20) {
-                DrawText(page, 4, line, part, c.warning);
-            }
-            line += 9;
+    // The newest notes that fit, each whole, the newest last.
+    const int summaryY = kContentEnd - 10;
+    std::vector<std::string> notes;
+    int room = (summaryY - 2 - (y + 48)) / 9;
+    for (auto note = m.hostLog.rbegin(); note != m.hostLog.rend(); ++note) {
+        const std::vector<std::string> parts = Wrap(*note, kLine);
+        if (static_cast<int>(parts.size()) > room) {
+            break;
         }
+        notes.insert(notes.begin(), parts.begin(), parts.end());
+        room -= static_cast<int>(parts.size());
     }
-    DrawText(page, 4, kFooterY - 12, Cut(Summary(m), 39), c.dim);
+    for (size_t k = 0; k < notes.size(); ++k) {
+        DrawText(page, 4, y + 48 + 9 * static_cast<int>(k), notes[k], c.warning);
+    }
+    DrawText(page, 4, summaryY, Cut(Summary(m), kLine), c.dim);
     Footer(page, c, m, "Esc: stop waiting");
 }
 
@@ -137,14 +178,11 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     DrawField(page, c, 76, "Code", m.joinCode, m.joinField == 1);
     DrawText(page, 4, 96, "HOST, or HOST:PORT when the host's", c.dim);
     DrawText(page, 4, 105, "port is not 7777.", c.dim);
-    DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
-    DrawText(page, 4, 127, "Left erases a character.", c.dim);
-    int line = 142;
-    for (const std::string& part : Wrap(m.joinStatus, 39)) {
-        if (line < kFooterY - 12) {
-            DrawText(page, 4, line, part, c.warning);
-        }
-        line += 9;
+    if (m.joinStatus.empty()) {
+        DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
+        DrawText(page, 4, 127, "Left erases a character.", c.dim);
+    } else {
+        DrawWrapped(page, 118, kContentEnd - 2, m.joinStatus, c.warning);
     }
     Footer(page, c, m, "Enter:join Up/Down:field Esc:back");
 }
@@ -163,33 +201,32 @@ void DrawFighters(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "FIGHTERS", "2/3");
     const MatchSettings& s = m.settings;
     const auto& fighters = m.set->fighters;
+    // Eleven rows of 11 pixels leave four lines for the weapon below.
     for (size_t k = 0; k < fighters.size(); ++k) {
         const FighterInfo& f = fighters[k];
-        const int y = 19 + static_cast<int>(k) * 12;
+        const int y = 19 + static_cast<int>(k) * 11;
         const bool taking = std::find(s.fighters.begin(), s.fighters.end(), f.slot) != s.fighters.end();
         if (static_cast<int>(k) == m.fighterCursor) {
-            Chosen(page, c, y, 12);
+            Chosen(page, c, y, 11);
         }
         DrawText(page, 4, y + 1, taking ? "(X)" : "( )", taking ? c.text : c.dim);
         DrawPicture(page, 32, y, f.picture);
         DrawText(page, 46, y + 1, Padded(f.name, 12), taking ? c.text : c.dim);
-        DrawText(page, 150, y + 1, "speed " + std::to_string(f.speed), c.dim);
+        DrawText(page, 150, y + 1, "speed " + Compact(f.speed, 5), c.dim);
         DrawText(page, 246, y + 1, Steering(s, f.slot), c.highlight);
     }
     if (!fighters.empty()) {
         const FighterInfo& f = fighters[static_cast<size_t>(m.fighterCursor)];
         const std::string weapon = (f.weaponName.empty() ? "Weapon" : f.weaponName) + ": " + f.weapon;
-        int line = 0;
-        for (const std::string& part : Wrap(weapon, 39)) {
-            if (line < 2) {
-                DrawText(page, 4, 154 + 9 * line++, part, c.text);
-            }
-        }
+        DrawWrapped(page, 143, kContentEnd - 2, weapon, c.text);
     }
-    const std::string rule = s.mode == MatchMode::SinglePc
-                                 ? "1-11 fighters; you steer one or none."
-                                 : "2-11 fighters, one for each person.";
-    DrawText(page, 4, 172, rule, c.dim);
+    // The rule of the mode stands where a refused key is told.
+    if (m.hint.empty()) {
+        DrawText(page, 4, kContentEnd,
+                 s.mode == MatchMode::SinglePc ? "1-11 fighters; you steer one or none."
+                                               : "2-11 fighters, one for each person.",
+                 c.dim);
+    }
     Footer(page, c, m, "Space:in/out  Arrows:who  Enter:next");
 }
 
@@ -217,10 +254,15 @@ void DrawArena(Menu& m, ScreenPage& page, const MenuColours& c) {
         if (k == m.arenaCursor) {
             FillBox(page, 2, y - 1, 146, 10, c.panel);
         }
-        DrawText(page, 4, y, Cut(maps[k], 18), k == m.arenaCursor ? c.highlight : c.text);
+        // A long name keeps its end, where names of a series differ.
+        const std::string& name = maps[k];
+        const std::string shown = name.size() <= 18 ? name : name.substr(0, 11) + "~" + name.substr(name.size() - 6);
+        DrawText(page, 4, y, shown, k == m.arenaCursor ? c.highlight : c.text);
     }
-    FillBox(page, 155, 21, 162, 102, c.dim);
-    FillBox(page, 156, 22, 160, 100, c.ground);
+    DrawRule(page, 155, 21, 162, 1, c.dim);
+    DrawRule(page, 155, 122, 162, 1, c.dim);
+    DrawRule(page, 155, 22, 1, 100, c.dim);
+    DrawRule(page, 316, 22, 1, 100, c.dim);
     if (const ScreenPage* picture = ArenaPicture(m, m.settings.mapFile)) {
         DrawHalfPage(page, 156, 22, *picture);
     } else {
@@ -259,26 +301,57 @@ void DrawOptions(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Footer(page, c, m, "Enter:play  Arrows:change  Esc:back");
 }
 
+// What a player who started in the wrong folder can do: write the demo
+// set here, or start where a data set is.
+std::vector<std::string> WayOut(const Menu& m) {
+    std::vector<std::string> lines;
+    if (!m.demoFolder.empty()) {
+        lines = Wrap("D writes the demo data set into " + m.demoFolder + " to play it.", kLine);
+        lines.emplace_back();
+    }
+    for (const char* line : {"Your own data set: start kx-menu in the", "folder of its KX.DAT, or with",
+                             "  kx-menu --data FOLDER"}) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
 void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "THE MATCH CANNOT START", "");
-    DrawText(page, 4, 22, Cut(m.problemTitle, 39), c.text);
-    int y = 36;
-    for (const std::string& problem : m.problems) {
-        for (const std::string& part : Wrap(problem, 39)) {
-            if (y < kFooterY - 12) {
-                DrawText(page, 4, y, part, c.warning);
-            }
-            y += 10;
+    DrawText(page, 4, 20, Cut(m.problemTitle, kLine), c.text);
+    const std::vector<std::string> wayOut = m.broken ? WayOut(m) : std::vector<std::string>{};
+    const int wayOutTop = kContentEnd - 2 - 9 * static_cast<int>(wayOut.size());
+    const int bottom = m.broken ? wayOutTop - 4 : kContentEnd - 2;
+    // Each problem whole, while they fit; the rest counted on a last line.
+    int y = 32;
+    for (size_t shown = 0; shown < m.problems.size(); ++shown) {
+        const std::vector<std::string> parts = Wrap(m.problems[shown], kLine);
+        const bool last = shown + 1 == m.problems.size();
+        if (y + 9 * static_cast<int>(parts.size() + (last ? 0 : 1)) - 1 > bottom) {
+            DrawText(page, 4, y,
+                     "... and " + std::to_string(m.problems.size() - shown) + " more: kx-tool check lists all",
+                     c.warning);
+            break;
         }
-        y += 4;
+        for (const std::string& part : parts) {
+            DrawText(page, 4, y, part, c.warning);
+            y += 9;
+        }
+        y += 3;
     }
-    Footer(page, c, m, m.broken ? "Any key: quit" : "Enter: back to the settings");
+    for (size_t k = 0; k < wayOut.size(); ++k) {
+        DrawText(page, 4, wayOutTop + 9 * static_cast<int>(k), wayOut[k], c.text);
+    }
+    Footer(page, c, m,
+           !m.broken                ? "Enter: back to the settings"
+           : m.demoFolder.empty()   ? "Enter or Esc: quit"
+                                    : "D: demo data set  Enter/Esc: quit");
 }
 
 std::string EveningOf(const Menu& m, const std::string& fighter) {
     for (const EveningTotal& t : m.evening) {
         if (t.fighter == fighter) {
-            return RightAligned(std::to_string(t.wins), 4) + RightAligned(std::to_string(t.totalScore), 6);
+            return RightAligned(Compact(t.wins, 4), 4) + RightAligned(Compact(t.totalScore, 5), 6);
         }
     }
     return "";
@@ -287,38 +360,55 @@ std::string EveningOf(const Menu& m, const std::string& fighter) {
 void DrawResults(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "RESULTS", "match " + std::to_string(m.eveningMatches));
     const MatchSettings& s = m.lastSettings;
-    DrawText(page, 4, 18, Cut(std::string(ModeTitle(s.mode)) + ", " + s.mapFile + ", " + std::to_string(s.matchSeconds) + " s", 29),
-             c.text);
+    // The arena's name gives way: the mode and the time are read whole.
+    const std::string mode = ModeTitle(s.mode);
+    const std::string time = std::to_string(s.matchSeconds) + " s";
+    const size_t room = 28 - mode.size() - time.size() - 4;
+    DrawText(page, 4, 18, mode + ", " + Cut(s.mapFile, room) + ", " + time, c.text);
+    DrawText(page, 244, 18, "EVENING", c.dim);
     DrawText(page, 4, 30, "PLACE", c.dim);
-    DrawText(page, 64, 30, "NAME", c.dim);
-    DrawText(page, 160, 30, "SCORE", c.dim);
-    DrawText(page, 224, 30, "WINS", c.dim);
-    DrawText(page, 264, 30, "TOTAL", c.dim);
-    DrawText(page, 240, 18, "EVENING", c.dim);
-    int y = 42;
+    DrawText(page, 56, 30, "NAME", c.dim);
+    DrawText(page, 148, 30, "SCORE", c.dim);
+    DrawText(page, 220, 30, "WINS", c.dim);
+    DrawText(page, 268, 30, "TOTAL", c.dim);
+    // Eleven rows of 10 pixels leave three lines for what kx said.
+    int y = 41;
     for (const Standing& st : m.lastMatch.standings) {
         const uint8_t colour = st.place == 1 ? c.highlight : c.text;
         DrawText(page, 4, y, PlaceName(st.place), colour);
         PicturePixels picture{};
         std::copy(st.picture.begin(), st.picture.end(), picture.begin());
-        DrawPicture(page, 44, y - 1, picture);
-        DrawText(page, 64, y, Padded(st.name, 12), colour);
-        DrawText(page, 152, y, RightAligned(std::to_string(st.score), 6), colour);
-        DrawText(page, 208, y, st.person == 1 ? "P1" : st.person == 2 ? "P2" : "", c.highlight);
-        DrawText(page, 224, y, EveningOf(m, st.name), c.dim);
-        y += 12;
+        DrawPicture(page, 42, y - 1, picture);
+        DrawText(page, 56, y, Padded(st.name, 10), colour);
+        DrawText(page, 140, y, RightAligned(std::to_string(st.score), 6), colour);
+        DrawText(page, 196, y, st.person == 1 ? "P1" : st.person == 2 ? "P2" : "", c.highlight);
+        DrawText(page, 220, y, EveningOf(m, st.name), c.dim);
+        y += 10;
     }
-    if (!m.lastMatch.error.empty()) {
-        DrawText(page, 4, 176, Cut(m.lastMatch.error, 39), c.warning);
+    DrawWrapped(page, 152, kContentEnd - 2, m.lastMatch.error, c.warning);
+    if (m.hint.empty() && !m.lastMatch.replay.empty()) {
+        DrawText(page, 4, kContentEnd, "W: watch this match again", c.dim);
     }
-    Footer(page, c, m, m.lastMatch.replay.empty() ? "Enter:again S:set up L:league Esc:quit"
-                                                  : "Enter:again W:watch S:set up Esc:quit");
+    Footer(page, c, m, "Enter:again S:set up L:league Esc:quit");
+}
+
+// The league's columns, in characters from the left: each number ends
+// where its heading ends.
+constexpr size_t kMatchesEnd = 19, kWinsEnd = 24, kTotalEnd = 32, kAverageEnd = 39;
+
+std::string LeagueRow(const std::string& name, const std::string& matches, const std::string& wins,
+                      const std::string& total, const std::string& average) {
+    std::string row = Padded(name, 11);
+    row += RightAligned(matches, kMatchesEnd - row.size());
+    row += RightAligned(wins, kWinsEnd - row.size());
+    row += RightAligned(total, kTotalEnd - row.size());
+    return row + RightAligned(average, kAverageEnd - row.size());
 }
 
 void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
     const int matches = MatchCount(m.league);
     Heading(page, c, "LEAGUE", std::to_string(matches) + (matches == 1 ? " match" : " matches"));
-    DrawText(page, 4, 22, "FIGHTER      MATCHES WINS TOTAL  AVG", c.dim);
+    DrawText(page, 4, 22, LeagueRow("FIGHTER", "MATCHES", "WINS", "TOTAL", "AVG"), c.dim);
     int y = 34;
     for (const LeagueTotal& t : LeagueTotals(m.league)) {
         if (y > 160) {
@@ -326,10 +416,9 @@ void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
         }
         char average[16];
         std::snprintf(average, sizeof average, "%.1f", t.averageScore);
+        const std::string shown = std::strlen(average) <= 6 ? average : Compact(std::lround(t.averageScore), 6);
         DrawText(page, 4, y,
-                 Padded(t.fighter, 12) + RightAligned(std::to_string(t.matches), 8) +
-                     RightAligned(std::to_string(t.wins), 5) + RightAligned(std::to_string(t.totalScore), 6) +
-                     RightAligned(average, 6),
+                 LeagueRow(t.fighter, Compact(t.matches, 7), Compact(t.wins, 4), Compact(t.totalScore, 7), shown),
                  c.text);
         y += 11;
     }

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/replay/playback.h"
 #include "platform/replay/replay_file.h"
+#include "platform/window/window_status.h"
 
 namespace kx {
 
@@ -50,6 +51,8 @@ void ViewerKey(uint8_t code, bool down) {
         PlaybackStop();
     } else if (code == kSpaceCode && down) {
         view.paused = !view.paused;
+        // Said over the picture too: a full screen shows no title.
+        WindowSetWaitingNote(view.paused ? "paused: Space goes on, . one frame" : "");
     } else if (code == kRightCode) {
         view.fast = down;
     } else if (code == kPeriodCode && down && view.paused) {

@@ -205,22 +205,29 @@ void DrawOverlay(Overlay& overlay, int scale, int cx, int cy) {
 // What goes beside the picture, in the bars the window leaves on its left
 // and right (or above and below it), at most as large as the picture's own
 // pixels; nothing where there is no room.
+// Both bars' text is drawn at one size, the smaller of the two that fit,
+// so that a wider text on one side does not make the sides look unequal.
 void DrawAside(const PictureArea& area, int outputWidth, int outputHeight, int unit) {
     const int rim = unit * 4;
+    const auto same = [](int& first, int& second) {
+        if (first > 0 && second > 0) {
+            first = second = std::min(first, second);
+        }
+    };
     if (area.x > 0) {
-        const int barWidth = area.x - rim;
-        DrawOverlay(asideFirst, OverlayScale(asideFirst, barWidth - rim, outputHeight - 2 * rim, unit),
-                    area.x / 2, outputHeight / 2);
         const int right = area.x + area.width;
-        DrawOverlay(asideSecond, OverlayScale(asideSecond, outputWidth - right - 2 * rim, outputHeight - 2 * rim, unit),
-                    right + (outputWidth - right) / 2, outputHeight / 2);
+        int first = OverlayScale(asideFirst, area.x - 2 * rim, outputHeight - 2 * rim, unit);
+        int second = OverlayScale(asideSecond, outputWidth - right - 2 * rim, outputHeight - 2 * rim, unit);
+        same(first, second);
+        DrawOverlay(asideFirst, first, area.x / 2, outputHeight / 2);
+        DrawOverlay(asideSecond, second, right + (outputWidth - right) / 2, outputHeight / 2);
     } else if (area.y > 0) {
-        DrawOverlay(asideFirst, OverlayScale(asideFirst, outputWidth - 2 * rim, area.y - 2 * rim, unit),
-                    outputWidth / 2, area.y / 2);
         const int bottom = area.y + area.height;
-        DrawOverlay(asideSecond,
-                    OverlayScale(asideSecond, outputWidth - 2 * rim, outputHeight - bottom - 2 * rim, unit),
-                    outputWidth / 2, bottom + (outputHeight - bottom) / 2);
+        int first = OverlayScale(asideFirst, outputWidth - 2 * rim, area.y - 2 * rim, unit);
+        int second = OverlayScale(asideSecond, outputWidth - 2 * rim, outputHeight - bottom - 2 * rim, unit);
+        same(first, second);
+        DrawOverlay(asideFirst, first, outputWidth / 2, area.y / 2);
+        DrawOverlay(asideSecond, second, outputWidth / 2, bottom + (outputHeight - bottom) / 2);
     }
 }
 
@@ -589,6 +596,8 @@ void PresentWait(int milliseconds) {
         SDL_Delay(static_cast<Uint32>(milliseconds));
     }
 }
+
+bool PresentIsFullscreen() { return window != nullptr && (ownFullscreen || Fullscreen()); }
 
 void PresentToggleFullscreen() {
     if (window == nullptr) {

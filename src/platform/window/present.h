@@ -95,6 +95,8 @@ void PresentSetMarks(const std::vector<PictureMark>& marks);
 
 // Between the window and the whole screen; Alt+Enter does the same.
 void PresentToggleFullscreen();
+// Whether the window has the whole screen now, however it got it.
+bool PresentIsFullscreen();
 
 // The last picture shown, written as kx-0001.png, kx-0002.png, ... (see
 // ScreenshotWritePicture): the name, or "" with the reason in error.

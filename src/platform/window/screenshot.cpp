@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kx {
@@ -33,9 +34,15 @@ bool WriteIndexedPng(std::FILE* file, const ScreenPage& page, const ColourTable&
 }
 
 std::string ScreenshotWritePicture(const ScreenPage& page, const ColourTable& colours, std::string& error) {
+    // A front-end that runs kx in a folder of its own sends the pictures
+    // where the player looks for them.
+    const char* folder = std::getenv("KX_SCREENSHOT_DIR");
+    const std::string prefix = folder != nullptr && *folder != '\0' ? std::string(folder) + "/" : "";
     for (int number = 1;; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "kx-%04d.png", number);
+        char number_name[32];
+        std::snprintf(number_name, sizeof number_name, "kx-%04d.png", number);
+        const std::string path = prefix + number_name;
+        const char* name = path.c_str();
         // O_EXCL: the name is ours only if no file had it, even one made a
         // moment ago by another program.
         const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -63,7 +70,7 @@ std::string ScreenshotWritePicture(const ScreenPage& page, const ColourTable& co
             unlink(name);
             return "";
         }
-        return name;
+        return path;
     }
 }
 

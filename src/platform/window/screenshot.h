@@ -8,9 +8,9 @@
 
 namespace kx {
 
-// Writes a picture as kx-0001.png, kx-0002.png, ... in the current folder:
-// the first name no file has yet (an existing file is never overwritten).
-// The name written, or "" with the reason in error; nothing half-written
+// Writes a picture as kx-0001.png, kx-0002.png, ... in the current folder
+// (or in $KX_SCREENSHOT_DIR when set): the first name no file has yet (an existing file is never overwritten).
+// The name written (with the folder when it is not the current one), or "" with the reason in error; nothing half-written
 // stays behind.
 std::string ScreenshotWritePicture(const ScreenPage& page, const ColourTable& colours, std::string& error);
 

@@ -162,7 +162,7 @@ void ScreenshotSave() {
     }
     std::printf("%s\n", name.c_str());
     std::fflush(stdout);
-    WindowFlashNote("screenshot " + name);
+    WindowFlashNote("screenshot " + name.substr(name.rfind('/') + 1));
 }
 
 void ResetWindowStatus() {

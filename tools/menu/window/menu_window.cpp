@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <map>
 
+#include "demo_data/data_set.h"
 #include "menu/league.h"
 #include "menu/link_join.h"
 #include "menu/link_talk.h"
@@ -28,6 +31,7 @@ struct Evening {
     Menu menu;
     std::string league;
     std::string remembered;
+    ColourTable table{};  // the colours the window shows the page in
     MenuColours colours;
     ScreenPage page{};
     // A linked match hosted: the menu port, kept open while the host
@@ -39,21 +43,36 @@ struct Evening {
     bool closed = false;  // the window was closed while a wait went on
 };
 
-void OpenWindow() {
+// fullscreen: the menu had the whole screen when its window last closed.
+void OpenWindow(bool fullscreen = false) {
     std::string error;
-    if (!PresentOpen(kTitle, ReadWindowSettings(), error)) {
+    WindowSettings settings = ReadWindowSettings();
+    settings.fullscreen = settings.fullscreen || fullscreen;
+    if (!PresentOpen(kTitle, settings, error)) {
         throw FatalError(error);
     }
+}
+
+// The match (or the replay) takes the screen as the menu had it: a player
+// who made the menu fill the screen gets the game so too.
+bool CloseForGame(Environment& game) {
+    const bool fullscreen = PresentIsFullscreen();
+    PresentClose();
+    if (fullscreen) {
+        game.emplace_back("KX_FULLSCREEN", "1");
+    }
+    return fullscreen;
 }
 
 void Show(Evening& e) {
     PresentSetTitle(ScreenTitle(e.menu.screen));
     DrawMenu(e.menu, e.page, e.colours);
-    PresentPicture(e.page, e.set.colours);
+    PresentPicture(e.page, e.table);
 }
 
-void Remember(const Evening& e) {
+void Remember(Evening& e) {
     WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    e.menu.remembered = true;
 }
 
 // Asked often while the front-ends talk: Esc, a pad's B or the close
@@ -73,12 +92,12 @@ bool StopWanted(Evening& e) {
 // The window goes while kx has the screen, and comes back with the
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
-void RunAndShow(Evening& e, const std::string& folder, const Environment& game, const MatchSettings& played,
+void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
                 Connection* other = nullptr) {
-    PresentClose();
+    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome = RunMatch(FindGame(), folder, game);
     e.lastFolder = folder;
-    OpenWindow();
+    OpenWindow(fullscreen);
     if (other != nullptr) {
         const bool host = played.mode == MatchMode::Host;
         e.menu.joinStatus = "Waiting for the host's result ...";
@@ -111,10 +130,11 @@ void RunAndShow(Evening& e, const std::string& folder, const Environment& game, 
 // The match just played, again in kx's window; the menu's window comes
 // back with the results.
 void Watch(Evening& e, const std::string& folder) {
-    PresentClose();
-    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay);
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
+    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
     e.menu.hint = error;
-    OpenWindow();
+    OpenWindow(fullscreen);
 }
 
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
@@ -231,6 +251,75 @@ void Play(Evening& e) {
     RunAndShow(e, MatchFolderOf(e.set), {}, e.menu.settings);
 }
 
+// F12: the picture shown, told on the screen as well as on stdout.
+void Screenshot(Evening& e) {
+    std::string error;
+    const std::string name = PresentScreenshot(error);
+    std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+    std::fflush(stdout);
+    const std::filesystem::path path(name);
+    const bool here = std::filesystem::absolute(path).parent_path() == std::filesystem::path(e.set.dir);
+    e.menu.hint = name.empty() ? "No screenshot: " + error
+                  : here       ? "Screenshot " + path.filename().string() + " in the data folder"
+                               : "Screenshot " + name;
+}
+
+// Reads the data folder dir into the evening. A folder that cannot be
+// played is said in the window, where a player who started from the
+// desktop looks, with every reason; a folder with no KX.DAT is offered
+// the demo data set.
+void OpenDataSet(Evening& e, const std::string& dir) {
+    std::vector<std::string> broken;
+    try {
+        e.set = ReadDataSet(dir);
+    } catch (const FatalError& error) {
+        e.set = DataSet{};
+        broken = WhyNoDataSet(dir, error.what());
+    }
+    e.league = e.set.dir + "/" + kLeagueFile;
+    e.remembered = e.set.dir + "/" + kRememberedFile;
+    MatchSettings settings = e.set.settings;
+    std::string address;
+    if (broken.empty() && FileExists(e.remembered)) {
+        ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
+    }
+    e.menu = NewMenu(e.set, settings);
+    e.menu.joinAddress = address;
+    e.menu.remembered = broken.empty() && FileExists(e.remembered);
+    if (!broken.empty()) {
+        std::error_code ignored;
+        const bool noConfig = !std::filesystem::exists(std::filesystem::path(dir) / "KX.DAT", ignored);
+        std::string folder = std::filesystem::absolute(dir, ignored).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        ShowBrokenDataSet(e.menu, broken, noConfig ? folder : "");
+    }
+    e.table = MenuTable(e.set.colours);
+    e.colours = PickColours(e.table);
+    // The menu's screenshots and those of the matches it starts go beside
+    // KX.DAT, not into the match folder kx plays in.
+    if (!e.set.dir.empty()) {
+        ::setenv("KX_SCREENSHOT_DIR", e.set.dir.c_str(), 0);
+    }
+}
+
+void WriteDemo(Evening& e) {
+    const std::string dir = e.menu.demoFolder;
+    try {
+        demo::WriteDemoData(dir);
+    } catch (const std::exception& error) {
+        std::vector<std::string> reasons = e.menu.problems;
+        reasons.push_back(std::string("The demo data set cannot be written: ") + error.what());
+        ShowBrokenDataSet(e.menu, reasons);
+        return;
+    }
+    std::printf("kx-menu: the demo data set is in %s\n", dir.c_str());
+    std::fflush(stdout);
+    OpenDataSet(e, dir);
+    e.menu.hint = "The demo data set is written here.";
+}
+
 // Follows one input; false when the player quits.
 bool Follow(Evening& e, Input input) {
     const Screen before = e.menu.screen;
@@ -239,6 +328,7 @@ bool Follow(Evening& e, Input input) {
         case Action::Play: Play(e); break;
         case Action::ClearLeague: ClearLeague(e.league); break;
         case Action::Watch: Watch(e, e.lastFolder); break;
+        case Action::WriteDemo: WriteDemo(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
@@ -252,27 +342,7 @@ bool Follow(Evening& e, Input input) {
 int RunWindow(const std::string& dir) {
     try {
         Evening e;
-        // A data folder that cannot be played is said in the window, where
-        // a player who started from the desktop looks; any key then quits.
-        std::string broken;
-        try {
-            e.set = ReadDataSet(dir);
-        } catch (const FatalError& error) {
-            broken = error.what();
-        }
-        e.league = e.set.dir + "/" + kLeagueFile;
-        e.remembered = e.set.dir + "/" + kRememberedFile;
-        MatchSettings settings = e.set.settings;
-        std::string address;
-        if (broken.empty() && FileExists(e.remembered)) {
-            ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
-        }
-        e.menu = NewMenu(e.set, settings);
-        e.menu.joinAddress = address;
-        if (!broken.empty()) {
-            ShowBrokenDataSet(e.menu, broken);
-        }
-        e.colours = PickColours(e.set.colours);
+        OpenDataSet(e, dir);
         OpenWindow();
         if (!PresentIsVisible()) {
             PresentClose();
@@ -289,9 +359,8 @@ int RunWindow(const std::string& dir) {
                     running = false;
                 } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
                     if (event.code == 0x58) {
-                        std::string error;
-                        const std::string name = PresentScreenshot(error);
-                        std::printf("%s\n", name.empty() ? error.c_str() : name.c_str());
+                        Screenshot(e);
+                        changed = true;
                     }
                     have = InputOfKey(e.menu, event.code, false, input);
                 } else if (event.kind == PresentEventKind::kKey && event.down && event.fromPad) {
@@ -320,7 +389,14 @@ int RunWindow(const std::string& dir) {
             PresentWait(100);
         }
         PresentClose();
-        return e.menu.broken ? 1 : 0;
+        if (e.menu.broken) {
+            // Whoever started kx-menu from a terminal reads why it ended.
+            for (const std::string& reason : e.menu.problems) {
+                std::fprintf(stderr, "kx-menu: %s\n", reason.c_str());
+            }
+            return 1;
+        }
+        return 0;
     } catch (const FatalError& error) {
         PresentClose();
         std::fprintf(stderr, "kx-menu: %s\n", error.what());
