@@ -98,7 +98,7 @@ else
     fail "linked match: join $STATUS ($ERR), host $host_status ($(cat "$WORK/host-err"))"
 fi
 if grep -q "^join match on ARENA.MAP, 2 seconds" <<<"$OUT" && grep -q "^host match on ARENA.MAP, 2 seconds" "$WORK/host-out" &&
-    [ "$(grep -c '^[0-9]*\(st\|nd\|rd\|th\) ' <<<"$OUT")" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
+    [ "$(sed '/^$/q' <<<"$OUT" | grep -c '^[0-9]*\(st\|nd\|rd\|th\) ')" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
     pass "both sides show the standings of three fighters"
 else
     fail "standings: join: $OUT host: $(cat "$WORK/host-out")"

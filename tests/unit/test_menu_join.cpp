@@ -288,17 +288,19 @@ TEST_F(OneResult, TheJoiningSideKeepsTheHostsCountAndSaysItSawOtherwise) {
     EXPECT_EQ(s.join.outcome.standings[0].place, 1);
     EXPECT_EQ(s.join.outcome.standings[2].name, "ANNA");
     EXPECT_NE(s.join.note.find("saw the match differently"), std::string::npos) << s.join.note;
-    EXPECT_EQ(ScoresByFighter(s.join.ownView), (std::vector<int>{-10, 0, 0}));
-    // The host keeps its own and is told the two differ.
+    EXPECT_EQ(ScoresByFighter(s.join.joinerView), (std::vector<int>{-10, 0, 0}));
+    // The host keeps its own and is told the two differ, and how.
     EXPECT_EQ(ScoresByFighter(s.host.outcome.standings), (std::vector<int>{-2, 1, 0}));
     EXPECT_NE(s.host.note.find("saw the match differently"), std::string::npos) << s.host.note;
+    EXPECT_EQ(ScoresByFighter(s.host.joinerView), (std::vector<int>{-10, 0, 0}));
 }
 
 TEST_F(OneResult, TwoPcsThatSawTheSameSayNothingMore) {
     const Settled s = Settle(Counted({3, 1, 2}), Counted({3, 1, 2}));
     EXPECT_EQ(ScoresByFighter(s.join.outcome.standings), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(s.join.note, "");
-    EXPECT_TRUE(s.join.ownView.empty());
+    EXPECT_TRUE(s.join.joinerView.empty());
+    EXPECT_TRUE(s.host.joinerView.empty());
     EXPECT_EQ(s.host.note, "");
 }
 

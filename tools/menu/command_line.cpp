@@ -164,7 +164,7 @@ void Report(const MatchOutcome& outcome, const MatchSettings& settings, const st
 }
 
 // A linked match set up by the front-ends: the host's count is the one
-// kept on both sides; this side's own, when it differs, is shown below.
+// kept on both sides; the joining PC's own, when it differs, is shown below.
 void ReportLinked(Connection& other, bool host, const MatchOutcome& own, const MatchSettings& settings,
                   const std::string& folder, const std::string& league) {
     const SettledMatch settled =
@@ -173,8 +173,8 @@ void ReportLinked(Connection& other, bool host, const MatchOutcome& own, const M
     if (!settled.note.empty()) {
         std::printf("%s\n", settled.note.c_str());
     }
-    if (!settled.ownView.empty()) {
-        std::printf("this PC counted:\n%s", FinalStandingsTable(settled.ownView).c_str());
+    if (!settled.joinerView.empty()) {
+        std::printf("the joining PC counted:\n%s", FinalStandingsTable(settled.joinerView).c_str());
     }
     std::fflush(stdout);
 }

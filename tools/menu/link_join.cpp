@@ -474,6 +474,9 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     const std::vector<int16_t> ownScores = ScoresOf(own.standings);
     bool played = false;
     std::vector<int16_t> scores;
+    if (!other.IsOpen()) {
+        why = "the other side's connection is gone";
+    }
     bool came = other.IsOpen() && SendLine(other, ResultLine(own.played, ownScores), why);
     // The other side's kx may still be playing: its result has the whole
     // wait, not a step.
@@ -489,8 +492,12 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     const bool alike = came && played == own.played && (!played || scores == ownScores);
     if (host) {
         if (came && !alike) {
-            settled.ownView = own.standings;
             settled.note = "the two PCs saw the match differently; this PC's count is kept";
+            try {
+                settled.joinerView = played ? StandingsWith(folder, scores) : std::vector<Standing>{};
+            } catch (const FatalError&) {
+                // Its count names other fighters: the line says enough.
+            }
         }
         return settled;
     }
@@ -510,7 +517,7 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
         return settled;
     }
     if (!alike) {
-        settled.ownView = own.standings;
+        settled.joinerView = own.standings;
         settled.note = "the two PCs saw the match differently; the host's count is kept";
     }
     return settled;

@@ -56,7 +56,9 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
 // What a linked match leaves for the league and the results screen.
 struct SettledMatch {
     MatchOutcome outcome;            // the host's result, as this side names and marks it
-    std::vector<Standing> ownView;   // this side's own standings, when the two PCs differ
+    // The joining PC's own count, as this side names and marks the
+    // fighters, when the two PCs differ.
+    std::vector<Standing> joinerView;
     std::string note;                // one line on how the two views compare; empty when alike
 };
 
