@@ -51,6 +51,8 @@ int StartUp(GameState& game) {
     RandomSeed(static_cast<uint64_t>(std::llround(WallTimeOfDay() * 1.0e6)));
     game.shieldOne = 50;
     ReadGlobalOptions(game);
+    // Which people play from this keyboard is known now.
+    KeyboardUseChosenKeys(game.tookGame == 1);
     CreateFighterTables(game);
     CheckHumanFighters(game);
     ReadFighterEntries(game);

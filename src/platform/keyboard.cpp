@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/replay.h"
+#include "platform/window/key_choice.h"
 
 namespace kx {
 
@@ -96,6 +97,7 @@ void ResetKeyboard() {
     held.fill(false);
     wentDown.fill(false);
     capturing = false;
+    UseKeyChoice(DefaultKeyChoice(), true);
 }
 
 }  // namespace kx

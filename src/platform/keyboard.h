@@ -30,6 +30,14 @@ bool KeyboardReadTypedChar(char& ch);
 // (for the other side of the link) still let a quick tap of Esc end them.
 bool KeyboardTakePress(uint8_t code);
 
+// Takes the players' choice of keys and pad buttons from kx-keys.cfg in the
+// current folder, when there is one: each line that cannot be followed is
+// one warning, and its action keeps its usual keys. The second player's
+// choice counts when secondPlayerHere (a hot seat); otherwise the keys it
+// took keep their own codes, which the cheats may use. A replay being
+// played back brings its own keys, and nothing is read.
+void KeyboardUseChosenKeys(bool secondPlayerHere);
+
 // Used by the backends to deliver events.
 void KeyboardDeliver(uint8_t code, bool down);
 void KeyboardDeliverTypedChar(char ch);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Two kx-menu on one machine over loopback TCP: the host waits, a caller
-# with a wrong code is refused and the host waits on, a host that trickles
-# a file cannot hold the joining side, the caller with the code gets the
-# host's match (and the arena and fighter files it lacks) and both play it
-# linked; each side shows its standings and both leagues keep the host's
-# count. A closed port, a peer that is no front-end, one of another
-# version and one that hangs up each give one line within seconds.
+# Two kx-menu on one machine over loopback TCP: the host waits, a caller
+# with a wrong code is refused and the host waits on (and pauses), a host
+# that trickles a file cannot hold the joining side, the caller with the
+# code, calling among silent and trickling strangers, gets the host's match
+# (and the arena and fighter files it lacks) and both play it linked; each
+# side shows its standings and both leagues keep the host's count. A
+# closed port, a peer that is no front-end, one of another version and one
+# that hangs up each give one line within seconds.
 source "$(dirname "$0")/lib/common.bash"
 
 MENU=$(dirname "$KX")/kx-menu
@@ -89,7 +91,28 @@ fi
 kill "$relay_pid" 2>/dev/null
 wait "$relay_pid" 2>/dev/null
 
+# Strangers that say nothing or trickle a byte at a time fill the host's
+# places while the friend calls; the friend still joins.
+python3 - "$port" >"$WORK/crowd-ready" <<'PY' &
+import socket, sys, time
+port = int(sys.argv[1])
+silent = [socket.create_connection(("127.0.0.1", port)) for _ in range(12)]
+trickling = [socket.create_connection(("127.0.0.1", port)) for _ in range(3)]
+print("ready", flush=True)
+sys.stdout.close()
+end = time.time() + 12
+while time.time() < end:
+    for s in trickling:
+        try:
+            s.send(b"K")
+        except OSError:
+            pass
+    time.sleep(1)
+PY
+crowd_pid=$!
+for _ in $(seq 1 50); do [ -s "$WORK/crowd-ready" ] && break; sleep 0.1; done
 join_with 314159 "127.0.0.1:$port"
+kill "$crowd_pid" 2>/dev/null
 wait "$host_pid"
 host_status=$?
 if [ "$STATUS" -eq 0 ] && [ "$host_status" -eq 0 ]; then
@@ -151,6 +174,15 @@ for s, hello in servers:
     try:
         if hello != b"KX-MENU 2\n":
             c.recv(100)
+        else:
+            # Hangs up once the caller has opened its proof, having read
+            # all of it (unread bytes would reset the connection).
+            heard = b""
+            while b"KX-PAKE" not in heard or not heard.endswith(b"\n"):
+                more = c.recv(400)
+                if not more:
+                    break
+                heard += more
     except OSError:
         pass
     c.close()

@@ -40,7 +40,7 @@ TEST(MenuPads, EachButtonPressCountsOnceAndMeansWhatTheScreenSays) {
     Pad pad;
     Input input{};
     PadState a;
-    a.buttonA = true;
+    a.Press(kPadA);
     ASSERT_TRUE(pad.Press(menu, a, input));
     EXPECT_EQ(input, Input::Accept);
     EXPECT_FALSE(pad.Press(menu, a, input)) << "a button held is one press";
@@ -49,15 +49,15 @@ TEST(MenuPads, EachButtonPressCountsOnceAndMeansWhatTheScreenSays) {
     ASSERT_TRUE(pad.Press(menu, a, input));
     EXPECT_EQ(input, Input::Toggle) << "A ticks a fighter on a list";
     PadState b;
-    b.buttonB = true;
+    b.Press(kPadB);
     ASSERT_TRUE(pad.Press(menu, b, input));
     EXPECT_EQ(input, Input::Back);
     PadState start;
-    start.start = true;
+    start.Press(kPadStart);
     ASSERT_TRUE(pad.Press(menu, start, input));
     EXPECT_EQ(input, Input::Play);
     PadState back;
-    back.back = true;
+    back.Press(kPadBack);
     ASSERT_TRUE(pad.Press(menu, back, input));
     EXPECT_EQ(input, Input::Watch);
     // The pad's directions move as the arrows do; its other keys are no keys.
@@ -76,7 +76,7 @@ TEST(MenuPads, APadAloneHostsAndJoins) {
     }
     EXPECT_EQ(menu.settings.mode, MatchMode::Host);
     PadState start;
-    start.start = true;
+    start.Press(kPadStart);
     PadState before;
     ASSERT_TRUE(InputOfPad(menu, start, before, input));
     EXPECT_EQ(MenuInput(menu, input), Action::Play) << "Start hosts at once";

@@ -38,14 +38,17 @@ PadState Stick(int x, int y) {
 
 TEST(PadMapping, ButtonsAndStickGiveTheKeysOfTheSeat) {
     PadState dpadRight, dpadUpLeft, fire, start, back, backStart, everything;
-    dpadRight.right = true;
-    dpadUpLeft.up = dpadUpLeft.left = true;
-    fire.fire = true;
-    start.start = true;
-    back.back = true;
-    backStart.back = backStart.start = true;
+    dpadRight.Press(kPadRight);
+    dpadUpLeft.Press(kPadUp);
+    dpadUpLeft.Press(kPadLeft);
+    fire.Press(kPadX);
+    start.Press(kPadStart);
+    back.Press(kPadBack);
+    backStart.Press(kPadBack);
+    backStart.Press(kPadStart);
     everything = dpadRight;
-    everything.down = everything.fire = true;
+    everything.Press(kPadDown);
+    everything.Press(kPadA);
     using namespace scan;
     const std::vector<MappingCase> cases = {
         {"nothing", PadState{}, {}, {}},
@@ -107,7 +110,7 @@ TEST_F(Pads, PadsTakeTheSeatsInTurnAndKeepThem) {
     MemUnplugPad(7);
     EXPECT_EQ(PadSeat(3), 1);
     PadState right;
-    right.right = true;
+    right.Press(kPadRight);
     MemSetPad(9, right);
     EXPECT_EQ(PadSeat(9), 0);
     Take();
@@ -117,11 +120,11 @@ TEST_F(Pads, PadsTakeTheSeatsInTurnAndKeepThem) {
 TEST_F(Pads, OnlyChangesArePressedOrReleased) {
     MemPlugPad(1);
     PadState state;
-    state.right = true;
+    state.Press(kPadRight);
     MemSetPad(1, state);
     state.stickX = 32767;  // the stick agrees with the d-pad
     MemSetPad(1, state);
-    state.right = false;  // the stick still holds right
+    state.buttons = 0;  // the stick still holds right
     MemSetPad(1, state);
     Take();
     EXPECT_EQ(events, std::vector<std::string>{"77+"});
@@ -135,7 +138,7 @@ TEST_F(Pads, AKeyTwoPadsHoldIsLetGoWithTheLast) {
     MemPlugPad(1);
     MemPlugPad(2);
     PadState start;
-    start.start = true;
+    start.Press(kPadStart);
     MemSetPad(1, start);
     MemSetPad(2, start);
     MemSetPad(1, PadState{});
@@ -150,7 +153,9 @@ TEST_F(Pads, UnpluggingLetsGoOfEverythingThePadHeld) {
     MemPlugPad(1);
     MemPlugPad(2);
     PadState one;
-    one.left = one.fire = one.start = true;
+    one.Press(kPadLeft);
+    one.Press(kPadB);
+    one.Press(kPadStart);
     PadState two;
     two.stickY = -32768;
     MemSetPad(1, one);
@@ -170,11 +175,11 @@ TEST_F(Pads, UnpluggingLetsGoOfEverythingThePadHeld) {
 TEST_F(Pads, KeysLetGoBehindThePadsBackArePressedAgainAtTheNextChange) {
     MemPlugPad(1);
     PadState state;
-    state.down = true;
+    state.Press(kPadDown);
     MemSetPad(1, state);
     KeyboardReleaseAll();  // the window lost the focus
     PadsForgetHeldKeys();
-    state.fire = true;
+    state.Press(kPadY);
     MemSetPad(1, state);
     Take();
     EXPECT_EQ(held, (std::set<int>{scan::kDown, scan::kSpace}));
@@ -197,7 +202,8 @@ TEST(PadsInAMatch, TwoPadsSteerTheTwoPeopleOfAHotSeatMatch) {
     PadState right;
     right.stickX = 32767;
     PadState downFiring;
-    downFiring.down = downFiring.fire = true;
+    downFiring.Press(kPadDown);
+    downFiring.Press(kPadA);
     MemSetPad(10, right);
     MemSetPad(11, downFiring);
     for (int frame = 0; frame < 3; ++frame) {

@@ -10,6 +10,8 @@ namespace {
 // The modes the window offers, in the order shown.
 constexpr MatchMode kModes[] = {MatchMode::SinglePc, MatchMode::HotSeat, MatchMode::Host, MatchMode::Join};
 constexpr int kModeCount = 4;
+// The line under the modes that opens the controls screen.
+constexpr int kControlsLine = kModeCount;
 
 // What a field of the join screen takes, in the order a pad steps through.
 constexpr const char* kAddressCharacters = "0123456789.:abcdefghijklmnopqrstuvwxyz-[]%_";
@@ -254,6 +256,29 @@ Action JoinInput(Menu& m, Input input) {
     return Action::None;
 }
 
+Action ControlsInput(Menu& m, Input input) {
+    ControlsMove move{};
+    switch (input) {
+        case Input::Up: move = ControlsMove::Up; break;
+        case Input::Down: move = ControlsMove::Down; break;
+        case Input::Left: move = ControlsMove::Left; break;
+        case Input::Right: move = ControlsMove::Right; break;
+        case Input::Accept:
+        case Input::Toggle: move = ControlsMove::Choose; break;
+        case Input::CharErase: move = ControlsMove::Clear; break;
+        case Input::Back: m.screen = m.controlsReturn; return Action::None;
+        default: return Action::None;
+    }
+    return ControlsStep(m.controls, move) ? Action::SaveKeys : Action::None;
+}
+
+void OpenControls(Menu& m) {
+    m.controlsReturn = m.screen;
+    m.controls.waiting = false;
+    m.controls.note.clear();
+    m.screen = Screen::Controls;
+}
+
 Action LeagueInput(Menu& m, Input input) {
     if (m.askClear) {
         if (input == Input::Yes) {
@@ -296,6 +321,7 @@ std::string ScreenTitle(Screen screen) {
         case Screen::League: return "kx-menu: league";
         case Screen::Host: return "kx-menu: host a linked match";
         case Screen::Join: return "kx-menu: join a linked match";
+        case Screen::Controls: return "kx-menu: keys and pad buttons";
     }
     return "kx-menu";
 }
@@ -384,11 +410,19 @@ Action MenuInput(Menu& m, Input input) {
         m.screen = Screen::League;
         return Action::None;
     }
+    if (input == Input::Keys && (m.screen == Screen::Mode || m.screen == Screen::Options)) {
+        OpenControls(m);
+        return Action::None;
+    }
     switch (m.screen) {
         case Screen::Mode:
             if (input == Input::Up || input == Input::Down) {
-                m.modeCursor = Clamp(m.modeCursor + (input == Input::Up ? -1 : 1), 0, kModeCount - 1);
-                m.settings.mode = kModes[m.modeCursor];
+                m.modeCursor = Clamp(m.modeCursor + (input == Input::Up ? -1 : 1), 0, kControlsLine);
+                if (m.modeCursor < kModeCount) {
+                    m.settings.mode = kModes[m.modeCursor];
+                }
+            } else if (input == Input::Accept && m.modeCursor == kControlsLine) {
+                OpenControls(m);
             } else if (input == Input::Accept) {
                 FitPeople(m.settings);
                 m.screen = m.settings.mode == MatchMode::Join ? Screen::Join : Screen::Fighters;
@@ -428,6 +462,7 @@ Action MenuInput(Menu& m, Input input) {
             }
             return Action::None;
         case Screen::Join: return JoinInput(m, input);
+        case Screen::Controls: return ControlsInput(m, input);
     }
     return Action::None;
 }

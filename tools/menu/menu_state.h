@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/match_config.h"
+#include "menu/controls.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
 #include "menu/run_match.h"
@@ -12,7 +13,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -30,6 +31,7 @@ enum class Input {
     No,         // N
     Play,       // pad Start: play at once
     Watch,      // W, pad Back: watch the match just played again
+    Keys,       // K: the controls screen
     Demo,       // D: write the demo data set into a folder that has none
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
@@ -39,7 +41,7 @@ enum class Input {
     Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo };
+enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, SaveKeys };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -84,6 +86,9 @@ struct Menu {
     std::string joinCode;
     int joinField = 0;  // 0 the address, 1 the code
     std::string joinStatus;  // calling, or why the call failed
+    // The controls screen, and where it goes back to.
+    Controls controls;
+    Screen controlsReturn = Screen::Mode;
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };

@@ -101,6 +101,12 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : c.text);
         DrawText(page, 16, y + 10, modes[k].second, c.dim);
     }
+    const int keysY = 34 + 4 * 28;
+    if (m.modeCursor == 4) {
+        Chosen(page, c, keysY);
+        DrawText(page, 4, keysY, ">", c.highlight);
+    }
+    DrawText(page, 16, keysY, "Keys and pad buttons (K)", m.modeCursor == 4 ? c.highlight : c.dim);
     if (m.settings.mode == MatchMode::Join) {
         DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
     } else {
@@ -110,7 +116,7 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     if (!m.set->warnings.empty()) {
         DrawText(page, 4, 170, Cut(m.set->warnings[0], 39), c.warning);
     }
-    Footer(page, c, m, "Enter:next L:league Esc:quit");
+    Footer(page, c, m, "Enter:next K:keys L:league Esc:quit");
 }
 
 void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
@@ -466,6 +472,7 @@ void DrawMenu(Menu& m, ScreenPage& page, const MenuColours& c) {
         case Screen::League: DrawLeague(m, page, c); break;
         case Screen::Host: DrawHost(m, page, c); break;
         case Screen::Join: DrawJoin(m, page, c); break;
+        case Screen::Controls: DrawControls(m.controls, page, c); break;
     }
 }
 

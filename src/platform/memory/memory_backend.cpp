@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/palette.h"
+#include "platform/window/key_choice.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/window_status.h"
 
@@ -144,6 +145,13 @@ void MemPressKey(int code) {
 void MemReleaseKey(int code) {
     if (IsKeyCode(code)) {
         KeyboardDeliver(static_cast<uint8_t>(code), false);
+    }
+}
+
+void MemPressPlace(int place, bool down) {
+    const uint8_t code = ChosenCodeOf(place);
+    if (code != 0) {
+        KeyboardDeliver(code, down);
     }
 }
 

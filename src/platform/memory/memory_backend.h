@@ -21,6 +21,10 @@ void MemReset();
 void MemPressKey(int code);
 void MemReleaseKey(int code);
 
+// A key by its place (SDL's number for it, key_places.h), as the window
+// gives it: through the choice of keys in force, to the code it sends.
+void MemPressPlace(int place, bool down);
+
 // Key events delivered when the clock reaches the given tick.
 void MemScheduleKey(int64_t tick, int code, bool down);
 

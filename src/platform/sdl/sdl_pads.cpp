@@ -12,23 +12,20 @@ std::map<SDL_JoystickID, SDL_GameController*> controllers;
 
 // SDL's mapping database names the buttons the same on every pad it knows;
 // SDL_GAMECONTROLLERCONFIG and SDL_GAMECONTROLLERCONFIG_FILE add others.
+// Our button numbers are SDL's.
 PadState ReadPad(SDL_GameController* controller) {
-    const auto button = [controller](SDL_GameControllerButton b) {
-        return SDL_GameControllerGetButton(controller, b) != 0;
-    };
+    static_assert(static_cast<int>(SDL_CONTROLLER_BUTTON_A) == kPadA &&
+                  static_cast<int>(SDL_CONTROLLER_BUTTON_START) == kPadStart &&
+                  static_cast<int>(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) == kPadRight &&
+                  static_cast<int>(SDL_CONTROLLER_BUTTON_TOUCHPAD) == kPadTouchpad);
     PadState state;
-    state.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    state.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    state.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    state.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    for (int b = 0; b < kPadButtonCount; ++b) {
+        if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0) {
+            state.Press(b);
+        }
+    }
     state.stickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     state.stickY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
-    state.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
-                 button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y);
-    state.buttonA = button(SDL_CONTROLLER_BUTTON_A);
-    state.buttonB = button(SDL_CONTROLLER_BUTTON_B);
-    state.start = button(SDL_CONTROLLER_BUTTON_START);
-    state.back = button(SDL_CONTROLLER_BUTTON_BACK);
     return state;
 }
 

@@ -6,14 +6,20 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/window/key_choice.h"
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/text_image.h"
 
 namespace kx {
+
+// The table of key places is written with SDL's numbers, which are the USB
+// keyboard's and never change; a few of them, checked.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_SPACE == 44 &&
+              SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_8 == 96 && SDL_SCANCODE_NONUSBACKSLASH == 100 &&
+              SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_RGUI == 231 && SDL_NUM_SCANCODES == kKeyPlaceCount);
 
 namespace {
 
@@ -368,13 +374,14 @@ void HandleKey(const SDL_KeyboardEvent& key) {
         }
         return;
     }
-    const uint8_t code = SetOneCodeOf(key.keysym.scancode);
+    const uint8_t code = ChosenCodeOf(static_cast<int>(key.keysym.scancode));
     if (code == 0) {
         return;
     }
     PresentEvent event;
     event.kind = PresentEventKind::kKey;
     event.code = code;
+    event.place = static_cast<int>(key.keysym.scancode);
     event.down = down;
     event.repeat = key.repeat != 0;
     pending.push_back(event);

@@ -9,16 +9,6 @@ namespace {
 
 constexpr int kSeats = 2;
 
-struct SeatKeys {
-    uint8_t up, down, left, right, fire;
-};
-
-// Set-1 codes: Up, Down, Left, Right, Space for the first player; W, S, A,
-// D, Tab for the second.
-constexpr SeatKeys kSeatKeys[kSeats] = {
-    {72, 80, 75, 77, 57},
-    {17, 31, 30, 32, 15},
-};
 constexpr uint8_t kPauseKey = 25;  // P
 constexpr uint8_t kEscKey = 1;
 
@@ -74,19 +64,29 @@ std::vector<uint8_t> PadKeyCodes(const PadState& state, int seat) {
     if (seat < 0 || seat >= kSeats) {
         return codes;
     }
-    const SeatKeys& keys = kSeatKeys[seat];
-    const auto add = [&codes](bool held, uint8_t code) {
+    const auto& actions = KeyChoiceInForce().seats[seat];
+    const auto add = [&codes, seat](bool held, KeyAction action) {
+        if (held) {
+            codes.push_back(ActionCode(seat, action));
+        }
+    };
+    const auto chosen = [&actions, &state](KeyAction action) {
+        return ButtonsHeld(actions[static_cast<int>(action)], state.buttons);
+    };
+    add(chosen(KeyAction::kRight) || state.stickX > kStickDeadZone, KeyAction::kRight);
+    add(chosen(KeyAction::kLeft) || state.stickX < -kStickDeadZone, KeyAction::kLeft);
+    add(chosen(KeyAction::kDown) || state.stickY > kStickDeadZone, KeyAction::kDown);
+    add(chosen(KeyAction::kUp) || state.stickY < -kStickDeadZone, KeyAction::kUp);
+    add(chosen(KeyAction::kFire), KeyAction::kFire);
+    const bool start = state.Held(kPadStart);
+    const bool back = state.Held(kPadBack);
+    const auto addCode = [&codes](bool held, uint8_t code) {
         if (held) {
             codes.push_back(code);
         }
     };
-    add(state.right || state.stickX > kStickDeadZone, keys.right);
-    add(state.left || state.stickX < -kStickDeadZone, keys.left);
-    add(state.down || state.stickY > kStickDeadZone, keys.down);
-    add(state.up || state.stickY < -kStickDeadZone, keys.up);
-    add(state.fire, keys.fire);
-    add(state.start && !state.back, kPauseKey);
-    add(state.start && state.back, kEscKey);
+    addCode(start && !back, kPauseKey);
+    addCode(start && back, kEscKey);
     return codes;
 }
 

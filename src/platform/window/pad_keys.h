@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/window/key_choice.h"
+
 // Gamepads press the same keys the keyboard has, so that a program that
 // reads keys never needs to know a pad was there.
 
@@ -10,17 +12,12 @@ namespace kx {
 
 // What one pad shows at a moment.
 struct PadState {
-    bool up = false;  // the d-pad
-    bool down = false;
-    bool left = false;
-    bool right = false;
-    int16_t stickX = 0;  // the left stick: -32768 left .. 32767 right
-    int16_t stickY = 0;  // -32768 up .. 32767 down
-    bool fire = false;   // any face button
-    bool start = false;
-    bool back = false;
-    bool buttonA = false;  // the face buttons one by one, for menus
-    bool buttonB = false;
+    uint32_t buttons = 0;  // bit b is set while button b (a PadButton) is held
+    int16_t stickX = 0;    // the left stick: -32768 left .. 32767 right
+    int16_t stickY = 0;    // -32768 up .. 32767 down
+
+    bool Held(int button) const { return button >= 0 && button < 32 && ((buttons >> button) & 1u) != 0; }
+    void Press(int button) { buttons |= 1u << button; }
 };
 
 // How far the stick must lean on one axis before it counts: worn sticks
@@ -29,9 +26,10 @@ constexpr int kStickDeadZone = 10000;
 
 // The first pad steers the first player with the arrow keys' codes, the
 // second pad the second player with W A S D's. The set-1 codes a pad of
-// that seat holds for this state: its directions and fire; Start is P, the
-// pause; Back and Start together are Esc, so that no single button ends
-// the match.
+// that seat holds for this state: the actions whose buttons are held, by
+// the choice in force (key_choice.h), the left stick always walking; Start
+// is P, the pause; Back and Start together are Esc, so that no single
+// button ends the match.
 std::vector<uint8_t> PadKeyCodes(const PadState& state, int seat);
 
 // A key a pad pressed or let go, by set-1 code.

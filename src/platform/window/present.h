@@ -112,7 +112,11 @@ enum class PresentEventKind {
 
 struct PresentEvent {
     PresentEventKind kind = PresentEventKind::kKey;
-    uint8_t code = 0;  // the key's set-1 code, by its place on the keyboard
+    // The key's set-1 code, by its place on the keyboard and the choice of
+    // keys in force (key_choice.h; the place's own code unless a program
+    // chose otherwise).
+    uint8_t code = 0;
+    int place = 0;  // the key's place, SDL's number for it (key_places.h)
     bool down = false;
     // A key held down repeats its press; a pad's keys never repeat.
     bool repeat = false;
@@ -124,7 +128,8 @@ struct PresentEvent {
 };
 
 // The next event, false when there is none. Alt+Enter is taken here; a key
-// with no set-1 code is left out.
+// with no set-1 code is left out, and so is one that sent an action's code
+// before a choice of keys took that code elsewhere.
 bool PresentPollEvent(PresentEvent& event);
 
 // Sleeps until an event comes or milliseconds have passed, whichever is

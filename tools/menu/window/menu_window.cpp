@@ -1,6 +1,9 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
 // out, presented as kx presents its game.
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +20,7 @@
 #include "menu/remembered.h"
 #include "menu/screens.h"
 #include "platform/files.h"
+#include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
 #include "state/errors.h"
 
@@ -43,6 +47,23 @@ struct Evening {
     bool closed = false;  // the window was closed while a wait went on
 };
 
+// The names printed on this keyboard's keys, for the controls screen: the
+// keys are kept by place, but a player looks for the letter on the key.
+// Names the menu's letters cannot show stay SDL's names of the places.
+void ReadKeyNames(Controls& controls) {
+    controls.keyNames.clear();
+    for (int k = 0; KeyPlaceAt(k) != 0; ++k) {
+        const int place = KeyPlaceAt(k);
+        const std::string name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place)));
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+            return ch >= ' ' && ch <= '~';
+        });
+        if (plain) {
+            controls.keyNames[place] = name;
+        }
+    }
+}
+
 // fullscreen: the menu had the whole screen when its window last closed.
 void OpenWindow(bool fullscreen = false) {
     std::string error;
@@ -65,6 +86,9 @@ bool CloseForGame(Environment& game) {
 }
 
 void Show(Evening& e) {
+    if (e.menu.screen == Screen::Controls) {
+        ReadKeyNames(e.menu.controls);  // the layout may have changed since
+    }
     PresentSetTitle(ScreenTitle(e.menu.screen));
     DrawMenu(e.menu, e.page, e.colours);
     PresentPicture(e.page, e.table);
@@ -73,6 +97,60 @@ void Show(Evening& e) {
 void Remember(Evening& e) {
     WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
     e.menu.remembered = true;
+}
+
+std::string KeysFile(const Evening& e) { return e.set.dir + "/" + kKeyChoiceFile; }
+
+// The players' keys as the game will read them; what cannot be followed is
+// said as kx says it.
+void ReadKeys(Evening& e) {
+    if (!FileExists(KeysFile(e))) {
+        return;
+    }
+    std::vector<std::string> warnings;
+    e.menu.controls.choice = DecodeKeyChoice(ReadWholeFile(KeysFile(e)), warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "kx-menu: warning: %s\n", warning.c_str());
+    }
+}
+
+void SaveKeys(Evening& e) {
+    try {
+        WriteFileAtomic(KeysFile(e), EncodeKeyChoice(e.menu.controls.choice));
+    } catch (const FatalError& error) {
+        e.menu.controls.note = error.what();
+        e.menu.controls.refused = true;
+    }
+}
+
+// While the controls screen waits for a key or a pad button, the press is
+// taken whole, never as a move of the menu. False for any other event.
+bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadState>& pads) {
+    Controls& controls = e.menu.controls;
+    // F12 still takes a screenshot: it is never a player's key.
+    if (e.menu.screen != Screen::Controls || !controls.waiting ||
+        (event.kind == PresentEventKind::kKey && event.code == 0x58)) {
+        return false;
+    }
+    bool changed = false;
+    if (event.kind == PresentEventKind::kKey && !event.fromPad && event.down && !event.repeat) {
+        changed = ControlsTakeKey(controls, event.place);
+    } else if (event.kind == PresentEventKind::kPad) {
+        PadState& before = pads[event.pad];
+        const uint32_t pressed = event.padState.buttons & ~before.buttons;
+        before = event.padState;
+        for (int b = 0; b < kPadButtonCount && controls.waiting; ++b) {
+            if ((pressed >> b) & 1u) {
+                changed = ControlsTakeButton(controls, b) || changed;
+            }
+        }
+    } else if (event.kind != PresentEventKind::kKey && event.kind != PresentEventKind::kText) {
+        return false;
+    }
+    if (changed) {
+        SaveKeys(e);
+    }
+    return true;
 }
 
 // Asked often while the front-ends talk: Esc, a pad's B or the close
@@ -286,6 +364,9 @@ void OpenDataSet(Evening& e, const std::string& dir) {
     e.menu = NewMenu(e.set, settings);
     e.menu.joinAddress = address;
     e.menu.remembered = broken.empty() && FileExists(e.remembered);
+    if (broken.empty()) {
+        ReadKeys(e);
+    }
     if (!broken.empty()) {
         std::error_code ignored;
         const bool noConfig = !std::filesystem::exists(std::filesystem::path(dir) / "KX.DAT", ignored);
@@ -329,6 +410,7 @@ bool Follow(Evening& e, Input input) {
         case Action::ClearLeague: ClearLeague(e.league); break;
         case Action::Watch: Watch(e, e.lastFolder); break;
         case Action::WriteDemo: WriteDemo(e); break;
+        case Action::SaveKeys: SaveKeys(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
@@ -357,6 +439,8 @@ int RunWindow(const std::string& dir) {
                 bool have = false;
                 if (event.kind == PresentEventKind::kQuit) {
                     running = false;
+                } else if (TakeChosenPress(e, event, pads)) {
+                    changed = true;
                 } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
                     if (event.code == 0x58) {
                         Screenshot(e);
