@@ -161,7 +161,7 @@ bool StopWanted(Evening& e) {
     while (PresentPollEvent(event)) {
         e.closed = e.closed || event.kind == PresentEventKind::kQuit;
         stop = stop || e.closed || (event.kind == PresentEventKind::kKey && event.down && event.code == 0x01) ||
-               (event.kind == PresentEventKind::kPad && event.padState.buttonB);
+               (event.kind == PresentEventKind::kPad && event.padState.Held(kPadB));
     }
     PresentRefresh();
     return stop;
