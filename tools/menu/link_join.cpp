@@ -325,9 +325,12 @@ std::vector<int16_t> ScoresOf(const std::vector<Standing>& standings) {
 // The standings of the match in folder (names, pictures, people as its
 // KX.DAT gives them) with these scores.
 std::vector<Standing> StandingsWith(const std::string& folder, const std::vector<int16_t>& scores) {
-    const tool::InDirectory here(folder);
+    // Read by path, not from within the folder: the current folder is the
+    // whole program's.
     GameState game;
-    ReadGlobalOptions(game);
+    game.configText = ReadWholeFile(folder + "/KX.DAT");
+    game.configLength = static_cast<int32_t>(game.configText.size());
+    ApplyGlobalOptions(game);
     CreateFighterTables(game);
     ReadFighterEntries(game);
     if (static_cast<size_t>(game.maxPlayers) != scores.size()) {
@@ -337,7 +340,7 @@ std::vector<Standing> StandingsWith(const std::string& folder, const std::vector
     for (int j = 1; j <= game.maxPlayers; ++j) {
         game.players[j].score = scores[static_cast<size_t>(j) - 1];
         try {
-            LoadPictureBank(game, game.spriteFiles[j], j);
+            LoadPictureBank(game, folder + "/" + game.spriteFiles[j], j);
         } catch (const FatalError&) {
             // The standings show no picture; the scores stand.
         }
