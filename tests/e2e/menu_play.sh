@@ -21,7 +21,7 @@ fi
 timeout 60 "$MENU" play --data "$dir" --fighters 2,4 --one 4 --time 1 >/dev/null 2>"$WORK/err" ||
     fail "second match: $(cat "$WORK/err")"
 rows=$(tail -n +2 "$dir/kx-results.csv")
-if [ "$(head -n 1 "$dir/kx-results.csv")" = "date,mode,arena,seconds,fighter,steered by,score,place" ] &&
+if [ "$(head -n 1 "$dir/kx-results.csv")" = "date,mode,arena,seconds,fighter,steered by,score,place,played,match" ] &&
     [ "$(grep -c ',hotseat,ARENA.MAP,1,' <<<"$rows")" -eq 3 ] && [ "$(grep -c ',person,' <<<"$rows")" -eq 3 ] &&
     [ "$(grep -c ',single,' <<<"$rows")" -eq 2 ]; then
     pass "the league holds both matches, one line a fighter"

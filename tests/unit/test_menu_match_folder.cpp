@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +16,8 @@
 #include "menu/data_set.h"
 #include "menu/match_folder.h"
 #include "menu/remembered.h"
+#include "menu/run_match.h"
+#include "state/errors.h"
 #include "support/fixture.h"
 
 namespace kx::menu {
@@ -106,6 +113,91 @@ TEST(MatchFolder, WhatKxWouldRefuseIsToldBeforeTheMatch) {
     problems = PrepareMatch(set, set.settings);
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems[0].find("F.SPR"), std::string::npos) << problems[0];
+}
+
+// A second front-end in the same data folder plays in a folder of its own
+// and never links the first one's folders in as data.
+TEST(MatchFolder, AFolderInUseByAnotherFrontEndIsLeftToIt) {
+    test::ScopedTempDir dir;
+    WriteDataSet();
+    const DataSet set = ReadDataSet(".");
+    ::mkdir("kx-match", 0755);
+    const int other = ::open("kx-match", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(PrepareMatch(set, set.settings), std::vector<std::string>{});
+    EXPECT_EQ(MatchFolderOf(set), set.dir + "/kx-match-2");
+    EXPECT_TRUE(test::ReadFile("kx-match/KX.DAT").empty());
+    EXPECT_FALSE(test::ReadFile("kx-match-2/KX.DAT").empty());
+    struct stat info {};
+    EXPECT_NE(::lstat("kx-match-2/kx-match", &info), 0);
+    EXPECT_NE(::lstat("kx-match-2/kx-results.csv", &info), 0);
+    ::close(other);
+    // Kept while this one runs, though the first is free again.
+    EXPECT_EQ(MatchFolderOf(set), set.dir + "/kx-match-2");
+}
+
+// The game is never a file of the match folder (which links the data
+// folder's files, and in a joined match what the host sent).
+TEST(FindGame, ABareNameIsLookedForOnThePathsAbsoluteFoldersOnly) {
+    test::ScopedTempDir dir;
+    ::mkdir("bin", 0755);
+    for (const char* file : {"kx", "bin/kx"}) {
+        test::WriteFile(file, "#!/bin/sh\n");
+        ::chmod(file, 0755);
+    }
+    const std::string bin = dir.path() + "/bin";
+    const char* savedPath = std::getenv("PATH");
+    const std::string oldPath = savedPath != nullptr ? savedPath : "";
+    struct Case {
+        const char* game;
+        std::string path;
+        std::string found;  // empty: refused
+    };
+    const Case cases[] = {
+        {"kx", ".:bin::" + bin, bin + "/kx"},
+        {"kx", ".:bin:", ""},
+        {"./kx", "", dir.path() + "/kx"},
+        {"bin/kx", "", bin + "/kx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.game) + " with PATH=" + c.path);
+        ::setenv("KX_GAME", c.game, 1);
+        ::setenv("PATH", c.path.c_str(), 1);
+        if (c.found.empty()) {
+            EXPECT_NE(test::FatalMessage([] { FindGame(); }).find("KX_GAME"), std::string::npos);
+        } else {
+            EXPECT_EQ(FindGame(), c.found);
+        }
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::unsetenv("KX_GAME");
+    EXPECT_EQ(FindGame().front(), '/');
+}
+
+TEST(Remembered, AFileThatIsNoFileIsToldNotRead) {
+    test::ScopedTempDir dir;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"directory", [] { ::mkdir(kRememberedFile, 0755); }},
+        {"named pipe", [] { ::mkfifo(kRememberedFile, 0644); }},
+        {"character device", [] { ::symlink("/dev/zero", kRememberedFile); }},
+        {"16 MB", [] { ::close(::open(kRememberedFile, O_WRONLY | O_CREAT, 0644)); ::truncate(kRememberedFile, 17 << 20); }},
+    };
+    for (const auto& [kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        make();
+        std::string problem;
+        EXPECT_EQ(ReadRemembered(kRememberedFile, problem), "");
+        EXPECT_NE(problem.find(kind), std::string::npos) << problem;
+        std::system(("rm -rf '" + std::string(kRememberedFile) + "'").c_str());
+    }
+    std::string problem;
+    EXPECT_EQ(ReadRemembered(kRememberedFile, problem), "");
+    EXPECT_EQ(problem, "") << "no file yet is no problem";
+    ::mkdir(kRememberedFile, 0755);
+    EXPECT_NE(WriteRemembered(kRememberedFile, "time=5\n"), "");
+    ::rmdir(kRememberedFile);
+    EXPECT_EQ(WriteRemembered(kRememberedFile, "time=5\n"), "");
+    EXPECT_EQ(ReadRemembered(kRememberedFile, problem), "time=5\n");
 }
 
 TEST(Remembered, TheLastSettingsComeBackWhereTheyStillFit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "menu/menu_state.h"
@@ -290,6 +291,53 @@ TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {
     // The fighters screen shows each standing picture.
     EXPECT_EQ(pages[1][static_cast<size_t>(20 * kScreenWidth + 32)], 101);
     EXPECT_EQ(pages[1][static_cast<size_t>(44 * kScreenWidth + 41)], 103);
+}
+
+// How many pixels of rows [top, bottom) are in the colour.
+int PixelsIn(const ScreenPage& page, int top, int bottom, uint8_t colour) {
+    int n = 0;
+    for (size_t k = static_cast<size_t>(top * kScreenWidth); k < static_cast<size_t>(bottom * kScreenWidth); ++k) {
+        n += page[k] == colour ? 1 : 0;
+    }
+    return n;
+}
+
+// What went wrong with the front-end's own files is on the screen the
+// player looks at, not only on stderr.
+TEST(MenuScreens, WhatIsWrongWithTheFilesIsShown) {
+    const DataSet set = ThreeFighters();
+    const MenuColours colours = PickColours(set.colours);
+    Menu menu = NewMenu(set, set.settings);
+    struct Case {
+        Screen screen;
+        std::function<void(Menu&)> wrong;
+        int top, bottom;
+    };
+    const Case cases[] = {
+        {Screen::Mode, [](Menu& m) { m.filesNote = "Settings not read: kx-menu.cfg is a named pipe"; }, 168, 188},
+        {Screen::League, [](Menu& m) { m.leagueProblem = "kx-results.csv is a directory, not a regular file"; }, 38, 80},
+        {Screen::Results,
+         [](Menu& m) {
+             MatchOutcome played;
+             played.played = true;
+             played.standings = {{1, 1, 5, "F1", 1, 0, 0, {}}};
+             played.error = "Not in the league: No space left on device";
+             ShowOutcome(m, played);
+         },
+         160, 186},
+    };
+    for (const Case& c : cases) {
+        Menu m = menu;
+        m.screen = c.screen;
+        ScreenPage fine{};
+        DrawMenu(m, fine, colours);
+        c.wrong(m);
+        m.screen = c.screen;
+        ScreenPage told{};
+        DrawMenu(m, told, colours);
+        EXPECT_GT(PixelsIn(told, c.top, c.bottom, colours.warning), PixelsIn(fine, c.top, c.bottom, colours.warning) + 50)
+            << ScreenTitle(c.screen);
+    }
 }
 
 TEST(MenuScreens, LongTextIsWrappedAtBlanks) {

@@ -498,6 +498,26 @@ TEST(ReplayRecording, OnlyTheNewestHundredAreKept) {
     EXPECT_TRUE(fs::exists("data/replays/2020-01-01_00-00-06.kxr"));
 }
 
+TEST(ReplayRecording, NamesTheGameDidNotWriteAreLeftAloneAndStopNothing) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    fs::create_directory("data/replays");
+    const std::vector<std::string> odd = {"2026-01-01_00-00-00-99999999999.kxr", "2026-01-01_00-00-00-0.kxr",
+                                          "2026-01-01_00-00-00-02.kxr", "2026-01-01_00-00-00-1000.kxr",
+                                          "2026-01-01_00-00-00--5.kxr", "2026-01-01_00-00-00-.kxr"};
+    WriteFile("data/replays/2026-01-01_00-00-00.kxr", "old");
+    for (const std::string& name : odd) {
+        WriteFile("data/replays/" + name, "not the game's");
+    }
+    const Played p = PlayScript(s, true);
+    EXPECT_EQ(p.status, kExitMatchPlayed);
+    EXPECT_TRUE(fs::exists(p.replay));
+    for (const std::string& name : odd) {
+        EXPECT_TRUE(fs::exists("data/replays/" + name)) << name;
+    }
+}
+
 // Damaged and foreign files: each is one line naming what is wrong, and
 // nothing is played.
 struct Damage {

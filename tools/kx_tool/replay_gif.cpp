@@ -1,7 +1,7 @@
 #include "kx_tool/replay_gif.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kx_tool/pending_file.h"
 #include "kx_tool/replay_play.h"
 #include "kx_tool/tool_common.h"
 #include "platform/display.h"
@@ -58,11 +59,17 @@ Box ChangedBox(const ScreenPage& now, const ScreenPage* before) {
     throw FatalError(path + ": cannot write the GIF: " + GifErrorString(error));
 }
 
+// The GIF goes to a pending file: it stands at its name only once whole.
 struct GifFile {
-    explicit GifFile(const std::string& name) : path(name) {
+    explicit GifFile(const std::string& name) : file(OpenPendingFile(name)), path(name) {
         int error = 0;
-        gif = EGifOpenFileName(path.c_str(), false, &error);
+        const int handle = ::dup(file.fd);
+        gif = handle >= 0 ? EGifOpenFileHandle(handle, &error) : nullptr;
         if (gif == nullptr) {
+            if (handle >= 0) {
+                ::close(handle);
+            }
+            DropPendingFile(file);
             Fail(path, error);
         }
     }
@@ -71,6 +78,7 @@ struct GifFile {
             int error = 0;
             EGifCloseFile(gif, &error);
         }
+        DropPendingFile(file);
     }
     void Close() {
         int error = 0;
@@ -79,6 +87,7 @@ struct GifFile {
         if (done != GIF_OK) {
             Fail(path, error);
         }
+        KeepPendingFile(file);
     }
     void Check(int done) {
         if (done != GIF_OK) {
@@ -87,6 +96,7 @@ struct GifFile {
     }
     GifFile(const GifFile&) = delete;
     GifFile& operator=(const GifFile&) = delete;
+    PendingFile file;
     std::string path;
     GifFileType* gif = nullptr;
 };
@@ -298,24 +308,7 @@ int RunReplayGif(int argc, char** argv) {
     if (to <= from) {
         throw UsageError{"--to must come after --from"};
     }
-    const std::string temporary = gif + ".tmp";
-    GifSummary summary;
-    try {
-        summary = WriteReplayClipGif(file, data, temporary, from, to, scale);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
-    std::error_code error;
-    // giflib makes its file for the owner alone; a picture is for sharing.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::filesystem::permissions(temporary, static_cast<std::filesystem::perms>(0666 & ~mask), error);
-    std::filesystem::rename(temporary, gif, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw FatalError(gif + ": cannot write: " + error.message());
-    }
+    const GifSummary summary = WriteReplayClipGif(file, data, gif, from, to, scale);
     std::printf("%s: %zu frames (%zu in the GIF), %d x %d\n", gif.c_str(), summary.pages, summary.frames,
                 kScreenWidth * scale, kScreenHeight * scale);
     return 0;

@@ -28,7 +28,8 @@ struct GifSummary {
 // turn keep the time right). Each frame holds the rectangle that changed,
 // its unchanged pixels in a colour number none of its changed pixels takes,
 // which the GIF shows as transparent: long runs of one number are what the
-// GIF's compression packs best. Writes nothing when the clip has no page.
+// GIF's compression packs best. The file stands at path only once whole
+// (see pending_file.h); nothing is written when the clip has no page.
 // Throws FatalError on failure.
 GifSummary WriteReplayGif(const std::string& path, const ClipPages& clip, int scale);
 GifSummary WriteReplayGif(const std::string& path, const std::vector<ScreenPage>& pages, const ColourTable& colours,

@@ -14,6 +14,7 @@
 #include "menu/match_folder.h"
 #include "menu/run_match.h"
 #include "menu/remembered.h"
+#include "menu/stop_signals.h"
 #include "state/errors.h"
 
 namespace kx::menu {
@@ -64,21 +65,29 @@ constexpr const char* kUsage =
     "Files, in the data folder (DIR, or the current folder):\n"
     "  KX.DAT          read only: the starting point of every match\n"
     "  kx-match/       the match's own KX.DAT, links to the data files, and\n"
-    "                  what kx writes (KX2.DAT, its F12 screenshots)\n"
+    "                  what kx writes (KX2.DAT, replays/, F12 screenshots);\n"
+    "                  a second kx-menu running plays in kx-match-2/ ...\n"
     "  kx-results.csv  the league: one line per fighter and match, appended\n"
     "  kx-joined/      the same for a linked match joined, with the files\n"
     "                  received from the host\n"
     "  kx-menu.cfg     the settings of the last match played in the window\n"
+    "When the data folder cannot be written (an installed data set), all but\n"
+    "KX.DAT are kept in $XDG_DATA_HOME/kx/NAME (~/.local/share/kx/NAME).\n"
     "\n"
     "Environment:\n"
-    "  KX_GAME         the kx program to run (default: kx beside kx-menu)\n"
+    "  KX_GAME         the kx program to run (default: kx beside kx-menu); a\n"
+    "                  name without a slash is looked for on PATH only\n"
     "  KX_MENU_LISTEN  the address the window's host listens on (default:\n"
     "                  every address)\n"
     "  KX_MENU_PORT    the window's host menu port (default 7777, or one the\n"
     "                  system picks when it is taken; 0: the system picks)\n"
     "\n"
-    "Exit status: 0 when every match was played, 1 when one could not be\n"
-    "(the reason in one line on standard error), 2 for a wrong command line.\n";
+    "Ctrl+C, SIGTERM or SIGHUP during a match end it as closing kx's window\n"
+    "does: the match is recorded, then kx-menu stops.\n"
+    "\n"
+    "Exit status: 0 when every match was played and recorded, 1 when one\n"
+    "could not be (the reason in one line on standard error), 2 for a wrong\n"
+    "command line.\n";
 
 std::vector<int> SlotList(const std::string& text) {
     std::vector<int> slots;
@@ -149,27 +158,34 @@ std::string LeagueText(const std::vector<LeagueLine>& lines) {
 
 std::string DataDir(const tool::Arguments& a) { return a.Has("--data") ? a.options.at("--data") : "."; }
 
-// One match, printed and added to the league.
-void Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
+// One match, printed and added to the league; false when the league could
+// not keep it (said on stderr: the standings are printed all the same).
+bool Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
     if (!outcome.played) {
+        ReleaseStops();
         throw FatalError(outcome.error);
     }
-    AppendToLeague(league, LeagueLinesOf(outcome, settings));
     std::fputs(StandingsText(outcome, settings).c_str(), stdout);
     if (!outcome.error.empty()) {
         std::printf("kx said: %s\n", outcome.error.c_str());
     }
     std::fputs("\n", stdout);
     std::fflush(stdout);
+    const std::string why = AddToLeague(league, LeagueLinesOf(outcome, settings));
+    if (!why.empty()) {
+        std::fprintf(stderr, "kx-menu: the league could not keep this match: %s\n", why.c_str());
+    }
+    ReleaseStops();
+    return why.empty();
 }
 
 // A linked match set up by the front-ends: the host's count is the one
 // kept on both sides; the joining PC's own, when it differs, is shown below.
-void ReportLinked(Connection& other, bool host, const MatchOutcome& own, const MatchSettings& settings,
+bool ReportLinked(Connection& other, bool host, const MatchOutcome& own, const MatchSettings& settings,
                   const std::string& folder, const std::string& league) {
     const SettledMatch settled =
         SettleLinkedMatch(other, host, own, folder, host ? kJoinerResultWaitMs : kHostResultWaitMs);
-    Report(settled.outcome, settings, league);
+    const bool kept = Report(settled.outcome, settings, league);
     if (!settled.note.empty()) {
         std::printf("%s\n", settled.note.c_str());
     }
@@ -177,6 +193,7 @@ void ReportLinked(Connection& other, bool host, const MatchOutcome& own, const M
         std::printf("the joining PC counted:\n%s", FinalStandingsTable(settled.joinerView).c_str());
     }
     std::fflush(stdout);
+    return kept;
 }
 
 void ThrowProblems(const std::vector<std::string>& problems) {
@@ -229,7 +246,12 @@ int RunPlay(int argc, char** argv) {
     const MatchSettings settings = SettingsFromOptions(a, set);
     const int matches = tool::IntegerOption(a, "--matches", 1, 1, 1000);
     const std::string kx = FindGame();
-    const std::string league = set.dir + "/" + kLeagueFile;
+    const std::string league = LeagueFileOf(set);
+    if (!HomeOf(set).notice.empty()) {
+        std::fprintf(stderr, "kx-menu: %s\n", HomeOf(set).notice.c_str());
+    }
+    InstallStopSignals();
+    bool allKept = true;
     const bool linked = settings.mode == MatchMode::Host || settings.mode == MatchMode::Join;
     std::string code = a.Has("--code") ? a.options.at("--code") : "";
     if (a.Has("--code") && !IsMatchCode(code)) {
@@ -260,8 +282,8 @@ int RunPlay(int argc, char** argv) {
             if (!answer.joined) {
                 throw FatalError(answer.why);
             }
-            ReportLinked(answer.host, false, RunMatch(kx, answer.folder, answer.game), answer.settings,
-                         answer.folder, league);
+            allKept = ReportLinked(answer.host, false, RunMatch(kx, answer.folder, answer.game), answer.settings,
+                                   answer.folder, league) && allKept;
             continue;
         }
         ThrowProblems(PrepareMatch(set, settings));
@@ -269,19 +291,24 @@ int RunPlay(int argc, char** argv) {
             HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
             HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
             code = hosted.code;
-            ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
-                         MatchFolderOf(set), league);
+            allKept = ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
+                                   MatchFolderOf(set), league) && allKept;
             continue;
         }
-        Report(RunMatch(kx, MatchFolderOf(set)), settings, league);
+        allKept = Report(RunMatch(kx, MatchFolderOf(set)), settings, league) && allKept;
     }
-    std::fputs(LeagueText(ReadLeague(league)).c_str(), stdout);
-    return 0;
+    std::string problem;
+    const std::vector<LeagueLine> lines = ReadLeague(league, &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kx-menu: the league cannot be read: %s\n", problem.c_str());
+    }
+    std::fputs(LeagueText(lines).c_str(), stdout);
+    return allKept && problem.empty() ? 0 : 1;
 }
 
 int RunLeague(int argc, char** argv) {
     const tool::Arguments a = tool::ParseArguments(argc, argv, 2, 0, {"--data"});
-    std::fputs(LeagueText(ReadLeague(DataDir(a) + "/" + kLeagueFile)).c_str(), stdout);
+    std::fputs(LeagueText(ReadLeague(LeagueFileIn(DataDir(a)))).c_str(), stdout);
     return 0;
 }
 

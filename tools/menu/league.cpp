@@ -1,11 +1,16 @@
 #include "menu/league.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -16,7 +21,7 @@ namespace kx::menu {
 
 namespace {
 
-constexpr const char* kColumns = "date,mode,arena,seconds,fighter,steered by,score,place";
+constexpr const char* kColumns = "date,mode,arena,seconds,fighter,steered by,score,place,played,match";
 
 // A field with a comma, quote or line end goes in quotes, quotes doubled.
 std::string Field(const std::string& text) {
@@ -65,7 +70,20 @@ bool WholeNumber(const std::string& text, int& value) {
     return true;
 }
 
-void WriteAll(int fd, const std::string& file, const std::string& bytes) {
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// Why a file that is there is no regular file, in a few words.
+std::string NotARegularFile(const std::string& path, mode_t mode) {
+    const char* kind = S_ISDIR(mode)    ? "a directory"
+                       : S_ISFIFO(mode) ? "a named pipe"
+                       : S_ISCHR(mode)  ? "a device"
+                       : S_ISBLK(mode)  ? "a device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "a special file";
+    return BaseName(path) + " is " + kind + ", not a regular file";
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -73,43 +91,27 @@ void WriteAll(int fd, const std::string& file, const std::string& bytes) {
             continue;
         }
         if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            throw FatalError(file + ": cannot add the match: " + why);
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
         }
         done += static_cast<size_t>(n);
     }
+    return true;
 }
 
-}  // namespace
-
-std::string LeagueRow(const LeagueLine& l) {
-    return Field(l.when) + "," + Field(l.mode) + "," + Field(l.arena) + "," + std::to_string(l.seconds) + "," +
-           Field(l.fighter) + "," + (l.person ? "person" : "computer") + "," + std::to_string(l.score) + "," +
-           std::to_string(l.place);
-}
-
-bool ParseLeagueRow(const std::string& row, LeagueLine& l) {
-    std::vector<std::string> f;
-    if (!SplitFields(row, f) || f.size() != 8 || (f[5] != "person" && f[5] != "computer") || f[4].empty()) {
-        return false;
+// Adds bytes to the open league, under its lock; why not, or empty.
+std::string AddLocked(int fd, const std::string& file, const std::vector<LeagueLine>& lines) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return BaseName(file) + ": " + std::strerror(errno);
     }
-    l.when = f[0];
-    l.mode = f[1];
-    l.arena = f[2];
-    l.fighter = f[4];
-    l.person = f[5] == "person";
-    return WholeNumber(f[3], l.seconds) && WholeNumber(f[6], l.score) && WholeNumber(f[7], l.place) && l.place >= 1;
-}
-
-void AppendToLeague(const std::string& file, const std::vector<LeagueLine>& lines) {
-    // One write in append mode: never a rewrite of what is there.
-    const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw FatalError(file + ": cannot add the match: " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) {
+        return NotARegularFile(file, info.st_mode);
     }
+    const off_t size = info.st_size;
     std::string bytes;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
     char last = '\n';
     if (size <= 0) {
         bytes = std::string(kColumns) + "\n";
@@ -119,18 +121,117 @@ void AppendToLeague(const std::string& file, const std::vector<LeagueLine>& line
     for (const LeagueLine& line : lines) {
         bytes += LeagueRow(line) + "\n";
     }
-    WriteAll(fd, file, bytes);
-    if (::close(fd) != 0) {
-        throw FatalError(file + ": cannot add the match: " + std::strerror(errno));
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        // Half a match is worse than none: what was written goes again.
+        if (::ftruncate(fd, size) != 0) {
+            return why + " (and the league could not be mended)";
+        }
+        return why;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string LeagueRow(const LeagueLine& l) {
+    return Field(l.when) + "," + Field(l.mode) + "," + Field(l.arena) + "," + std::to_string(l.seconds) + "," +
+           Field(l.fighter) + "," + (l.person ? "person" : "computer") + "," + std::to_string(l.score) + "," +
+           std::to_string(l.place) + "," + std::to_string(l.played < 0 ? l.seconds : l.played) + "," +
+           Field(l.match);
+}
+
+std::string NewMatchName() {
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the system's randomness, the process and the time tell apart.
+        const auto now = static_cast<unsigned long>(::time(nullptr));
+        const auto pid = static_cast<unsigned long>(::getpid());
+        for (size_t k = 0; k < sizeof bytes; ++k) {
+            bytes[k] = static_cast<unsigned char>((k < 3 ? now >> (8 * k) : pid >> (8 * (k - 3))) & 0xFF);
+        }
+    }
+    static unsigned counter = 0;
+    bytes[5] = static_cast<unsigned char>(bytes[5] ^ ++counter);
+    char name[16];
+    std::snprintf(name, sizeof name, "%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                  bytes[5]);
+    return name;
+}
+
+bool ParseLeagueRow(const std::string& row, LeagueLine& l) {
+    std::vector<std::string> f;
+    // Lines written before matches had their played time and name hold 8 fields.
+    if (!SplitFields(row, f) || (f.size() != 8 && f.size() != 10) || (f[5] != "person" && f[5] != "computer") ||
+        f[4].empty()) {
+        return false;
+    }
+    l.when = f[0];
+    l.mode = f[1];
+    l.arena = f[2];
+    l.fighter = f[4];
+    l.person = f[5] == "person";
+    l.played = -1;
+    l.match.clear();
+    if (f.size() == 10) {
+        l.match = f[9];
+        if (!WholeNumber(f[8], l.played) || l.played < 0) {
+            return false;
+        }
+    }
+    return WholeNumber(f[3], l.seconds) && WholeNumber(f[6], l.score) && WholeNumber(f[7], l.place) && l.place >= 1;
+}
+
+std::string AddToLeague(const std::string& file, const std::vector<LeagueLine>& lines) {
+    // Append only, never a rewrite of what is there. Opening neither waits
+    // for a pipe nor takes a device: what it is is looked at first.
+    const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        struct stat info {};
+        if (errno == EISDIR || (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+            return NotARegularFile(file, S_ISDIR(info.st_mode) || errno == EISDIR ? S_IFDIR : info.st_mode);
+        }
+        return BaseName(file) + ": " + std::strerror(errno);
+    }
+    // Two front-ends in one folder take turns, so neither writes the
+    // column names twice nor cuts into the other's lines.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::string why = AddLocked(fd, file, lines);
+    if (::close(fd) != 0 && why.empty()) {
+        why = BaseName(file) + ": " + std::strerror(errno);
+    }
+    return why;
+}
+
+void AppendToLeague(const std::string& file, const std::vector<LeagueLine>& lines) {
+    const std::string why = AddToLeague(file, lines);
+    if (!why.empty()) {
+        throw FatalError(file + ": cannot add the match: " + why);
     }
 }
 
-std::vector<LeagueLine> ReadLeague(const std::string& file) {
+std::vector<LeagueLine> ReadLeague(const std::string& file, std::string* problem) {
     std::vector<LeagueLine> lines;
-    if (!FileExists(file)) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) {
         return lines;
     }
-    const std::string text = ReadWholeFile(file);
+    std::string text;
+    try {
+        if (S_ISDIR(info.st_mode)) {
+            throw FatalError(NotARegularFile(file, info.st_mode));
+        }
+        text = ReadWholeFile(file);
+    } catch (const FatalError& error) {
+        if (problem == nullptr) {
+            throw;
+        }
+        // Named as the player sees it in the folder.
+        const std::string what = error.what();
+        *problem = what.compare(0, file.size(), file) == 0 ? BaseName(file) + what.substr(file.size()) : what;
+        return lines;
+    }
     size_t p = 0;
     while (p < text.size()) {
         size_t end = text.find('\n', p);
@@ -150,13 +251,18 @@ std::vector<LeagueLine> ReadLeague(const std::string& file) {
     return lines;
 }
 
+bool IsWin(const LeagueLine& l) {
+    const bool early = l.played >= 0 && l.played * 2 < l.seconds;
+    return l.place == 1 && l.score > 0 && !early;
+}
+
 std::vector<LeagueTotal> LeagueTotals(const std::vector<LeagueLine>& lines) {
     std::map<std::string, LeagueTotal> byFighter;
     for (const LeagueLine& l : lines) {
         LeagueTotal& t = byFighter[l.fighter];
         t.fighter = l.fighter;
         t.matches += 1;
-        t.wins += l.place == 1 ? 1 : 0;
+        t.wins += IsWin(l) ? 1 : 0;
         t.totalScore += l.score;
     }
     std::vector<LeagueTotal> totals;
@@ -171,15 +277,18 @@ std::vector<LeagueTotal> LeagueTotals(const std::vector<LeagueLine>& lines) {
 }
 
 int MatchCount(const std::vector<LeagueLine>& lines) {
-    // A match's lines share its time, mode and arena.
     std::set<std::string> matches;
     for (const LeagueLine& l : lines) {
-        matches.insert(l.when + "\n" + l.mode + "\n" + l.arena);
+        matches.insert(l.match.empty() ? "\n" + l.when + "\n" + l.mode + "\n" + l.arena : l.match);
     }
     return static_cast<int>(matches.size());
 }
 
 void ClearLeague(const std::string& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        throw FatalError(file + ": cannot clear the league: " + NotARegularFile(file, info.st_mode));
+    }
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
         throw FatalError(file + ": cannot clear the league: " + std::strerror(errno));
     }

@@ -497,7 +497,7 @@ void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
             total = m.evening.end() - 1;
         }
         total->matches += 1;
-        total->wins += s.place == 1 ? 1 : 0;
+        total->wins += Wins(outcome, s) ? 1 : 0;
         total->totalScore += s.score;
     }
     m.screen = Screen::Results;

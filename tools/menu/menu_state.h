@@ -61,6 +61,10 @@ struct Menu {
     int arenaCursor = 0;
     int optionCursor = 0;
     std::string hint;  // one line about the last key that could not be followed
+    // Where the league and matches are kept when the data folder cannot be
+    // written, or why a file of the front-end's own could not be read or
+    // written (a folder, a pipe, a full disk).
+    std::string filesNote;
     // The problems screen: why the match cannot start, and where to go back.
     std::string problemTitle;
     std::vector<std::string> problems;
@@ -74,6 +78,7 @@ struct Menu {
     std::vector<EveningTotal> evening;
     // The league screen.
     std::vector<LeagueLine> league;
+    std::string leagueProblem;  // why the league could not be read
     bool askClear = false;
     Screen leagueReturn = Screen::Mode;
     // The host screen: what the friend enters, and who was turned away.

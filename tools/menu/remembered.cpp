@@ -1,8 +1,14 @@
 #include "menu/remembered.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sstream>
+
+#include "platform/files.h"
+#include "state/errors.h"
 
 namespace kx::menu {
 
@@ -58,6 +64,34 @@ std::string EncodeRemembered(const MatchSettings& s, const std::string& address)
         << "\npopups=" << s.popUps << "\nunfairfire=" << s.unfairFire << "\ncoop=" << s.coop
         << "\naddress=" << address << "\n";
     return out.str();
+}
+
+std::string ReadRemembered(const std::string& file, std::string& problem) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) {
+        return {};
+    }
+    if (S_ISDIR(info.st_mode)) {
+        problem = file.substr(file.find_last_of('/') + 1) + " is a directory, not a regular file";
+        return {};
+    }
+    try {
+        return ReadWholeFile(file);
+    } catch (const FatalError& error) {
+        // Named as the player sees it in the folder.
+        const std::string what = error.what();
+        problem = what.compare(0, file.size(), file) == 0 ? file.substr(file.find_last_of('/') + 1) + what.substr(file.size()) : what;
+        return {};
+    }
+}
+
+std::string WriteRemembered(const std::string& file, const std::string& text) {
+    try {
+        WriteFileAtomic(file, text);
+        return {};
+    } catch (const FatalError& error) {
+        return error.what();
+    }
 }
 
 void ApplyRemembered(const std::string& text, const DataSet& set, MatchSettings& s, std::string& address) {

@@ -7,7 +7,7 @@
 
 namespace kx::menu {
 
-// The settings of the last match, in the data folder, so that the next
+// The settings of the last match, beside the league, so that the next
 // start offers them again.
 constexpr const char* kRememberedFile = "kx-menu.cfg";
 
@@ -16,6 +16,12 @@ const char* ModeWord(MatchMode mode);
 bool ModeFromWord(const std::string& word, MatchMode& mode);
 
 std::string EncodeRemembered(const MatchSettings& settings, const std::string& address);
+
+// The file's text; empty when there is none, or when it cannot be read
+// (a folder, a pipe, a device, more than 16 MB), then with why in problem.
+std::string ReadRemembered(const std::string& file, std::string& problem);
+// Replaces the file whole; why not in a few words, empty when written.
+std::string WriteRemembered(const std::string& file, const std::string& text);
 
 // Lays the remembered values over settings, each only when it still fits
 // the data set (a fighter that is still there, a map that still exists).

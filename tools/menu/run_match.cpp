@@ -1,6 +1,7 @@
 #include "menu/run_match.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@
 #include "core/standings.h"
 #include "kx_tool/map_render.h"
 #include "menu/remembered.h"
+#include "menu/stop_signals.h"
 #include "platform/files.h"
+#include "platform/replay/replay_file.h"
 #include "state/errors.h"
 
 namespace kx::menu {
@@ -81,7 +84,7 @@ std::string LastLine(const std::string& text) {
 
 // The standings of the match just played, read from the match folder as
 // the game left it: its KX.DAT for names and pictures, KX2.DAT for scores.
-std::vector<Standing> ReadStandings(const std::string& folder) {
+std::vector<Standing> ReadStandings(const std::string& folder, int& matchSeconds) {
     const tool::InDirectory here(folder);
     GameState game;
     ReadGlobalOptions(game);
@@ -100,7 +103,21 @@ std::vector<Standing> ReadStandings(const std::string& folder) {
             // Without its pictures kx would not have played; keep it blank.
         }
     }
+    matchSeconds = game.matchSeconds;
     return RankFighters(game);
+}
+
+// How long the match was played, as its replay tells; -1 when it cannot.
+double PlayedSeconds(const std::string& replayFile) {
+    try {
+        const ReplayHeader header = ParseReplay(ReadWholeFile(replayFile), replayFile).header;
+        if (header.finished && header.ending != ReplayEnding::kMatchTime) {
+            return header.frames / kReplayFramesPerSecond;
+        }
+        return header.finished ? 1e9 : -1;
+    } catch (const FatalError&) {
+        return -1;
+    }
 }
 
 // The replays kx keeps in the match folder.
@@ -135,6 +152,7 @@ GameRun RunGame(const std::string& kx, const std::string& folder, const std::vec
         ::close(pipeEnds[0]);
         StartGame(kx, folder, pipeEnds[1], args, extra);
     }
+    GameRunning(child);
     ::close(pipeEnds[1]);
     if (child < 0) {
         ::close(pipeEnds[0]);
@@ -155,6 +173,7 @@ GameRun RunGame(const std::string& kx, const std::string& folder, const std::vec
     ::close(pipeEnds[0]);
     while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
     }
+    GameRunning(0);
     return run;
 }
 
@@ -170,21 +189,51 @@ std::string Now() {
 }  // namespace
 
 std::string FindGame() {
-    if (const char* game = std::getenv("KX_GAME"); game != nullptr && *game != '\0') {
-        return game;
+    // A match runs in a folder that holds the data set's files and what a
+    // host sent; a name looked up there would run one of those.
+    const char* game = std::getenv("KX_GAME");
+    if (game == nullptr || *game == '\0') {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) {
+            throw FatalError("cannot find kx beside kx-menu: set KX_GAME to the kx program");
+        }
+        const std::string path(self, static_cast<size_t>(n));
+        return path.substr(0, path.rfind('/') + 1) + "kx";
     }
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        return "kx";
+    const std::string name = game;
+    if (name.find('/') != std::string::npos) {
+        // A path is the player's own: taken from where kx-menu started.
+        return name[0] == '/' ? name : std::filesystem::absolute(name).lexically_normal().string();
     }
-    std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "kx";
+    // A bare name is a program on PATH, in its absolute folders only: an
+    // empty or relative entry would mean the match folder.
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin:/usr/games";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) {
+            end = folders.size();
+        }
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + name;
+            struct stat info {};
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    throw FatalError("KX_GAME: no program " + name + " on PATH");
 }
 
 MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& extra) {
     MatchOutcome outcome;
+    HoldStops();
     const std::set<std::string> before = Replays(folder);
     const auto started = std::chrono::steady_clock::now();
     const GameRun run = RunGame(kx, folder, {}, extra);
@@ -198,7 +247,7 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if ((code == kExitMatchPlayed || code == kExitLinkCorrupted) && FileExists(folder + "/KX2.DAT")) {
         try {
-            outcome.standings = ReadStandings(folder);
+            outcome.standings = ReadStandings(folder, outcome.matchSeconds);
             outcome.played = true;
         } catch (const FatalError& error) {
             outcome.error = error.what();
@@ -222,12 +271,18 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
             break;
         }
     }
+    const double played = outcome.replay.empty() ? -1 : PlayedSeconds(folder + "/" + outcome.replay);
+    // Without a replay to tell, the time kx ran is all there is: it counts
+    // pauses too, so it never takes a win away.
+    outcome.playedSeconds = played >= 0 ? played : outcome.seconds;
     return outcome;
 }
 
 std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
                         const std::vector<std::pair<std::string, std::string>>& extra) {
+    HoldStops();
     const GameRun run = RunGame(kx, folder, {"--replay", replay}, extra);
+    ReleaseStops();
     if (!run.error.empty()) {
         return run.error;
     }
@@ -238,9 +293,20 @@ std::string WatchReplay(const std::string& kx, const std::string& folder, const 
     return line.empty() ? "kx could not play the replay " + replay : line;
 }
 
+bool Wins(const MatchOutcome& outcome, const Standing& standing) {
+    LeagueLine line;
+    line.seconds = outcome.matchSeconds;
+    line.played = static_cast<int>(std::min<double>(outcome.playedSeconds, outcome.matchSeconds));
+    line.place = standing.place;
+    line.score = standing.score;
+    return IsWin(line);
+}
+
 std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings) {
     std::vector<LeagueLine> lines;
     const std::string when = Now();
+    const std::string match = NewMatchName();
+    const int played = static_cast<int>(std::min<double>(outcome.playedSeconds, settings.matchSeconds));
     for (const Standing& s : outcome.standings) {
         LeagueLine l;
         l.when = when;
@@ -251,6 +317,8 @@ std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSe
         l.person = s.person != 0;
         l.score = s.score;
         l.place = s.place;
+        l.played = played;
+        l.match = match;
         lines.push_back(l);
     }
     return lines;

@@ -116,6 +116,9 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     if (!m.set->warnings.empty()) {
         DrawText(page, 4, 170, Cut(m.set->warnings[0], 39), c.warning);
     }
+    // Where the league is kept, or why a file of the menu's own is not used.
+    DrawWrapped(page, m.set->warnings.empty() ? 170 : 179, m.hint.empty() ? kContentEnd + 8 : kContentEnd,
+                m.filesNote, c.warning);
     Footer(page, c, m, "Enter:next K:keys L:league Esc:quit");
 }
 
@@ -428,7 +431,9 @@ void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
                  c.text);
         y += 11;
     }
-    if (m.league.empty()) {
+    if (!m.leagueProblem.empty()) {
+        DrawWrapped(page, 40, 160, "The league cannot be read: " + m.leagueProblem, c.warning);
+    } else if (m.league.empty()) {
         DrawText(page, 4, 40, "No match played yet.", c.dim);
     }
     if (m.askClear) {

@@ -92,8 +92,10 @@ bool IsReplayName(const std::string& name) {
             return false;
         }
     }
+    // The game numbers a second match of the same second from 2 to 999;
+    // any other suffix is a name someone else gave, left alone.
     const std::string rest = name.substr(n, name.size() - 4 - n);
-    return rest.empty() || (rest.size() >= 2 && rest[0] == '-' &&
+    return rest.empty() || (rest.size() >= 2 && rest.size() <= 4 && rest[0] == '-' && rest[1] != '0' &&
                             rest.find_first_not_of("0123456789", 1) == std::string::npos);
 }
 

@@ -19,6 +19,7 @@
 #include "menu/menu_window.h"
 #include "menu/remembered.h"
 #include "menu/screens.h"
+#include "menu/stop_signals.h"
 #include "platform/files.h"
 #include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
@@ -95,7 +96,11 @@ void Show(Evening& e) {
 }
 
 void Remember(Evening& e) {
-    WriteFileAtomic(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    const std::string why = WriteRemembered(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    if (!why.empty()) {
+        e.menu.filesNote = "Settings not remembered: " + why;
+        return;
+    }
     e.menu.remembered = true;
 }
 
@@ -173,7 +178,12 @@ bool StopWanted(Evening& e) {
 void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
                 Connection* other = nullptr) {
     const bool fullscreen = CloseForGame(game);
-    MatchOutcome outcome = RunMatch(FindGame(), folder, game);
+    MatchOutcome outcome;
+    try {
+        outcome = RunMatch(FindGame(), folder, game);
+    } catch (const FatalError& error) {
+        outcome.error = error.what();
+    }
     e.lastFolder = folder;
     OpenWindow(fullscreen);
     if (other != nullptr) {
@@ -193,12 +203,13 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
         }
     }
     if (outcome.played) {
-        try {
-            AppendToLeague(e.league, LeagueLinesOf(outcome, played));
-        } catch (const FatalError& error) {
-            outcome.error = error.what();
+        const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
+        if (!why.empty()) {
+            std::fprintf(stderr, "kx-menu: the league could not keep this match: %s\n", why.c_str());
+            outcome.error = "Not in the league: " + why;
         }
     }
+    ReleaseStops();
     ShowOutcome(e.menu, outcome);
     if (outcome.played) {
         e.menu.lastSettings = played;
@@ -210,7 +221,12 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
 void Watch(Evening& e, const std::string& folder) {
     Environment game;
     const bool fullscreen = CloseForGame(game);
-    const std::string error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
+    std::string error;
+    try {
+        error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
+    } catch (const FatalError& failed) {
+        error = failed.what();
+    }
     e.menu.hint = error;
     OpenWindow(fullscreen);
 }
@@ -240,10 +256,19 @@ void StartListening(Evening& e) {
     }
 }
 
+// The match folder written; what stops the match, or nothing.
+std::vector<std::string> Prepare(Evening& e) {
+    try {
+        return PrepareMatch(e.set, e.menu.settings);
+    } catch (const FatalError& error) {
+        return {error.what()};
+    }
+}
+
 // The host screen: the match is written, the menu port opened and the
 // friend awaited there, each frame.
 void Host(Evening& e) {
-    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
         return;
@@ -320,7 +345,7 @@ void Play(Evening& e) {
         Join(e);
         return;
     }
-    const std::vector<std::string> problems = PrepareMatch(e.set, e.menu.settings);
+    const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
         return;
@@ -354,16 +379,25 @@ void OpenDataSet(Evening& e, const std::string& dir) {
         e.set = DataSet{};
         broken = WhyNoDataSet(dir, error.what());
     }
-    e.league = e.set.dir + "/" + kLeagueFile;
-    e.remembered = e.set.dir + "/" + kRememberedFile;
     MatchSettings settings = e.set.settings;
     std::string address;
-    if (broken.empty() && FileExists(e.remembered)) {
-        ApplyRemembered(ReadWholeFile(e.remembered), e.set, settings, address);
+    std::string filesNote;
+    std::string kept;
+    if (broken.empty()) {
+        e.league = LeagueFileOf(e.set);
+        e.remembered = RememberedFileOf(e.set);
+        filesNote = HomeOf(e.set).notice;
+        std::string problem;
+        kept = ReadRemembered(e.remembered, problem);
+        ApplyRemembered(kept, e.set, settings, address);
+        if (!problem.empty()) {
+            filesNote = "Settings not read: " + problem;
+        }
     }
     e.menu = NewMenu(e.set, settings);
     e.menu.joinAddress = address;
-    e.menu.remembered = broken.empty() && FileExists(e.remembered);
+    e.menu.remembered = !kept.empty();
+    e.menu.filesNote = filesNote;
     if (broken.empty()) {
         ReadKeys(e);
     }
@@ -379,9 +413,10 @@ void OpenDataSet(Evening& e, const std::string& dir) {
     e.table = MenuTable(e.set.colours);
     e.colours = PickColours(e.table);
     // The menu's screenshots and those of the matches it starts go beside
-    // KX.DAT, not into the match folder kx plays in.
+    // KX.DAT, not into the match folder kx plays in (beside the league
+    // when the data folder cannot be written).
     if (!e.set.dir.empty()) {
-        ::setenv("KX_SCREENSHOT_DIR", e.set.dir.c_str(), 0);
+        ::setenv("KX_SCREENSHOT_DIR", HomeOf(e.set).dir.c_str(), 0);
     }
 }
 
@@ -407,14 +442,22 @@ bool Follow(Evening& e, Input input) {
     switch (MenuInput(e.menu, input)) {
         case Action::Quit: return false;
         case Action::Play: Play(e); break;
-        case Action::ClearLeague: ClearLeague(e.league); break;
+        case Action::ClearLeague:
+            try {
+                ClearLeague(e.league);
+            } catch (const FatalError& error) {
+                e.menu.hint = "The league was not cleared";
+                std::fprintf(stderr, "kx-menu: %s\n", error.what());
+            }
+            break;
         case Action::Watch: Watch(e, e.lastFolder); break;
         case Action::WriteDemo: WriteDemo(e); break;
         case Action::SaveKeys: SaveKeys(e); break;
         case Action::None: break;
     }
     if (e.menu.screen == Screen::League && (before != Screen::League || input == Input::Yes)) {
-        ShowLeague(e.menu, ReadLeague(e.league));
+        e.menu.leagueProblem.clear();
+        ShowLeague(e.menu, ReadLeague(e.league, &e.menu.leagueProblem));
     }
     return true;
 }
@@ -425,6 +468,7 @@ int RunWindow(const std::string& dir) {
     try {
         Evening e;
         OpenDataSet(e, dir);
+        InstallStopSignals();
         OpenWindow();
         if (!PresentIsVisible()) {
             PresentClose();
