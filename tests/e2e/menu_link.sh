@@ -129,9 +129,9 @@ fi
 [ -f "$host/kx-match/KX2.DAT" ] && [ -f "$join/kx-joined/KX2.DAT" ] && pass "both sides wrote KX2.DAT" ||
     fail "KX2.DAT missing on a side"
 # One result per match: each PC judged hits on its own picture, but both
-# leagues keep the host's count, line for line (its date and mode aside).
-host_league=$(tail -n +2 "$host/kx-results.csv" | cut -d, -f3-)
-join_league=$(tail -n +2 "$join/kx-results.csv" | cut -d, -f3-)
+# leagues keep the host's count, line for line (its date, mode and own mark aside).
+host_league=$(tail -n +2 "$host/kx-results.csv" | cut -d, -f3-8)
+join_league=$(tail -n +2 "$join/kx-results.csv" | cut -d, -f3-8)
 if [ -n "$host_league" ] && [ "$host_league" = "$join_league" ] &&
     [ "$(grep -c ',join,' "$join/kx-results.csv")" -eq 3 ]; then
     pass "both leagues hold the same lines of the match"

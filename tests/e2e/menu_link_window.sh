@@ -73,9 +73,9 @@ else
     fail "results: join: $(cat "$WORK/join-err") host: $(cat "$WORK/host-err")"
 fi
 # One result per match: both leagues hold the host's count, line for line
-# (the date and the mode aside).
-host_league=$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | cut -d, -f3-)
-join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-)
+# (the date, the mode and the match's own mark aside).
+host_league=$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
+join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
 [ "$(grep -c ',host,' "$host/kx-results.csv" 2>/dev/null)" -gt 0 ] &&
     [ "$(grep -c ',join,' "$join/kx-results.csv" 2>/dev/null)" -gt 0 ] && [ "$host_league" = "$join_league" ] &&
     pass "both leagues hold the same lines of the match" ||
