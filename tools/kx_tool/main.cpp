@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  replay info FILE [--data DIR]\n"
     "  replay gif FILE OUT.gif [--from S] [--to S] [--scale N] [--data DIR]\n"
     "  --help | --version\n"
-    "See kx-tool(1).\n";
+    "See kx-tool(6).\n";
 
 int Run(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
