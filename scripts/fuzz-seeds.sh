@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 demo=$work/demo
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{config,map,pictures,link,startup,replay}
+mkdir -p "$corpus"/{config,map,pictures,link,startup,replay,exchange}
 
 for file in KX.DAT KX-HOTSEAT.DAT KX-MASTER.DAT KX-SLAVE.DAT; do
     cp "$demo/$file" "$corpus/config/$file"
@@ -69,3 +69,51 @@ link_stream 0 11 6 >"$corpus/link/slave-11"
 for replay in single_pc_keys hot_seat linked_master linked_time_in_a_wait; do
     cp "tests/replays/$replay.kxr" "$corpus/replay/$replay.kxr"
 done
+# The front-ends' exchange: a byte choosing the side that reads (0 the
+# joining side, 1 the host), then what the other side sends. A host offers
+# the demo's match of three fighters, all of whose files the joining side
+# lacks; a caller opens the proof of the code.
+python3 - "$demo" "$corpus/exchange" <<'PY'
+import hashlib, re, sys
+demo, out = sys.argv[1], sys.argv[2]
+config = open(f"{demo}/KX.DAT", "rb").read()
+text = config.decode("latin-1")
+slots = int(re.search(r"\{MAXPLAYERS=(\d+)\}", text).group(1))
+names = {int(n): f for f, n in re.findall(r"\[PLAYER\.(\w+)=(\d+)\]", text)}
+sprites = dict(re.findall(r"\[(\w+)\.SPRITEFILE=([^\]]+)\]", text))
+arena = re.search(r"\{MAP=([^}]+)\}", text).group(1)
+tiles = re.search(r"\{TILESET=([^}]+)\}", text).group(1)
+files = [arena, tiles, "GRADIENT.PAL"]
+for slot in (1, 2, 3):
+    if sprites[names[slot]] not in files:
+        files.append(sprites[names[slot]])
+data = {f: open(f"{demo}/{f}", "rb").read() for f in files}
+
+def offer(result):
+    s = b"KX-MENU 2\n"
+    s += (f"MATCH port=7778 slots={slots} fighters=1,2,3 one=1 two=2 com=1 time=60 difficulty=2 gore=1 "
+          "grassdirt=0 popups=1 unfairfire=0 coop=0\n").encode()
+    s += f"ARENA {arena}\nCONFIG {len(config)}\n".encode() + config
+    for f in files:
+        s += f"FILE {len(data[f])} {hashlib.blake2b(data[f], digest_size=32).hexdigest()} {f}\n".encode()
+    s += b"END\n"
+    for f in files:
+        s += f"DATA {len(data[f])} {f}\n".encode() + data[f]
+    return s + b"GO\n" + result
+
+seeds = {
+    "host-offer": b"\0" + offer(b"RESULT 3 -1 0\n"),
+    "host-no-result": b"\0" + offer(b"RESULT NONE\n"),
+    "host-refuses": b"\0KX-MENU 2\nREFUSED wrong match code\n",
+    # A caller's opening of the proof (a share that is a point of the
+    # group: ristretto255's base point) and a confirmation the host
+    # refuses, then what would follow and its result after a match.
+    "caller-proof": b"\1KX-MENU 2\nKX-PAKE " + b"07" * 16 +
+        b" e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76\nKX-CONFIRM " + b"00" * 32 +
+        b"\nWANT A.MAP\nEND\nREADY\nRESULT 3 -1 0\n",
+    "caller-result-none": b"\1KX-MENU 2\nRESULT NONE\n",
+    "caller-refuses": b"\1KX-MENU 2\nREFUSED its match cannot start there: no arena\n",
+}
+for name, seed in seeds.items():
+    open(f"{out}/{name}", "wb").write(seed)
+PY

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Two kx-menu on one machine over loopback TCP: the host waits, a caller
-# with a wrong code is refused and the host waits on (and pauses), the
-# caller with the code, calling among silent and trickling strangers, gets
-# the host's match (and the arena and fighter files it lacks) and both play
-# it linked; each side shows its standings. A closed port, a peer
-# that is no front-end, one of another version and one that hangs up each
-# give one line within seconds.
+# Two kx-menu on one machine over loopback TCP: the host waits, a caller
+# with a wrong code is refused and the host waits on (and pauses), a host
+# that trickles a file cannot hold the joining side, the caller with the
+# code, calling among silent and trickling strangers, gets the host's match
+# (and the arena and fighter files it lacks) and both play it linked; each
+# side shows its standings and both leagues keep the host's count. A
+# closed port, a peer that is no front-end, one of another version and one
+# that hangs up each give one line within seconds.
 source "$(dirname "$0")/lib/common.bash"
 
 MENU=$(dirname "$KX")/kx-menu
@@ -73,6 +75,22 @@ else
     pause=10
 fi
 sleep "$pause"
+
+# A host that sends a file one byte every 4 seconds meets every step's
+# limit, but not the file's own.
+python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
+relay_pid=$!
+for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
+join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
+if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: it did not come within 5 seconds" <<<"$ERR" &&
+    [ "$MS" -lt 9000 ]; then
+    pass "a trickled file ends the call after $MS ms: $ERR"
+else
+    fail "trickled file: status $STATUS after $MS ms: $ERR"
+fi
+kill "$relay_pid" 2>/dev/null
+wait "$relay_pid" 2>/dev/null
+
 # Strangers that say nothing or trickle a byte at a time fill the host's
 # places while the friend calls; the friend still joins.
 python3 - "$port" >"$WORK/crowd-ready" <<'PY' &
@@ -103,13 +121,23 @@ else
     fail "linked match: join $STATUS ($ERR), host $host_status ($(cat "$WORK/host-err"))"
 fi
 if grep -q "^join match on ARENA.MAP, 2 seconds" <<<"$OUT" && grep -q "^host match on ARENA.MAP, 2 seconds" "$WORK/host-out" &&
-    [ "$(grep -c '^[0-9]*\(st\|nd\|rd\|th\) ' <<<"$OUT")" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
+    [ "$(sed '/^$/q' <<<"$OUT" | grep -c '^[0-9]*\(st\|nd\|rd\|th\) ')" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
     pass "both sides show the standings of three fighters"
 else
     fail "standings: join: $OUT host: $(cat "$WORK/host-out")"
 fi
 [ -f "$host/kx-match/KX2.DAT" ] && [ -f "$join/kx-joined/KX2.DAT" ] && pass "both sides wrote KX2.DAT" ||
     fail "KX2.DAT missing on a side"
+# One result per match: each PC judged hits on its own picture, but both
+# leagues keep the host's count, line for line (its date, mode and own mark aside).
+host_league=$(tail -n +2 "$host/kx-results.csv" | cut -d, -f3-8)
+join_league=$(tail -n +2 "$join/kx-results.csv" | cut -d, -f3-8)
+if [ -n "$host_league" ] && [ "$host_league" = "$join_league" ] &&
+    [ "$(grep -c ',join,' "$join/kx-results.csv")" -eq 3 ]; then
+    pass "both leagues hold the same lines of the match"
+else
+    fail "leagues differ: host: $host_league join: $join_league"
+fi
 mirrored=$(grep -o '{[A-Z]*=[0-9]*}' "$join/kx-joined/KX.DAT" | head -n 5 | tr -d '\n')
 if [ "$mirrored" = "{MAXPLAYERS=03}{SLAVE=1}{COMPORT=1}{PLAYERONE=3}{PLAYERTWO=2}" ] &&
     grep -q '{MASTER=1}{COMPORT=1}{PLAYERONE=2}{PLAYERTWO=3}' <<<"$(tr -d '\r\n' <"$host/kx-match/KX.DAT")"; then

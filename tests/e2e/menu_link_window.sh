@@ -2,8 +2,8 @@
 # Two kx-menu windows in one real X server, steered by real key presses:
 # one hosts a linked match, the other joins it by typing the host's
 # address and code; a wrong code is refused on the joining side's screen
-# and the host waits on; with the right one both play the match and both
-# show their results.
+# and the host waits on; with the right one both play the match, both
+# show their results and both leagues keep the host's count.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
@@ -72,9 +72,14 @@ if wait_title "$join_menu" "kx-menu: results" && wait_title "$host_menu" "kx-men
 else
     fail "results: join: $(cat "$WORK/join-err") host: $(cat "$WORK/host-err")"
 fi
-[ "$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | grep -c ',host,')" -gt 0 ] &&
-    [ "$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | grep -c ',join,')" -gt 0 ] &&
-    pass "each side's league holds the match" || fail "leagues: $(cat "$host/kx-results.csv" "$join/kx-results.csv" 2>&1)"
+# One result per match: both leagues hold the host's count, line for line
+# (the date, the mode and the match's own mark aside).
+host_league=$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
+join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
+[ "$(grep -c ',host,' "$host/kx-results.csv" 2>/dev/null)" -gt 0 ] &&
+    [ "$(grep -c ',join,' "$join/kx-results.csv" 2>/dev/null)" -gt 0 ] && [ "$host_league" = "$join_league" ] &&
+    pass "both leagues hold the same lines of the match" ||
+    fail "leagues: $(cat "$host/kx-results.csv" "$join/kx-results.csv" 2>&1)"
 grep -qx "address=127.0.0.1:$port" "$join/kx-menu.cfg" && pass "the joining side remembers the address" ||
     fail "remembered: $(cat "$join/kx-menu.cfg" 2>&1)"
 

@@ -114,6 +114,8 @@ status=$?
 [ "$status" -eq 0 ] && pass "Esc ended kx-menu" || fail "kx-menu ended with $status: $(cat "$WORK/menu-err.txt")"
 
 # Alt+Enter in the menu: the match it starts fills the screen too.
+# A match long enough to be seen on a loaded machine: full screen takes a while to map.
+sed -i -E 's/^time=.*/time=8/' "$dir/kx-menu.cfg"
 (cd "$dir" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
 menu=$!
 wait_title "$menu" "kx-menu: mode" || fail "no menu window for the full screen"
@@ -122,9 +124,11 @@ sleep 1
 press Return
 press Return
 press Return
-game_window=$(game_window_of "$menu" 200)
 size=""
 for _ in $(seq 1 30); do
+    # Looked for afresh each time: SDL may replace the first window it maps
+    # with another once the renderer is chosen.
+    game_window=$(game_window_of "$menu" 200)
     size=$(xdotool getwindowgeometry --shell "$game_window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=' | tr '\n' ' ')
     [ "$size" = "WIDTH=1024 HEIGHT=768 " ] && break
     sleep 0.1

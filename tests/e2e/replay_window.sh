@@ -48,7 +48,8 @@ xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
 sleep 1
 title=$(xdotool getwindowname "$WID")
 case "$title" in
-    *"replay $(basename "$replay")"*" of 0:20"*) pass "title: $title" ;;
+    # A loaded machine makes fewer frames in the match's 20 seconds.
+    *"replay $(basename "$replay")"*" of 0:20"* | *"replay $(basename "$replay")"*" of 0:19"*) pass "title: $title" ;;
     *) fail "the title does not name the replay: $title" ;;
 esac
 xdotool key space

@@ -77,6 +77,8 @@ TEST(MenuLink, OnlyPlainNamesOfDataFilesMayBeReceived) {
         {".hidden", false},     {"a..b", false},        {"KX.DAT", false},
         {"kx2.dat", false},     {"kx-menu.cfg", false}, {"kx-results.csv", false},
         {"a{b", false},         {"a\\b", false},        {"tab\there", false},
+        {"replays", false},     {"REPLAYS", false},     {"kx-joined", false},
+        {"kx-keys.cfg", false}, {"A.MAP.tmp-x1y2z3", false}, {"REPLAYS.MAP", true},
     };
     for (const auto& [name, ok] : names) {
         EXPECT_EQ(IsReceivableName(name), ok) << name;
@@ -102,6 +104,22 @@ TEST(MenuLink, AFileLineIsHeldToTheReadersLimits) {
     };
     for (const std::string& line : lines) {
         EXPECT_FALSE(ParseFileLine(line, got, why)) << line;
+    }
+}
+
+TEST(MenuLink, AResultLineCarriesEveryScoreOrNone) {
+    const std::vector<int16_t> scores = {-32768, 0, 7, 32767};
+    bool played = false;
+    std::vector<int16_t> got;
+    std::string why;
+    ASSERT_TRUE(ParseResultLine(ResultLine(true, scores), played, got, why)) << why;
+    EXPECT_TRUE(played);
+    EXPECT_EQ(got, scores);
+    ASSERT_TRUE(ParseResultLine(ResultLine(false, scores), played, got, why));
+    EXPECT_FALSE(played);
+    for (const char* line : {"RESULT", "RESULT ", "RESULT 1 x", "RESULT 32768", "RESULT -32769", "RESULT 1  2",
+                             "RESULT 1 ", "RESULT --1", "RESULT +1", "RESULTS 1", "RESULT NONE 1"}) {
+        EXPECT_FALSE(ParseResultLine(line, played, got, why)) << line;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/standings.h"
 #include "kx_tool/tool_common.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
@@ -178,6 +179,23 @@ bool Report(const MatchOutcome& outcome, const MatchSettings& settings, const st
     return why.empty();
 }
 
+// A linked match set up by the front-ends: the host's count is the one
+// kept on both sides; the joining PC's own, when it differs, is shown below.
+bool ReportLinked(Connection& other, bool host, const MatchOutcome& own, const MatchSettings& settings,
+                  const std::string& folder, const std::string& league) {
+    const SettledMatch settled =
+        SettleLinkedMatch(other, host, own, folder, host ? kJoinerResultWaitMs : kHostResultWaitMs);
+    const bool kept = Report(settled.outcome, settings, league);
+    if (!settled.note.empty()) {
+        std::printf("%s\n", settled.note.c_str());
+    }
+    if (!settled.joinerView.empty()) {
+        std::printf("the joining PC counted:\n%s", FinalStandingsTable(settled.joinerView).c_str());
+    }
+    std::fflush(stdout);
+    return kept;
+}
+
 void ThrowProblems(const std::vector<std::string>& problems) {
     if (!problems.empty()) {
         for (size_t k = 1; k < problems.size(); ++k) {
@@ -260,21 +278,24 @@ int RunPlay(int argc, char** argv) {
     const int waitSeconds = tool::IntegerOption(a, "--wait", 600, 1, 86400);
     for (int match = 1; match <= matches; ++match) {
         if (settings.mode == MatchMode::Join) {
-            const JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
+            JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
             if (!answer.joined) {
                 throw FatalError(answer.why);
             }
-            allKept = Report(RunMatch(kx, answer.folder, answer.game), answer.settings, league) && allKept;
+            allKept = ReportLinked(answer.host, false, RunMatch(kx, answer.folder, answer.game), answer.settings,
+                                   answer.folder, league) && allKept;
             continue;
         }
         ThrowProblems(PrepareMatch(set, settings));
-        Environment game;
         if (settings.mode == MatchMode::Host) {
             HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
-            game = AwaitJoiner(listener, hosted, waitSeconds).game;
+            HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
             code = hosted.code;
+            allKept = ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
+                                   MatchFolderOf(set), league) && allKept;
+            continue;
         }
-        allKept = Report(RunMatch(kx, MatchFolderOf(set), game), settings, league) && allKept;
+        allKept = Report(RunMatch(kx, MatchFolderOf(set)), settings, league) && allKept;
     }
     std::string problem;
     const std::vector<LeagueLine> lines = ReadLeague(league, &problem);

@@ -99,7 +99,7 @@ bool ReadMore(Connection& c, int64_t deadlineMs, std::string& why) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        if (n == 0) {
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
             why = c.who + " hung up";
             return false;
         }

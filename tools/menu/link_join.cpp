@@ -245,20 +245,10 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
     return fd;
 }
 
-// The call after the connection: the code, the offer, the files, and both
-// sides' last word.
-bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
+}  // namespace
+
+bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gamePort) {
     std::string& why = answer.why;
-    bool wrong = false;
-    if (!TradeHellos(c, why)) {
-        return false;
-    }
-    if (!ProveCode(c, code, wrong, why)) {
-        if (wrong) {
-            why = "the host refused the match code: enter the code it shows";
-        }
-        return false;
-    }
     MatchOffer offer;
     if (!ReadOffer(c, offer, why)) {
         if (!c.stopped) {
@@ -303,6 +293,23 @@ bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnsw
     return true;
 }
 
+namespace {
+
+// The call after the connection: the code, then the match.
+bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
+    bool wrong = false;
+    if (!TradeHellos(c, answer.why)) {
+        return false;
+    }
+    if (!ProveCode(c, code, wrong, answer.why)) {
+        if (wrong) {
+            answer.why = "the host refused the match code: enter the code it shows";
+        }
+        return false;
+    }
+    return TakeMatch(c, own, answer, gamePort);
+}
+
 // Scores by fighter number, from standings in any order.
 std::vector<int16_t> ScoresOf(const std::vector<Standing>& standings) {
     std::vector<int16_t> scores;
@@ -318,9 +325,12 @@ std::vector<int16_t> ScoresOf(const std::vector<Standing>& standings) {
 // The standings of the match in folder (names, pictures, people as its
 // KX.DAT gives them) with these scores.
 std::vector<Standing> StandingsWith(const std::string& folder, const std::vector<int16_t>& scores) {
-    const tool::InDirectory here(folder);
+    // Read by path, not from within the folder: the current folder is the
+    // whole program's.
     GameState game;
-    ReadGlobalOptions(game);
+    game.configText = ReadWholeFile(folder + "/KX.DAT");
+    game.configLength = static_cast<int32_t>(game.configText.size());
+    ApplyGlobalOptions(game);
     CreateFighterTables(game);
     ReadFighterEntries(game);
     if (static_cast<size_t>(game.maxPlayers) != scores.size()) {
@@ -330,7 +340,7 @@ std::vector<Standing> StandingsWith(const std::string& folder, const std::vector
     for (int j = 1; j <= game.maxPlayers; ++j) {
         game.players[j].score = scores[static_cast<size_t>(j) - 1];
         try {
-            LoadPictureBank(game, game.spriteFiles[j], j);
+            LoadPictureBank(game, folder + "/" + game.spriteFiles[j], j);
         } catch (const FatalError&) {
             // The standings show no picture; the scores stand.
         }
@@ -397,9 +407,10 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         const bool kept = std::any_of(keep.begin(), keep.end(), [&](const OfferedFile& f) { return f.name == name; });
-        // Names a host may send, and the half-written files of a call cut
+        // Names a host may send, and the half-written files of a run cut
         // short; nothing else is the host's.
-        if (!kept && (IsReceivableName(name) || name.compare(0, 10, ".received-") == 0) &&
+        const bool halfWritten = name.compare(0, 10, ".received-") == 0 || name.find(".tmp-") != std::string::npos;
+        if (!kept && (IsReceivableName(name) || halfWritten) &&
             IsRegularFile(folder + "/" + name, false)) {
             gone.push_back(name);
         }
@@ -425,6 +436,9 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     sockaddr_storage peer{};
     const int fd = Connect(host, port, peer, stop, answer.stopped, answer.why);
     if (fd < 0) {
+        if (answer.stopped) {
+            answer.why = "the call was stopped";
+        }
         return answer;
     }
     Connection c(fd, "the host " + Bracketed(host) + ":" + port);
@@ -434,6 +448,9 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     int gamePort = 0;
     answer.joined = JoinOn(c, own, code, answer, gamePort);
     answer.stopped = c.stopped;
+    if (answer.stopped) {
+        answer.why = "the call was stopped";
+    }
     if (!answer.joined) {
         return answer;
     }
@@ -460,6 +477,9 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     const std::vector<int16_t> ownScores = ScoresOf(own.standings);
     bool played = false;
     std::vector<int16_t> scores;
+    if (!other.IsOpen()) {
+        why = "the other side's connection is gone";
+    }
     bool came = other.IsOpen() && SendLine(other, ResultLine(own.played, ownScores), why);
     // The other side's kx may still be playing: its result has the whole
     // wait, not a step.
@@ -475,10 +495,17 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     const bool alike = came && played == own.played && (!played || scores == ownScores);
     if (host) {
         if (came && !alike) {
-            settled.ownView = own.standings;
             settled.note = "the two PCs saw the match differently; this PC's count is kept";
+            try {
+                settled.joinerView = played ? StandingsWith(folder, scores) : std::vector<Standing>{};
+            } catch (const FatalError&) {
+                // Its count names other fighters: the line says enough.
+            }
         }
         return settled;
+    }
+    if (other.stopped) {
+        why = "the host's result was not waited for";
     }
     if (!came || !played) {
         settled.note = !came ? why + "; this PC's own count is kept"
@@ -493,7 +520,7 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
         return settled;
     }
     if (!alike) {
-        settled.ownView = own.standings;
+        settled.joinerView = own.standings;
         settled.note = "the two PCs saw the match differently; the host's count is kept";
     }
     return settled;

@@ -33,6 +33,11 @@ struct JoinAnswer {
 JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code,
                     const StopCheck& stop = {});
 
+// The call once the code is proved: the host's offer, the files asked
+// for, the mirrored match written and both sides' last word. Gives the
+// game's port the host named.
+bool TakeMatch(Connection& host, const DataSet& own, JoinAnswer& answer, int& gamePort);
+
 // Of the files offered, those this side needs: each one the data folder
 // does not have as the host has it, unless a copy kept in `folder` is the
 // host's. A kept copy of a file the data folder has as the host has it
@@ -51,7 +56,9 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
 // What a linked match leaves for the league and the results screen.
 struct SettledMatch {
     MatchOutcome outcome;            // the host's result, as this side names and marks it
-    std::vector<Standing> ownView;   // this side's own standings, when the two PCs differ
+    // The joining PC's own count, as this side names and marks the
+    // fighters, when the two PCs differ.
+    std::vector<Standing> joinerView;
     std::string note;                // one line on how the two views compare; empty when alike
 };
 

@@ -149,7 +149,8 @@ bool ParseFileLine(const std::string& line, OfferedFile& f, std::string& why) {
         return false;
     }
     if (!IsReceivableName(f.name)) {
-        why = "the host offers a file by a name that is not a plain file name";
+        why = "the host offers " + ShowBytes(f.name.substr(0, 60)) +
+              ", a name that is no plain file name or one the game keeps for itself";
         return false;
     }
     f.size = size;

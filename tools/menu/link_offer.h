@@ -31,6 +31,11 @@ constexpr int kJoinMs = 20000;
 // a slow network, and must come whole within it.
 constexpr long kSlowestBytesPerSecond = 128 * 1024;
 int FileAllowanceMs(long size);
+// After a linked match, how long the joining side waits for the host's
+// result, and the host for the joining side's (only to tell whether the
+// two saw the match alike): each side's kx ends on its own clock.
+constexpr int kHostResultWaitMs = 30000;
+constexpr int kJoinerResultWaitMs = 10000;
 constexpr size_t kMaxLineBytes = 400;
 // The files a match reads: the arena, its tile set, the colours, one
 // picture file a fighter (11 at most) and the 7 sounds.

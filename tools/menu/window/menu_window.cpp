@@ -45,6 +45,7 @@ struct Evening {
     bool portChosen = false;  // the game takes the next port, not any free one
     HostedMatch hosted;
     std::string lastFolder;  // where the last match was played
+    bool closed = false;  // the window was closed while a wait went on
 };
 
 // The names printed on this keyboard's keys, for the controls screen: the
@@ -157,8 +158,25 @@ bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadSta
     return true;
 }
 
-// The window goes while kx has the screen, and comes back with the results.
-void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played) {
+// Asked often while the front-ends talk: Esc, a pad's B or the close
+// button ends the wait at once; other keys wait for the answer.
+bool StopWanted(Evening& e) {
+    PresentEvent event;
+    bool stop = false;
+    while (PresentPollEvent(event)) {
+        e.closed = e.closed || event.kind == PresentEventKind::kQuit;
+        stop = stop || e.closed || (event.kind == PresentEventKind::kKey && event.down && event.code == 0x01) ||
+               (event.kind == PresentEventKind::kPad && event.padState.Held(kPadB));
+    }
+    PresentRefresh();
+    return stop;
+}
+
+// The window goes while kx has the screen, and comes back with the
+// results. After a linked match set up here, the host's count is the one
+// both sides keep.
+void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
+                Connection* other = nullptr) {
     const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
     try {
@@ -167,6 +185,23 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
         outcome.error = error.what();
     }
     e.lastFolder = folder;
+    OpenWindow(fullscreen);
+    if (other != nullptr) {
+        const bool host = played.mode == MatchMode::Host;
+        e.menu.joinStatus = "Waiting for the host's result ...";
+        if (host) {
+            HostNote(e.menu, "waiting for the other side's result");
+        }
+        Show(e);
+        const SettledMatch settled = SettleLinkedMatch(*other, host, outcome, folder,
+                                                       host ? kJoinerResultWaitMs : kHostResultWaitMs,
+                                                       [&e] { return StopWanted(e); });
+        e.menu.joinStatus.clear();
+        outcome = settled.outcome;
+        if (!settled.note.empty()) {
+            outcome.error = settled.note + (outcome.error.empty() ? "" : "; " + outcome.error);
+        }
+    }
     if (outcome.played) {
         const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
         if (!why.empty()) {
@@ -179,7 +214,6 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
-    OpenWindow(fullscreen);
 }
 
 // The match just played, again in kx's window; the menu's window comes
@@ -268,7 +302,7 @@ bool Listen(Evening& e) {
         e.listener.Close();
         return false;
     }
-    const HostCall call = TakeCall(e.listener, e.hosted, 0);
+    HostCall call = TakeCall(e.listener, e.hosted, 0);
     if (call.result == CallResult::None) {
         return false;
     }
@@ -281,24 +315,24 @@ bool Listen(Evening& e) {
         return true;
     }
     e.listener.Close();
-    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings);
+    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings, &call.caller);
     return true;
 }
 
 // The join screen's call: the host's match, then kx.
 void Join(Evening& e) {
     e.menu.screen = Screen::Join;
-    e.menu.joinStatus = "Calling " + e.menu.joinAddress + " ...";
+    e.menu.joinStatus = "Calling " + e.menu.joinAddress + " ... Esc stops";
     Show(e);
     Remember(e);
-    const JoinAnswer answer = CallHost(e.set, e.menu.joinAddress, e.menu.joinCode);
+    JoinAnswer answer = CallHost(e.set, e.menu.joinAddress, e.menu.joinCode, [&e] { return StopWanted(e); });
     if (!answer.joined) {
         e.menu.joinStatus = answer.why;
         std::fprintf(stderr, "kx-menu: %s\n", answer.why.c_str());
         return;
     }
     e.menu.joinStatus.clear();
-    RunAndShow(e, answer.folder, answer.game, answer.settings);
+    RunAndShow(e, answer.folder, answer.game, answer.settings, &answer.host);
 }
 
 void Play(Evening& e) {
@@ -470,7 +504,7 @@ int RunWindow(const std::string& dir) {
                     changed = true;
                 }
             }
-            if (!running) {
+            if (!running || e.closed) {
                 break;
             }
             changed = Listen(e) || changed;
