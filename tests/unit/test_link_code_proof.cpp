@@ -31,7 +31,7 @@ struct Exchange {
 void Exchanged(Exchange& e, const std::string& callerCode, const std::string& hostCode,
          const ProofDraw& callerDraw = FreshDraw(), const ProofDraw& hostDraw = FreshDraw()) {
     OpenProof(e.caller, callerCode, kContext, callerDraw);
-    e.answered = AnswerProof(e.host, hostCode, kContext, e.caller.session, e.caller.callerShare, hostDraw);
+    e.answered = AnswerProof(e.host, hostCode, kContext, e.caller.callId, e.caller.callerShare, hostDraw);
     e.callerTagged = e.answered && CallerTag(e.caller, e.host.hostShare, e.callerTag);
     e.hostAccepted = e.callerTagged && HostChecks(e.host, e.callerTag, e.hostTag);
     e.callerAccepted = e.hostAccepted && CallerChecks(e.caller, e.hostTag);
@@ -66,7 +66,7 @@ TEST(CodeProof, WhatTheCodeOpensIsPartOfTheProof) {
     CodeProof caller;
     CodeProof host;
     OpenProof(caller, "482913", "kx link", FreshDraw());
-    ASSERT_TRUE(AnswerProof(host, "482913", "kx-menu 2", caller.session, caller.callerShare, FreshDraw()));
+    ASSERT_TRUE(AnswerProof(host, "482913", "kx-menu 2", caller.callId, caller.callerShare, FreshDraw()));
     uint8_t tag[kProofTagBytes];
     uint8_t hostTag[kProofTagBytes];
     ASSERT_TRUE(CallerTag(caller, host.hostShare, tag));
@@ -93,7 +93,7 @@ TEST(CodeProof, AFakeHostCanTestNoCodeOfflineButItsOneGuess) {
             const std::string candidate = n == 482413 ? "100000" : SixDigits(n);
             CodeProof again;
             uint8_t hostTag[kProofTagBytes];
-            if (AnswerProof(again, candidate, kContext, e.caller.session, e.caller.callerShare, fakeDraw) &&
+            if (AnswerProof(again, candidate, kContext, e.caller.callId, e.caller.callerShare, fakeDraw) &&
                 HostChecks(again, e.callerTag, hostTag)) {
                 ++confirmed;
                 which = candidate;
@@ -143,7 +143,7 @@ TEST(CodeProof, AStrangersExchangeConfirmsNoCode) {
 
 TEST(CodeProof, DegenerateSharesAreRefused) {
     ASSERT_TRUE(CodeProofReady());
-    uint8_t session[kProofSessionBytes] = {};
+    uint8_t callId[kProofCallIdBytes] = {};
     uint8_t identity[kProofShareBytes] = {};
     uint8_t noPoint[kProofShareBytes];
     std::memset(noPoint, 0xff, sizeof noPoint);
@@ -151,7 +151,7 @@ TEST(CodeProof, DegenerateSharesAreRefused) {
         uint8_t copy[kProofShareBytes];
         std::memcpy(copy, share, sizeof copy);
         CodeProof host;
-        EXPECT_FALSE(AnswerProof(host, "482913", kContext, session, copy, FreshDraw()));
+        EXPECT_FALSE(AnswerProof(host, "482913", kContext, callId, copy, FreshDraw()));
         CodeProof caller;
         uint8_t tag[kProofTagBytes];
         OpenProof(caller, "482913", kContext, FreshDraw());
@@ -163,11 +163,11 @@ TEST(CodeProof, LinesAreReadBackAndMalformedOnesRefused) {
     ASSERT_TRUE(CodeProofReady());
     Exchange e;
     Exchanged(e, "482913", "482913");
-    uint8_t session[kProofSessionBytes];
+    uint8_t callId[kProofCallIdBytes];
     uint8_t share[kProofShareBytes];
     uint8_t tag[kProofTagBytes];
-    ASSERT_TRUE(ReadOpeningLine(OpeningLine(e.caller), session, share));
-    EXPECT_EQ(std::memcmp(session, e.caller.session, sizeof session), 0);
+    ASSERT_TRUE(ReadOpeningLine(OpeningLine(e.caller), callId, share));
+    EXPECT_EQ(std::memcmp(callId, e.caller.callId, sizeof callId), 0);
     EXPECT_EQ(std::memcmp(share, e.caller.callerShare, sizeof share), 0);
     ASSERT_TRUE(ReadShareLine(ShareLine(e.host), share));
     EXPECT_EQ(std::memcmp(share, e.host.hostShare, sizeof share), 0);
@@ -178,7 +178,7 @@ TEST(CodeProof, LinesAreReadBackAndMalformedOnesRefused) {
                                    std::string("KX-PAKE ") + std::string(97, 'x'), std::string("KX-KEY 0102"),
                                    std::string("1,2,3,4,5,6")}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(ReadOpeningLine(bad, session, share));
+        EXPECT_FALSE(ReadOpeningLine(bad, callId, share));
         EXPECT_FALSE(ReadShareLine(bad, share));
         EXPECT_FALSE(ReadConfirmLine(bad, tag));
     }

@@ -209,9 +209,9 @@ void NextLine(HostCaller& c, CallStage stage) {
 // The caller's opening of the proof: the host answers with its share, one
 // caller at a time, and not while it pauses after a wrong guess.
 void Opening(HostListener& l, HostedMatch& match, HostCaller& c, const std::string& line) {
-    uint8_t session[kProofSessionBytes];
+    uint8_t callId[kProofCallIdBytes];
     uint8_t share[kProofShareBytes];
-    if (!ReadOpeningLine(line, session, share)) {
+    if (!ReadOpeningLine(line, callId, share)) {
         Drop(l, match, c, "it sent no proof of the match code");
         return;
     }
@@ -229,7 +229,7 @@ void Opening(HostListener& l, HostedMatch& match, HostCaller& c, const std::stri
         Tell(l, CallResult::Dropped, "turned away " + c.who + ": another caller is trying a code");
         return;
     }
-    if (!AnswerProof(c.proof, match.code, kMenuContext, session, share, FreshDraw())) {
+    if (!AnswerProof(c.proof, match.code, kMenuContext, callId, share, FreshDraw())) {
         Drop(l, match, c, "its share of the code proof is no point of the group");
         return;
     }

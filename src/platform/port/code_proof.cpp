@@ -38,9 +38,9 @@ size_t FieldSize(size_t size) {
 }
 
 // The generator: a point hashed from the code, what it opens and the
-// session. The code and the domain are padded to a whole hash block, as
+// call id. The code and the domain are padded to a whole hash block, as
 // the description asks, so that the code sits in a block of its own.
-void Generator(const std::string& code, const std::string& context, const uint8_t (&session)[kProofSessionBytes],
+void Generator(const std::string& code, const std::string& context, const uint8_t (&callId)[kProofCallIdBytes],
                uint8_t (&point)[crypto_core_ristretto255_BYTES]) {
     std::string text;
     PutField(text, kDomain, sizeof kDomain - 1);
@@ -48,7 +48,7 @@ void Generator(const std::string& code, const std::string& context, const uint8_
     const size_t used = FieldSize(sizeof kDomain - 1) + FieldSize(code.size()) + 1;
     PutField(text, std::string(used < kHashBlockBytes ? kHashBlockBytes - used : 0, '\0'));
     PutField(text, context);
-    PutField(text, session, kProofSessionBytes);
+    PutField(text, callId, kProofCallIdBytes);
     uint8_t hash[crypto_hash_sha512_BYTES];
     crypto_hash_sha512(hash, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     crypto_core_ristretto255_from_hash(point, hash);
@@ -56,7 +56,7 @@ void Generator(const std::string& code, const std::string& context, const uint8_
     sodium_memzero(text.data(), text.size());
 }
 
-// The confirmation key: a hash of the session, the shared secret and both
+// The confirmation key: a hash of the call id, the shared secret and both
 // shares in order, caller first.
 bool TakeSecret(CodeProof& proof, const uint8_t (&other)[kProofShareBytes]) {
     uint8_t secret[crypto_scalarmult_ristretto255_BYTES];
@@ -67,19 +67,19 @@ bool TakeSecret(CodeProof& proof, const uint8_t (&other)[kProofShareBytes]) {
     }
     std::string text;
     PutField(text, std::string(kDomain) + "_ISK");
-    PutField(text, proof.session, kProofSessionBytes);
+    PutField(text, proof.callId, kProofCallIdBytes);
     PutField(text, secret, sizeof secret);
     PutField(text, proof.callerShare, kProofShareBytes);
     PutField(text, kCallerRole, sizeof kCallerRole - 1);
     PutField(text, proof.hostShare, kProofShareBytes);
     PutField(text, kHostRole, sizeof kHostRole - 1);
-    uint8_t sessionKey[crypto_hash_sha512_BYTES];
-    crypto_hash_sha512(sessionKey, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    uint8_t callKey[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512(callKey, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::string macText = "CPaceMac";
-    macText.append(reinterpret_cast<const char*>(sessionKey), sizeof sessionKey);
+    macText.append(reinterpret_cast<const char*>(callKey), sizeof callKey);
     crypto_hash_sha512(proof.confirmKey, reinterpret_cast<const unsigned char*>(macText.data()), macText.size());
     sodium_memzero(secret, sizeof secret);
-    sodium_memzero(sessionKey, sizeof sessionKey);
+    sodium_memzero(callKey, sizeof callKey);
     sodium_memzero(text.data(), text.size());
     sodium_memzero(macText.data(), macText.size());
     return true;
@@ -153,29 +153,29 @@ bool CodeProofReady() { return sodium_init() >= 0; }
 
 ProofDraw FreshDraw() {
     ProofDraw draw;
-    randombytes_buf(draw.session, sizeof draw.session);
+    randombytes_buf(draw.callId, sizeof draw.callId);
     crypto_core_ristretto255_scalar_random(draw.scalar);
     return draw;
 }
 
 void OpenProof(CodeProof& proof, const std::string& code, const std::string& context, const ProofDraw& draw) {
     proof.host = false;
-    std::memcpy(proof.session, draw.session, kProofSessionBytes);
+    std::memcpy(proof.callId, draw.callId, kProofCallIdBytes);
     Scalar(draw, proof.scalar);
     uint8_t generator[crypto_core_ristretto255_BYTES];
-    Generator(code, context, proof.session, generator);
+    Generator(code, context, proof.callId, generator);
     MakeShare(proof.scalar, generator, proof.callerShare);
 }
 
 bool AnswerProof(CodeProof& proof, const std::string& code, const std::string& context,
-                 const uint8_t (&session)[kProofSessionBytes], const uint8_t (&callerShare)[kProofShareBytes],
+                 const uint8_t (&callId)[kProofCallIdBytes], const uint8_t (&callerShare)[kProofShareBytes],
                  const ProofDraw& draw) {
     proof.host = true;
-    std::memcpy(proof.session, session, kProofSessionBytes);
+    std::memcpy(proof.callId, callId, kProofCallIdBytes);
     std::memcpy(proof.callerShare, callerShare, kProofShareBytes);
     Scalar(draw, proof.scalar);
     uint8_t generator[crypto_core_ristretto255_BYTES];
-    Generator(code, context, proof.session, generator);
+    Generator(code, context, proof.callId, generator);
     MakeShare(proof.scalar, generator, proof.hostShare);
     return TakeSecret(proof, callerShare);
 }
@@ -213,15 +213,15 @@ bool CallerChecks(const CodeProof& proof, const uint8_t (&hostTag)[kProofTagByte
 }
 
 std::string OpeningLine(const CodeProof& proof) {
-    return kProofShareWord + Hex(proof.session, kProofSessionBytes) + " " + Hex(proof.callerShare, kProofShareBytes);
+    return kProofShareWord + Hex(proof.callId, kProofCallIdBytes) + " " + Hex(proof.callerShare, kProofShareBytes);
 }
 
-bool ReadOpeningLine(const std::string& line, uint8_t (&session)[kProofSessionBytes],
+bool ReadOpeningLine(const std::string& line, uint8_t (&callId)[kProofCallIdBytes],
                      uint8_t (&share)[kProofShareBytes]) {
     std::string rest;
-    return AfterWord(line, kProofShareWord, rest) && rest.size() == 2 * kProofSessionBytes + 1 + 2 * kProofShareBytes &&
-           rest[2 * kProofSessionBytes] == ' ' && FromHex(rest.substr(0, 2 * kProofSessionBytes), session, kProofSessionBytes) &&
-           FromHex(rest.substr(2 * kProofSessionBytes + 1), share, kProofShareBytes);
+    return AfterWord(line, kProofShareWord, rest) && rest.size() == 2 * kProofCallIdBytes + 1 + 2 * kProofShareBytes &&
+           rest[2 * kProofCallIdBytes] == ' ' && FromHex(rest.substr(0, 2 * kProofCallIdBytes), callId, kProofCallIdBytes) &&
+           FromHex(rest.substr(2 * kProofCallIdBytes + 1), share, kProofShareBytes);
 }
 
 std::string ShareLine(const CodeProof& proof) { return kProofShareWord + Hex(proof.hostShare, kProofShareBytes); }

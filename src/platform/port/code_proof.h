@@ -9,12 +9,12 @@
 // password-authenticated key exchange, on the ristretto255 group of
 // libsodium:
 //
-//   caller -> host   KX-PAKE <session> <Ya>     Ya = ya * G
+//   caller -> host   KX-PAKE <call id> <Ya>     Ya = ya * G
 //   host -> caller   KX-PAKE <Yb>               Yb = yb * G
 //   caller -> host   KX-CONFIRM <Ta>
 //   host -> caller   KX-CONFIRM <Tb>
 //
-// G is a point hashed from the code, the session (16 random bytes of the
+// G is a point hashed from the code, the call id (16 random bytes of the
 // caller's) and what the code opens; ya and yb are fresh random scalars.
 // Ya and Yb are random points whatever the code, so they tell nothing; a
 // side with the wrong code gets a different G and a different shared
@@ -33,7 +33,7 @@
 
 namespace kx {
 
-constexpr size_t kProofSessionBytes = 16;
+constexpr size_t kProofCallIdBytes = 16;
 constexpr size_t kProofScalarBytes = 32;
 constexpr size_t kProofShareBytes = 32;
 constexpr size_t kProofTagBytes = 32;
@@ -41,7 +41,7 @@ constexpr size_t kProofTagBytes = 32;
 // The random draws of one side for one exchange. Tests pass their own to
 // replay an exchange exactly; everything else takes FreshDraw().
 struct ProofDraw {
-    uint8_t session[kProofSessionBytes] = {};  // the caller's only
+    uint8_t callId[kProofCallIdBytes] = {};  // the caller's only
     uint8_t scalar[kProofScalarBytes] = {};
 };
 ProofDraw FreshDraw();
@@ -49,7 +49,7 @@ ProofDraw FreshDraw();
 // One side's state through one exchange.
 struct CodeProof {
     bool host = false;
-    uint8_t session[kProofSessionBytes] = {};
+    uint8_t callId[kProofCallIdBytes] = {};
     uint8_t scalar[kProofScalarBytes] = {};
     uint8_t callerShare[kProofShareBytes] = {};
     uint8_t hostShare[kProofShareBytes] = {};
@@ -64,7 +64,7 @@ struct CodeProof {
 // False when libsodium cannot start, which no proof can do without.
 bool CodeProofReady();
 
-// The caller's opening: the session and its share. `context` names what
+// The caller's opening: the call id and its share. `context` names what
 // the code opens ("kx link", "kx-menu 2"); both sides must give the same.
 void OpenProof(CodeProof& proof, const std::string& code, const std::string& context, const ProofDraw& draw);
 
@@ -72,7 +72,7 @@ void OpenProof(CodeProof& proof, const std::string& code, const std::string& con
 // False for a caller's share that is no point of the group or the
 // identity, which would make the secret one a stranger knows.
 bool AnswerProof(CodeProof& proof, const std::string& code, const std::string& context,
-                 const uint8_t (&session)[kProofSessionBytes], const uint8_t (&callerShare)[kProofShareBytes],
+                 const uint8_t (&callId)[kProofCallIdBytes], const uint8_t (&callerShare)[kProofShareBytes],
                  const ProofDraw& draw);
 
 // The caller, given the host's share: its tag. False for a degenerate
@@ -94,7 +94,7 @@ constexpr const char* kProofBusyWord = "KX-BUSY ";
 constexpr const char* kProofRefusedLine = "KX-REFUSED";
 
 std::string OpeningLine(const CodeProof& proof);
-bool ReadOpeningLine(const std::string& line, uint8_t (&session)[kProofSessionBytes],
+bool ReadOpeningLine(const std::string& line, uint8_t (&callId)[kProofCallIdBytes],
                      uint8_t (&share)[kProofShareBytes]);
 std::string ShareLine(const CodeProof& proof);
 bool ReadShareLine(const std::string& line, uint8_t (&share)[kProofShareBytes]);

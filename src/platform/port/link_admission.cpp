@@ -255,14 +255,14 @@ KeyProofEnd ListenerProof(int fd, const std::string& key, std::chrono::steady_cl
         end.why += " (has it KX_LINK_KEY?)";
         return end;
     }
-    uint8_t session[kProofSessionBytes];
+    uint8_t callId[kProofCallIdBytes];
     uint8_t theirs[kProofShareBytes];
-    if (!ReadOpeningLine(opening, session, theirs)) {
+    if (!ReadOpeningLine(opening, callId, theirs)) {
         end.why = Unexpected(opening);
         return end;
     }
     CodeProof proof;
-    if (!AnswerProof(proof, key, kLinkContext, session, theirs, FreshDraw())) {
+    if (!AnswerProof(proof, key, kLinkContext, callId, theirs, FreshDraw())) {
         end.why = "its key share is no point of the group";
         return end;
     }
