@@ -1,0 +1,655 @@
+"""The web page in a real browser: headless Chromium driven over its DevTools
+protocol, on a page served from 127.0.0.1.
+
+browser_test.py --site DIR --work DIR [--native-replay FILE] [--settle S]
+
+Serves DIR, starts Chromium with a fresh profile inside the work folder and
+walks an evening: the page comes up, Enter, Enter, Enter plays, held arrow
+keys move the fighter, the match ends into results and league, the league
+survives a reload, a replay chosen or dropped plays, a broken file gives
+its one line. Prints "ok ..." for each check that passes, "FAIL: ..." for
+each that does not, and the figures it measured; exits non-zero on any
+failure. The caller removes the work folder.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import signal
+import socketserver
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+import websocket
+
+CHROMIUM = "/usr/bin/chromium"
+WIDTH, HEIGHT = 320, 200
+MAGIC = b"KXREPLAY"
+
+# The machine may be slow and busy: every wait is a poll with a roomy deadline.
+PAGE_UP = 60
+SCREEN_CHANGE = 20
+MATCH_END = 120
+
+MENU = "kx-menu: "
+MODE = "kx-menu: mode"
+FIGHTERS = "kx-menu: fighters"
+ARENA = "kx-menu: arena and time"
+RESULTS = "kx-menu: results"
+LEAGUE = "kx-menu: league"
+
+
+class Failed(Exception):
+    """A check failed in a way that leaves the page where later checks cannot follow."""
+
+
+class CdpError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------------------
+# The site, served from a thread of this process.
+
+class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".wasm": "application/wasm",
+        ".js": "text/javascript",
+        ".html": "text/html",
+        ".data": "application/octet-stream",
+    }
+
+    def log_message(self, *args):
+        pass
+
+
+class Site(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def serve(folder):
+    server = Site(("127.0.0.1", 0), functools.partial(SiteHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# ---------------------------------------------------------------------------
+# Chromium and its DevTools protocol.
+
+def poll(what, test, deadline, every=0.05):
+    """Calls test() until it returns something true; raises Failed naming what after deadline seconds."""
+    end = time.monotonic() + deadline
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failed(f"{what} (waited {deadline} s)")
+        time.sleep(every)
+
+
+class Browser:
+    def __init__(self, work):
+        self.profile = os.path.join(work, "profile")
+        os.makedirs(self.profile)
+        self.log = open(os.path.join(work, "chromium.log"), "wb")
+        self.process = subprocess.Popen(
+            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--mute-audio", "--remote-debugging-port=0", f"--user-data-dir={self.profile}", "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        # The shell around us kills this group should we die before our own cleanup.
+        with open(os.path.join(work, "chromium.pid"), "w") as f:
+            f.write(str(self.process.pid))
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+
+        def port():
+            if self.process.poll() is not None:
+                raise Failed(f"chromium exited with status {self.process.returncode} before it listened")
+            try:
+                with open(port_file) as f:
+                    first = f.readline().strip()
+                    return int(first) if first else None
+            except FileNotFoundError:
+                return None
+        self.port = poll("chromium to write DevToolsActivePort", port, PAGE_UP, every=0.1)
+
+    def page_socket(self):
+        def find():
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=5) as r:
+                    targets = json.load(r)
+            except OSError:
+                return None
+            pages = [t for t in targets if t.get("type") == "page"]
+            return pages[0]["webSocketDebuggerUrl"] if pages else None
+        return poll("chromium's page target", find, PAGE_UP, every=0.1)
+
+    def close(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        # Renderers and helpers share the group; none outlives the test.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        self.log.close()
+
+
+class Cdp:
+    def __init__(self, url):
+        # Chromium refuses a websocket with an Origin it was not told to allow.
+        self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.console = []
+
+    def call(self, method, timeout=30, **params):
+        self.next_id += 1
+        mine = self.next_id
+        self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
+        end = time.monotonic() + timeout
+        while True:
+            self.ws.settimeout(max(0.1, end - time.monotonic()))
+            try:
+                message = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                raise Failed(f"no answer to {method} in {timeout} s")
+            if message.get("id") == mine:
+                if "error" in message:
+                    raise CdpError(f"{method}: {message['error'].get('message')}")
+                return message.get("result", {})
+            self.note(message)
+
+    def note(self, message):
+        """Keeps the page's console and uncaught errors for a failure's report."""
+        method = message.get("method")
+        params = message.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            self.console.append(f"console.{params.get('type')}: {text}")
+        elif method == "Runtime.exceptionThrown":
+            d = params.get("exceptionDetails", {})
+            self.console.append(f"uncaught: {d.get('exception', {}).get('description') or d.get('text')}")
+        del self.console[:-40]
+
+    def eval(self, expression, timeout=30):
+        r = self.call("Runtime.evaluate", timeout=timeout, expression=expression, returnByValue=True,
+                      awaitPromise=True)
+        if "exceptionDetails" in r:
+            d = r["exceptionDetails"]
+            raise CdpError(f"{expression[:60]}: {d.get('exception', {}).get('description') or d.get('text')}")
+        return r.get("result", {}).get("value")
+
+    def close(self):
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+
+
+# ---------------------------------------------------------------------------
+# Keys, as a keyboard sends them: code (the key's place), key, the virtual
+# key code and, for keys that type, the text.
+
+KEYS = {
+    "Enter": ("Enter", "Enter", 13, "\r"),
+    "Escape": ("Escape", "Escape", 27, None),
+    "Space": ("Space", " ", 32, " "),
+    "ArrowLeft": ("ArrowLeft", "ArrowLeft", 37, None),
+    "ArrowUp": ("ArrowUp", "ArrowUp", 38, None),
+    "ArrowRight": ("ArrowRight", "ArrowRight", 39, None),
+    "ArrowDown": ("ArrowDown", "ArrowDown", 40, None),
+    "1": ("Digit1", "1", 49, "1"),
+}
+for _letter in "dlsw":
+    KEYS[_letter] = (f"Key{_letter.upper()}", _letter, ord(_letter.upper()), _letter)
+
+
+class Page:
+    def __init__(self, cdp):
+        self.cdp = cdp
+
+    def key(self, name, down):
+        code, key, vk, text = KEYS[name]
+        params = {"type": "keyDown" if down else "keyUp", "code": code, "key": key,
+                  "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if down and text is not None:
+            params["text"] = text
+            params["unmodifiedText"] = text
+        self.cdp.call("Input.dispatchKeyEvent", **params)
+
+    def tap(self, name, hold=0.06, gap=0.05):
+        self.key(name, True)
+        time.sleep(hold)
+        self.key(name, False)
+        time.sleep(gap)
+
+    def hold(self, name, seconds):
+        self.key(name, True)
+        time.sleep(seconds)
+        self.key(name, False)
+
+    def title(self):
+        return self.cdp.eval("document.title")
+
+    def wait_title(self, want, deadline=SCREEN_CHANGE, prefix=False):
+        seen = []
+
+        def test():
+            t = self.title()
+            if not seen or seen[-1] != t:
+                seen.append(t)
+            return t.startswith(want) if prefix else t == want
+        try:
+            poll(f"title {want!r}{'...' if prefix else ''}", test, deadline)
+        except Failed as e:
+            raise Failed(f"{e}; the titles seen: {seen[-4:]}") from None
+
+    def line(self):
+        return self.cdp.eval("(document.getElementById('line') || {}).textContent || ''")
+
+    def saved(self):
+        return self.cdp.eval("(window.kxPage && window.kxPage.saved) || 0")
+
+    def canvas_size(self):
+        return self.cdp.eval("(c => c ? [c.width, c.height] : null)(document.getElementById('screen'))")
+
+    def canvas_rgb(self):
+        """The canvas's 320 x 200 pixels as RGB bytes, row by row."""
+        data = self.cdp.eval("""(() => {
+            const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+            const rgb = new Uint8Array(320 * 200 * 3);
+            for (let i = 0, o = 0; i < d.length; i += 4) { rgb[o++] = d[i]; rgb[o++] = d[i + 1]; rgb[o++] = d[i + 2]; }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 8192) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+            return btoa(s);
+        })()""")
+        return base64.b64decode(data)
+
+    def file_input(self):
+        root = self.cdp.call("DOM.getDocument", depth=0)["root"]["nodeId"]
+        node = self.cdp.call("DOM.querySelector", nodeId=root, selector="#file")["nodeId"]
+        if not node:
+            raise Failed("the page has no <input id=file>")
+        return node
+
+    def choose_files(self, paths):
+        self.cdp.call("DOM.setFileInputFiles", files=paths, nodeId=self.file_input())
+
+    def drop_files(self, paths):
+        """Drags files from outside onto the middle of the canvas and lets go."""
+        box = self.cdp.eval("""(() => { const r = document.getElementById('screen').getBoundingClientRect();
+                                        return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+        data = {"items": [], "files": paths, "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.cdp.call("Input.dispatchDragEvent", type=kind, x=box[0], y=box[1], data=data)
+
+
+# ---------------------------------------------------------------------------
+# Pictures.
+
+def differing_pixels(a, b):
+    """Counts the pixels that differ between two 320 x 200 RGB pictures (bytes, row by row).
+
+    The comparison with the native game: give it the canvas (Page.canvas_rgb)
+    and the native screenshot of the same frame, as RGB bytes of the same size.
+    """
+    if len(a) != WIDTH * HEIGHT * 3 or len(b) != WIDTH * HEIGHT * 3:
+        raise ValueError(f"pictures of {len(a)} and {len(b)} bytes, not 320 x 200 RGB")
+    return sum(1 for p in range(0, len(a), 3) if a[p:p + 3] != b[p:p + 3])
+
+
+def changed(a, b):
+    """The set of pixel indices whose colour differs between two pictures."""
+    return {p // 3 for p in range(0, len(a), 3) if a[p:p + 3] != b[p:p + 3]}
+
+
+def colours(picture):
+    """The distinct colours of the picture's pixels that are not black, and how many such pixels."""
+    seen = set()
+    lit = 0
+    for p in range(0, len(picture), 3):
+        c = picture[p:p + 3]
+        if c != b"\0\0\0":
+            seen.add(c)
+            lit += 1
+    return seen, lit
+
+
+def box(pixels):
+    xs = [p % WIDTH for p in pixels]
+    ys = [p // WIDTH for p in pixels]
+    return f"x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}"
+
+
+# ---------------------------------------------------------------------------
+# The evening.
+
+class Run:
+    def __init__(self, page, args, work):
+        self.page = page
+        self.args = args
+        self.work = work
+        self.failures = []
+        self.figures = []
+
+    def ok(self, what):
+        print(f"ok {what}", flush=True)
+
+    def fail(self, what):
+        self.failures.append(what)
+        print(f"FAIL: {what}", flush=True)
+
+    def check(self, good, what, why):
+        if good:
+            self.ok(what)
+        else:
+            self.fail(f"{what}: {why}")
+        return good
+
+    def figure(self, what):
+        self.figures.append(what)
+        print(f"figure: {what}", flush=True)
+
+    def mode_time(self):
+        """Milliseconds from the start of the navigation to the mode screen's title, as the page saw it."""
+        return self.page.cdp.eval("window.__kxModeAt === undefined ? null : window.__kxModeAt")
+
+    def load(self, url):
+        cdp = self.page.cdp
+        # Marks, from inside the page, when the mode screen's title first shows.
+        cdp.call("Page.addScriptToEvaluateOnNewDocument", source="""(() => {
+            const seen = () => { if (document.title === 'kx-menu: mode' && window.__kxModeAt === undefined)
+                                     window.__kxModeAt = performance.now(); };
+            new MutationObserver(seen).observe(document, {subtree: true, childList: true, characterData: true});
+        })();""")
+        started = time.monotonic()
+        cdp.call("Page.navigate", url=url)
+        self.page.wait_title(MODE, PAGE_UP)
+        waited = time.monotonic() - started
+        inside = self.mode_time()
+        self.ok("the page comes up on the mode screen")
+        self.figure(f"navigation to the mode screen: {inside:.0f} ms in the page"
+                    if inside is not None else "navigation to the mode screen: not marked in the page")
+        self.figure(f"navigation to the mode screen: {waited * 1000:.0f} ms as this test polled it")
+        size = self.page.canvas_size()
+        self.check(size == [WIDTH, HEIGHT], "the canvas holds 320 x 200 pixels", f"it holds {size}")
+        line = self.page.line()
+        self.check(line == "", "#line is empty on a good start", f"it says {line!r}")
+
+    def league_picture(self):
+        """Opens the league from the screen shown, takes its picture and goes back."""
+        back = self.page.title()
+        self.page.tap("l")
+        self.page.wait_title(LEAGUE)
+        time.sleep(0.3)  # the screen is drawn at the next frame after the title
+        picture = self.page.canvas_rgb()
+        self.page.tap("Escape")
+        self.page.wait_title(back)
+        return picture
+
+    def first_match(self):
+        """Enter, Enter, Enter plays the demo set as it comes; Esc ends the match early."""
+        page = self.page
+        page.tap("Enter")
+        page.wait_title(FIGHTERS)
+        page.tap("Enter")
+        page.wait_title(ARENA)
+        page.tap("Enter")
+        page.wait_title("kx")
+        self.ok("Enter, Enter, Enter starts a match")
+        time.sleep(1.5)
+        seen, lit = colours(page.canvas_rgb())
+        self.check(len(seen) >= 8 and lit >= WIDTH * HEIGHT // 4, "the canvas shows the arena",
+                   f"{len(seen)} colours on {lit} lit pixels")
+        page.tap("Escape")
+        page.wait_title(RESULTS, MATCH_END)
+        self.ok("Esc ends the match into the results")
+
+    def solo_match(self):
+        """A match of one fighter steered by person one, so that only the keys move anything.
+
+        Relies on the demo set's single-PC match as it comes: every fighter
+        takes part and person one steers one further down the list.
+        """
+        page = self.page
+        page.tap("s")
+        page.wait_title(MODE)
+        page.tap("Enter")
+        page.wait_title(FIGHTERS)
+        page.tap("1")  # person one steers the first fighter
+        for _ in range(12):
+            page.tap("ArrowDown")
+        # From the bottom up each other fighter leaves; the last one left stays.
+        for _ in range(12):
+            page.tap("Space")
+            page.tap("ArrowUp")
+        page.tap("Enter")
+        page.wait_title(ARENA)
+        for _ in range(40):  # down to the shortest match, whatever the time was
+            page.tap("ArrowLeft")
+        for _ in range(3):  # 5 -> 20 s
+            page.tap("ArrowRight")
+        page.tap("Enter")
+        page.wait_title("kx")
+
+    def keys_move(self):
+        page = self.page
+        time.sleep(self.args.settle)  # the start-up shield stops pulsing
+        # What changes with no key held (blinking lamps, the fighter breathing) is not movement.
+        first = page.canvas_rgb()
+        moving = set()
+        end = time.monotonic() + 1.2
+        last = first
+        while time.monotonic() < end:
+            time.sleep(0.1)
+            last = page.canvas_rgb()
+            moving |= changed(first, last)
+        moved = set()
+        for pair in (("ArrowLeft", "ArrowUp"), ("ArrowRight", "ArrowDown")):
+            for key in pair:
+                page.hold(key, 0.5)
+            time.sleep(0.3)
+            after = page.canvas_rgb()
+            moved = changed(last, after) - moving
+            last = after
+            if len(moved) >= 20:
+                break  # else a wall stood in the way: the other way is open
+        if not self.check(len(moved) >= 20, "held arrow keys move the fighter",
+                          f"{len(moved)} pixels changed beyond those that change on their own "
+                          f"({len(moving)})"):
+            return
+        self.figure(f"the fighter's move changed {len(moved)} pixels at {box(moved)}")
+        time.sleep(0.6)
+        still = changed(last, page.canvas_rgb()) - moving
+        self.check(len(still) < len(moved) // 2, "the fighter stops when the keys are let go",
+                   f"{len(still)} pixels kept changing at {box(still) if still else ''}")
+
+    def results(self, empty_league):
+        page = self.page
+        title, saved_in_match = page.cdp.eval("[document.title, (window.kxPage && window.kxPage.saved) || 0]")
+        if title != "kx":
+            raise Failed(f"the match was over before the test could see the storage written ({title!r})")
+        page.wait_title(RESULTS, MATCH_END)
+        self.ok("the match ends by time into the results")
+        league = self.league_picture()
+        self.check(differing_pixels(league, empty_league) > 100, "the league shows the matches",
+                   "its picture is that of the empty league")
+        poll("kxPage.saved to grow after the match", lambda: page.saved() > saved_in_match, SCREEN_CHANGE)
+        self.ok("the page writes its storage after the match")
+        return league
+
+    def download(self):
+        page = self.page
+        folder = os.path.join(self.work, "downloads")
+        os.makedirs(folder)
+        page.cdp.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=folder)
+        page.tap("d")
+
+        def arrived():
+            names = os.listdir(folder)
+            done = [n for n in names if n.endswith(".kxr") and os.path.getsize(os.path.join(folder, n)) > 0]
+            return done[0] if done and not any(n.endswith(".crdownload") for n in names) else None
+        try:
+            name = poll("a .kxr in the download folder", arrived, SCREEN_CHANGE)
+        except Failed as e:
+            self.fail(f"D downloads the replay: {e}; the folder holds {os.listdir(folder)}")
+            return None
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            head = f.read(len(MAGIC))
+        if self.check(head == MAGIC, "D downloads the replay as a .kxr", f"{name} starts {head!r}"):
+            self.figure(f"the downloaded replay {name}: {os.path.getsize(path)} bytes")
+            return path
+        return None
+
+    def watch(self):
+        page = self.page
+        page.tap("w")
+        page.wait_title("replay ", prefix=True)
+        self.ok("W watches the match again")
+        page.wait_title(MENU, MATCH_END, prefix=True)
+        self.ok("the replay ends back in the menu")
+
+    def reload(self, empty_league, league_before):
+        page = self.page
+        started = time.monotonic()
+        page.cdp.call("Page.reload")
+        page.wait_title(MODE, PAGE_UP)
+        inside = self.mode_time()
+        self.figure(f"reload to the mode screen: {inside:.0f} ms in the page, "
+                    f"{(time.monotonic() - started) * 1000:.0f} ms polled" if inside is not None else
+                    f"reload to the mode screen: {(time.monotonic() - started) * 1000:.0f} ms polled")
+        league = self.league_picture()
+        if self.check(differing_pixels(league, empty_league) > 100, "the league survives a reload",
+                      "after the reload its picture is that of the empty league"):
+            self.figure(f"the league after the reload differs from before it in "
+                        f"{differing_pixels(league, league_before)} pixels")
+
+    def replay_file(self, path, how, choose):
+        page = self.page
+        before = page.title()
+        try:
+            choose([path])
+        except CdpError as e:
+            return e
+        try:
+            page.wait_title("replay ", SCREEN_CHANGE, prefix=True)
+        except Failed as e:
+            self.fail(f"a replay {how} plays ({os.path.basename(path)}): {e}; #line says {page.line()!r}")
+            return None
+        self.ok(f"a replay {how} plays ({os.path.basename(path)})")
+        page.wait_title(MENU, MATCH_END, prefix=True)
+        self.check(page.title() == before, f"after the replay {how} the page is back on {before!r}",
+                   f"it is on {page.title()!r}")
+        return None
+
+    def broken_file(self):
+        page = self.page
+        path = os.path.join(self.work, "broken.kxr")
+        with open(path, "wb") as f:
+            f.write(bytes((k * 97 + 13) % 256 for k in range(600)))
+        page.choose_files([path])
+        try:
+            said = poll("#line to say something", page.line, SCREEN_CHANGE)
+        except Failed as e:
+            self.fail(f"a broken file gives one line: {e}")
+            return
+        self.ok(f"a broken file gives one line: {said!r}")
+        time.sleep(1)
+        title = page.title()
+        if not self.check(title.startswith(MENU), "the page stays in the menu after a broken file",
+                          f"the title is {title!r}"):
+            return
+        page.tap("l")
+        page.wait_title(LEAGUE)
+        page.tap("Escape")
+        page.wait_title(title)
+        self.ok("the page still answers keys after a broken file")
+
+    def evening(self, url):
+        page = self.page
+        self.load(url)
+        empty_league = self.league_picture()
+        self.first_match()
+        self.solo_match()
+        self.ok("a match of one fighter starts")
+        self.keys_move()
+        league = self.results(empty_league)
+        replay = self.download()
+        self.watch()
+        self.reload(empty_league, league)
+        if replay:
+            self.replay_file(replay, "chosen with the file button", page.choose_files)
+        self.broken_file()
+        if self.args.native_replay:
+            why = self.replay_file(self.args.native_replay, "dropped on the page", page.drop_files)
+            if why is not None:
+                print(f"note: dropping files cannot be done here ({why}); the file button instead", flush=True)
+                self.replay_file(self.args.native_replay, "chosen with the file button", page.choose_files)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--native-replay", help="a replay the native game recorded, dropped on the page")
+    parser.add_argument("--settle", type=float, default=3.5,
+                        help="seconds from the start of the match until only the fighter moves")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        print(f"FAIL: no index.html in {args.site}")
+        return 1
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    started = time.monotonic()
+    server = serve(os.path.abspath(args.site))
+    browser = None
+    cdp = None
+    run = None
+    try:
+        browser = Browser(args.work)
+        cdp = Cdp(browser.page_socket())
+        for domain in ("Page", "Runtime", "DOM"):
+            cdp.call(f"{domain}.enable")
+        cdp.call("Emulation.setFocusEmulationEnabled", enabled=True)
+        run = Run(Page(cdp), args, args.work)
+        run.evening(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+    except (Failed, CdpError) as e:
+        if run is None:
+            print(f"FAIL: {e}")
+            return 1
+        run.fail(f"{e} (the checks after it were not reached)")
+    finally:
+        if cdp is not None:
+            cdp.close()
+        if browser is not None:
+            browser.close()
+        server.shutdown()
+    print(f"figure: the run took {time.monotonic() - started:.0f} s", flush=True)
+    if run.failures:
+        if cdp.console:
+            print("the page's console, last lines:", file=sys.stderr)
+            for line in cdp.console:
+                print(f"  {line}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
