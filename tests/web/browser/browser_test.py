@@ -341,8 +341,9 @@ def box(pixels):
 # The evening.
 
 class Run:
-    def __init__(self, page, args, work):
+    def __init__(self, page, args, work, browser_group):
         self.page = page
+        self.browser_group = browser_group
         self.args = args
         self.work = work
         self.failures = []
@@ -392,6 +393,19 @@ class Run:
         line = self.page.line()
         self.check(line == "", "#line is empty on a good start", f"it says {line!r}")
 
+    def browser_cpu(self):
+        """CPU seconds used so far by every process of the browser's group."""
+        ticks = 0
+        for pid in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (OSError, IndexError):
+                continue
+            if int(fields[2]) == self.browser_group:  # pgrp
+                ticks += int(fields[11]) + int(fields[12])  # utime, stime
+        return ticks / os.sysconf("SC_CLK_TCK")
+
     def league_picture(self):
         """Opens the league from the screen shown, takes its picture and goes back."""
         back = self.page.title()
@@ -417,6 +431,13 @@ class Run:
         seen, lit = colours(page.canvas_rgb())
         self.check(len(seen) >= 8 and lit >= WIDTH * HEIGHT // 4, "the canvas shows the arena",
                    f"{len(seen)} colours on {lit} lit pixels")
+        # Nothing asks the page anything for a while: the browser's own work for a match.
+        cpu, wall = self.browser_cpu(), time.monotonic()
+        time.sleep(5)
+        cpu, wall = self.browser_cpu() - cpu, time.monotonic() - wall
+        if page.title() == "kx":
+            self.figure(f"chromium's CPU in a match of the demo set: {cpu:.2f} s in {wall:.1f} s, "
+                        f"{100 * cpu / wall:.0f}% of one core")
         page.tap("Escape")
         page.wait_title(RESULTS, MATCH_END)
         self.ok("Esc ends the match into the results")
@@ -559,28 +580,38 @@ class Run:
                    f"it is on {page.title()!r}")
         return None
 
-    def broken_file(self):
+    def broken_files(self, replay):
+        """Each broken file is one line on the page, and the page goes on."""
         page = self.page
-        path = os.path.join(self.work, "broken.kxr")
-        with open(path, "wb") as f:
-            f.write(bytes((k * 97 + 13) % 256 for k in range(600)))
-        page.choose_files([path])
-        try:
-            said = poll("#line to say something", page.line, SCREEN_CHANGE)
-        except Failed as e:
-            self.fail(f"a broken file gives one line: {e}")
-            return
-        self.ok(f"a broken file gives one line: {said!r}")
-        time.sleep(1)
+        cases = [("garbage.kxr", bytes((k * 97 + 13) % 256 for k in range(600))), ("empty.kxr", b"")]
+        if replay:
+            with open(replay, "rb") as f:
+                cases.append(("cut-in-its-header.kxr", f.read(40)))
+        cases.append(("KX.DAT", b"{MAXPLAYERS=\x00\xff\r\n" * 5))
+        for name, data in cases:
+            path = os.path.join(self.work, "broken", name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+            page.cdp.eval("document.getElementById('line').textContent = ''")
+            page.choose_files([path])
+            try:
+                said = poll("#line to say something", page.line, SCREEN_CHANGE)
+            except Failed as e:
+                self.fail(f"the broken {name} gives one line: {e}")
+                continue
+            self.ok(f"the broken {name} gives one line: {said!r}")
+            time.sleep(1)
+            title = page.title()
+            self.check(title.startswith(MENU), f"the page stays in the menu after the broken {name}",
+                       f"the title is {title!r}")
         title = page.title()
-        if not self.check(title.startswith(MENU), "the page stays in the menu after a broken file",
-                          f"the title is {title!r}"):
-            return
-        page.tap("l")
-        page.wait_title(LEAGUE)
-        page.tap("Escape")
-        page.wait_title(title)
-        self.ok("the page still answers keys after a broken file")
+        if title.startswith(MENU) and title != LEAGUE:
+            page.tap("l")
+            page.wait_title(LEAGUE)
+            page.tap("Escape")
+            page.wait_title(title)
+            self.ok("the page still answers keys after the broken files")
 
     def evening(self, url):
         page = self.page
@@ -596,7 +627,7 @@ class Run:
         self.reload(empty_league, league)
         if replay:
             self.replay_file(replay, "chosen with the file button", page.choose_files)
-        self.broken_file()
+        self.broken_files(replay)
         if self.args.native_replay:
             why = self.replay_file(self.args.native_replay, "dropped on the page", page.drop_files)
             if why is not None:
@@ -628,7 +659,7 @@ def main():
         for domain in ("Page", "Runtime", "DOM"):
             cdp.call(f"{domain}.enable")
         cdp.call("Emulation.setFocusEmulationEnabled", enabled=True)
-        run = Run(Page(cdp), args, args.work)
+        run = Run(Page(cdp), args, args.work, browser.process.pid)
         run.evening(f"http://127.0.0.1:{server.server_address[1]}/index.html")
     except (Failed, CdpError) as e:
         if run is None:

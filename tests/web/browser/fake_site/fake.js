@@ -125,10 +125,15 @@
   }
   setInterval(tick, 1000 / 18);
 
+  // A replay of the real game is shown as a still fighter; too short a file is broken.
   function playReplay(bytes, name) {
     let path = [];
-    try { path = JSON.parse(bytes.slice(MAGIC.length)).path; } catch (e) { path = new Array(40).fill([150, 90]); }
-    replay = { path, at: 0, back: screen };
+    try { path = JSON.parse(bytes.slice(MAGIC.length)).path; } catch (e) { path = null; }
+    if (!path && bytes.length < 100) {
+      line.textContent = name + ': truncated replay';
+      return;
+    }
+    replay = { path: path || new Array(40).fill([150, 90]), at: 0, back: screen };
     document.title = 'replay ' + name;
   }
 
