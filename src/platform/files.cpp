@@ -53,9 +53,7 @@ mode_t ModeForReplacement(const std::string& path) {
     if (::stat(path.c_str(), &info) == 0) {
         return info.st_mode & 07777;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return LessUmask(0666);
 }
 
 // What a file that is not a regular one is, for the refusal.
@@ -159,12 +157,23 @@ void CreateEmptyFileIfMissing(const std::string& path) {
     ::close(fd);
 }
 
+mode_t LessUmask(mode_t wanted) {
+    // umask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return wanted & ~mask;
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& bytes) {
     RefuseEmptyName(path);
     if (!ReplayNoteFileWrite(path, bytes)) {
         return;
     }
-    const mode_t mode = ModeForReplacement(path);
+    WriteFileAtomicWithMode(path, bytes, ModeForReplacement(path));
+}
+
+void WriteFileAtomicWithMode(const std::string& path, const std::string& bytes, mode_t mode) {
+    RefuseEmptyName(path);
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {

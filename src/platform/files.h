@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace kx {
@@ -20,7 +22,18 @@ void CreateEmptyFileIfMissing(const std::string& path);
 
 // Replaces the file atomically: a temporary file beside it is written,
 // flushed and renamed over it, so a failed write leaves the old file whole.
+// The file keeps the permissions of the one it replaces. A write while a
+// replay is recorded or played back is the replay's to note or to skip.
 // Throws FatalError naming the file on failure.
 void WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// The same replacement with the permissions the caller gives. The new file
+// is a fresh one renamed over whatever stood at path (a link is replaced,
+// not followed), so nothing of the old one carries over. Replays take no
+// part in it.
+void WriteFileAtomicWithMode(const std::string& path, const std::string& bytes, mode_t mode);
+
+// The permissions a file made now with `wanted` gets: wanted less the umask.
+mode_t LessUmask(mode_t wanted);
 
 }  // namespace kx

@@ -371,31 +371,9 @@ void KeepReceivedFile(const std::string& folder, const std::string& name, const 
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         throw FatalError(path + " is in the way of the host's file");
     }
-    // A fresh file of our own, never one that was there: mkstemp makes it
-    // 0600, and it is then given the mode a new file of this person gets.
-    std::string temporary = folder + "/.received-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        throw FatalError(folder + ": cannot keep the host's " + name + ": " + std::strerror(errno));
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool written = ::fchmod(fd, 0644 & ~mask) == 0;
-    for (size_t done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        throw FatalError(path + ": cannot keep the host's file: " + reason);
-    }
+    // A fresh file of our own renamed over whatever stood there: neither a
+    // link's target nor an old file's permissions carry over.
+    WriteFileAtomicWithMode(path, bytes, LessUmask(0644));
 }
 
 void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& keep) {
