@@ -233,6 +233,32 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
+// In a web page: no linked matches, and the replay of a match offered as
+// a download. The window's menu keeps D for the demo data set only.
+TEST(MenuKeys, InAPageLinkedModesAreRefusedAndReplaysDownloaded) {
+    const DataSet set = ThreeFighters();
+    for (const bool page : {false, true}) {
+        Menu menu = NewMenu(set, set.settings);
+        menu.linksOffered = !page;
+        menu.inPage = page;
+        MenuInput(menu, Input::Down);
+        MenuInput(menu, Input::Down);  // host a linked match
+        MenuInput(menu, Input::Accept);
+        EXPECT_EQ(menu.screen, page ? Screen::Mode : Screen::Fighters) << "page " << page;
+        EXPECT_EQ(menu.hint.empty(), !page) << "page " << page;
+
+        MatchOutcome played;
+        played.played = true;
+        played.standings = {{1, 1, 5, "F1", 1, 0, 0, {}}, {2, 2, 0, "F2", 0, 0, 0, {}}};
+        ShowOutcome(menu, played);
+        EXPECT_EQ(MenuInput(menu, Input::Demo), Action::None) << "no replay to give";
+        played.replay = "replays/2026-12-14_20-15-03.kxr";
+        ShowOutcome(menu, played);
+        EXPECT_EQ(MenuInput(menu, Input::Demo), page ? Action::Download : Action::None) << "page " << page;
+        EXPECT_EQ(menu.screen, Screen::Results);
+    }
+}
+
 TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenEnterQuits) {
     const DataSet empty;
     Menu menu = NewMenu(empty, empty.settings);

@@ -10,7 +10,7 @@
 #include "config/global_options.h"
 #include "kx_tool/tool_common.h"
 #include "platform/files.h"
-#include "platform/memory/memory_backend.h"
+#include "platform/backend.h"
 #include "platform/random.h"
 #include "state/errors.h"
 #include "video/background.h"
@@ -52,7 +52,7 @@ RenderedArena RenderArena(const std::string& dir, uint64_t seed, const std::stri
         Warn(dir + ": no GRADIENT.PAL: the game shows every colour black; the picture keeps the colour numbers");
     }
     LoadMap(game, game.mapFile);
-    MemReset();
+    ResetCommonPlatform();
     RandomSeed(seed);
     DrawBackground(game);
     arena.page = *game.backgroundPage;

@@ -20,10 +20,9 @@
 #include "menu/data_set.h"
 #include "menu/link_connection.h"
 #include "menu/link_offer.h"
+#include "menu/match_outcome.h"
 
 namespace kx::menu {
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct HostCaller;  // one call on the menu port, as far as it has come
 

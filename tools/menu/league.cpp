@@ -143,7 +143,7 @@ std::string LeagueRow(const LeagueLine& l) {
 
 std::string NewMatchName() {
     unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    if (::getentropy(bytes, sizeof bytes) != 0) {
         // Without the system's randomness, the process and the time tell apart.
         const auto now = static_cast<unsigned long>(::time(nullptr));
         const auto pid = static_cast<unsigned long>(::getpid());

@@ -423,6 +423,9 @@ Action MenuInput(Menu& m, Input input) {
                 }
             } else if (input == Input::Accept && m.modeCursor == kControlsLine) {
                 OpenControls(m);
+            } else if (input == Input::Accept && !m.linksOffered &&
+                       (m.settings.mode == MatchMode::Host || m.settings.mode == MatchMode::Join)) {
+                m.hint = "Linked matches need the kx program: see the README";
             } else if (input == Input::Accept) {
                 FitPeople(m.settings);
                 m.screen = m.settings.mode == MatchMode::Join ? Screen::Join : Screen::Fighters;
@@ -447,6 +450,13 @@ Action MenuInput(Menu& m, Input input) {
                     return Action::Watch;
                 }
                 m.hint = "This match left no replay to watch";
+                return Action::None;
+            }
+            if (input == Input::Demo && m.inPage) {
+                if (!m.lastMatch.replay.empty()) {
+                    return Action::Download;
+                }
+                m.hint = "This match left no replay to download";
                 return Action::None;
             }
             if (input == Input::Settings) {

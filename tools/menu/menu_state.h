@@ -41,7 +41,7 @@ enum class Input {
     Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, SaveKeys };
+enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, SaveKeys, Download };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -53,6 +53,10 @@ struct EveningTotal {
 
 struct Menu {
     const DataSet* set = nullptr;
+    // Where the menu runs: a web page has no linked matches, and there the
+    // results screen offers the match's replay as a download.
+    bool linksOffered = true;
+    bool inPage = false;
     MatchSettings settings;
     Screen screen = Screen::Mode;
     bool remembered = false;  // the settings are those of the last match played here

@@ -82,56 +82,6 @@ std::string LastLine(const std::string& text) {
     ::_exit(127);
 }
 
-// The standings of the match just played, read from the match folder as
-// the game left it: its KX.DAT for names and pictures, KX2.DAT for scores.
-std::vector<Standing> ReadStandings(const std::string& folder, int& matchSeconds) {
-    const tool::InDirectory here(folder);
-    GameState game;
-    ReadGlobalOptions(game);
-    CreateFighterTables(game);
-    ReadFighterEntries(game);
-    const std::vector<int16_t> scores = DecodeScores(ReadWholeFile("KX2.DAT"));
-    if (static_cast<int>(scores.size()) != game.maxPlayers) {
-        throw FatalError("KX2.DAT holds " + std::to_string(scores.size()) + " scores for " +
-                         std::to_string(game.maxPlayers) + " fighters");
-    }
-    for (int j = 1; j <= game.maxPlayers; ++j) {
-        game.players[j].score = scores[j - 1];
-        try {
-            LoadPictureBank(game, game.spriteFiles[j], j);
-        } catch (const FatalError&) {
-            // Without its pictures kx would not have played; keep it blank.
-        }
-    }
-    matchSeconds = game.matchSeconds;
-    return RankFighters(game);
-}
-
-// How long the match was played, as its replay tells; -1 when it cannot.
-double PlayedSeconds(const std::string& replayFile) {
-    try {
-        const ReplayHeader header = ParseReplay(ReadWholeFile(replayFile), replayFile).header;
-        if (header.finished && header.ending != ReplayEnding::kMatchTime) {
-            return header.frames / kReplayFramesPerSecond;
-        }
-        return header.finished ? 1e9 : -1;
-    } catch (const FatalError&) {
-        return -1;
-    }
-}
-
-// The replays kx keeps in the match folder.
-std::set<std::string> Replays(const std::string& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder + "/replays", error)) {
-        if (entry.path().extension() == ".kxr") {
-            names.insert(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
 struct GameRun {
     int status = 0;  // as waitpid gave it
     std::string said;  // on stderr
@@ -175,15 +125,6 @@ GameRun RunGame(const std::string& kx, const std::string& folder, const std::vec
     }
     GameRunning(0);
     return run;
-}
-
-std::string Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 }  // namespace
@@ -234,7 +175,7 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& extra) {
     MatchOutcome outcome;
     HoldStops();
-    const std::set<std::string> before = Replays(folder);
+    const std::set<std::string> before = ReplaysIn(folder);
     const auto started = std::chrono::steady_clock::now();
     const GameRun run = RunGame(kx, folder, {}, extra);
     if (!run.error.empty()) {
@@ -245,14 +186,8 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
     const std::string& said = run.said;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if ((code == kExitMatchPlayed || code == kExitLinkCorrupted) && FileExists(folder + "/KX2.DAT")) {
-        try {
-            outcome.standings = ReadStandings(folder, outcome.matchSeconds);
-            outcome.played = true;
-        } catch (const FatalError& error) {
-            outcome.error = error.what();
-        }
-    }
+    const bool scoresWritten = code == kExitMatchPlayed || code == kExitLinkCorrupted;
+    ReadOutcome(outcome, folder, before, scoresWritten);
     // kx's own word comes first: its one line when it stops, or a note
     // after a match played (the other side of a link left).
     const std::string line = LastLine(said);
@@ -262,19 +197,6 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
         outcome.error = WIFSIGNALED(status) ? "kx was stopped by signal " + std::to_string(WTERMSIG(status))
                                             : "kx ended with status " + std::to_string(code) + " and no scores";
     }
-    // The newest name is the latest match's; one kept from before is no
-    // replay of this match.
-    const std::set<std::string> after = Replays(folder);
-    for (auto name = after.rbegin(); name != after.rend(); ++name) {
-        if (before.count(*name) == 0) {
-            outcome.replay = "replays/" + *name;
-            break;
-        }
-    }
-    const double played = outcome.replay.empty() ? -1 : PlayedSeconds(folder + "/" + outcome.replay);
-    // Without a replay to tell, the time kx ran is all there is: it counts
-    // pauses too, so it never takes a win away.
-    outcome.playedSeconds = played >= 0 ? played : outcome.seconds;
     return outcome;
 }
 
@@ -291,43 +213,6 @@ std::string WatchReplay(const std::string& kx, const std::string& folder, const 
     }
     const std::string line = LastLine(run.said);
     return line.empty() ? "kx could not play the replay " + replay : line;
-}
-
-bool Wins(const MatchOutcome& outcome, const Standing& standing) {
-    LeagueLine line;
-    line.seconds = outcome.matchSeconds;
-    line.played = static_cast<int>(std::min<double>(outcome.playedSeconds, outcome.matchSeconds));
-    line.place = standing.place;
-    line.score = standing.score;
-    return IsWin(line);
-}
-
-std::vector<LeagueLine> LeagueLinesOf(const MatchOutcome& outcome, const MatchSettings& settings) {
-    std::vector<LeagueLine> lines;
-    const std::string when = Now();
-    const std::string match = NewMatchName();
-    const int played = static_cast<int>(std::min<double>(outcome.playedSeconds, settings.matchSeconds));
-    for (const Standing& s : outcome.standings) {
-        LeagueLine l;
-        l.when = when;
-        l.mode = ModeWord(settings.mode);
-        l.arena = settings.mapFile;
-        l.seconds = settings.matchSeconds;
-        l.fighter = s.name;
-        l.person = s.person != 0;
-        l.score = s.score;
-        l.place = s.place;
-        l.played = played;
-        l.match = match;
-        lines.push_back(l);
-    }
-    return lines;
-}
-
-std::string StandingsText(const MatchOutcome& outcome, const MatchSettings& settings) {
-    return std::string(ModeWord(settings.mode)) + " match on " + settings.mapFile + ", " +
-           std::to_string(settings.matchSeconds) + (settings.matchSeconds == 1 ? " second:\n" : " seconds:\n") +
-           FinalStandingsTable(outcome.standings);
 }
 
 }  // namespace kx::menu

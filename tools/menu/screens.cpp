@@ -70,7 +70,11 @@ void Footer(ScreenPage& page, const MenuColours& c, const Menu& m, const std::st
         DrawText(page, 4, kContentEnd, Cut(m.hint, kLine), c.warning);
     }
     DrawRule(page, 4, kFooterY - 2, kScreenWidth - 8, 1, c.dim);
-    DrawText(page, 4, kFooterY, Cut(keys, kLine), c.dim);
+    // A page is left by closing it, never by Esc.
+    const std::string quit = " Esc:quit";
+    const bool leaves = keys.size() > quit.size() && keys.compare(keys.size() - quit.size(), quit.size(), quit) == 0;
+    DrawText(page, 4, kFooterY, Cut(m.inPage && leaves ? keys.substr(0, keys.size() - quit.size()) : keys, kLine),
+             c.dim);
 }
 
 void Chosen(ScreenPage& page, const MenuColours& c, int y, int height = 10) {
@@ -98,8 +102,10 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
             Chosen(page, c, y, 21);
             DrawText(page, 4, y, ">", c.highlight);
         }
-        DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : c.text);
-        DrawText(page, 16, y + 10, modes[k].second, c.dim);
+        const bool linked = k >= 2;
+        const bool offered = m.linksOffered || !linked;
+        DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : offered ? c.text : c.dim);
+        DrawText(page, 16, y + 10, offered ? modes[k].second : "Needs the kx program, not a web page.", c.dim);
     }
     const int keysY = 34 + 4 * 28;
     if (m.modeCursor == 4) {
@@ -396,7 +402,8 @@ void DrawResults(const Menu& m, ScreenPage& page, const MenuColours& c) {
     }
     DrawWrapped(page, 152, kContentEnd - 2, m.lastMatch.error, c.warning);
     if (m.hint.empty() && !m.lastMatch.replay.empty()) {
-        DrawText(page, 4, kContentEnd, "W: watch this match again", c.dim);
+        DrawText(page, 4, kContentEnd, m.inPage ? "W: watch again  D: download its replay" : "W: watch this match again",
+                 c.dim);
     }
     Footer(page, c, m, "Enter:again S:set up L:league Esc:quit");
 }

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/sdl_pads.h"
 #include "platform/window/key_choice.h"
+#include "platform/window/key_places.h"
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/screenshot.h"
@@ -617,6 +618,11 @@ void PresentToggleFullscreen() {
         SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     dirty = true;
+}
+
+std::string PresentKeyName(int place) {
+    const std::string name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place)));
+    return name.empty() ? KeyPlaceName(place) : name;
 }
 
 }  // namespace kx

@@ -132,6 +132,10 @@ struct PresentEvent {
 // before a choice of keys took that code elsewhere.
 bool PresentPollEvent(PresentEvent& event);
 
+// The name printed on the key at this place (key_places.h) on this
+// keyboard, as far as the system tells; the place's own name otherwise.
+std::string PresentKeyName(int place);
+
 // Sleeps until an event comes or milliseconds have passed, whichever is
 // first.
 void PresentWait(int milliseconds);

@@ -1,7 +1,8 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
-// out, presented as kx presents its game.
-
-#include <SDL.h>
+// out, presented as kx presents its game. Built into a web page
+// (KX_MENU_IN_PAGE), the window is the page's canvas, matches run in this
+// program, files come by dropping them on the page and linked matches are
+// not offered.
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +13,6 @@
 
 #include "demo_data/data_set.h"
 #include "menu/league.h"
-#include "menu/link_join.h"
-#include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_window.h"
@@ -24,6 +23,16 @@
 #include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
 #include "state/errors.h"
+
+#ifndef KX_MENU_IN_PAGE
+#define KX_MENU_IN_PAGE 0
+#endif
+#if KX_MENU_IN_PAGE
+#include "menu/web/page_evening.h"
+#else
+#include "menu/link_join.h"
+#include "menu/link_talk.h"
+#endif
 
 namespace kx::menu {
 
@@ -41,21 +50,23 @@ struct Evening {
     ScreenPage page{};
     // A linked match hosted: the menu port, kept open while the host
     // screen shows, and the match offered on it.
+#if !KX_MENU_IN_PAGE
     HostListener listener;
     bool portChosen = false;  // the game takes the next port, not any free one
     HostedMatch hosted;
+#endif
     std::string lastFolder;  // where the last match was played
     bool closed = false;  // the window was closed while a wait went on
 };
 
 // The names printed on this keyboard's keys, for the controls screen: the
 // keys are kept by place, but a player looks for the letter on the key.
-// Names the menu's letters cannot show stay SDL's names of the places.
+// Names the menu's letters cannot show stay the places' own names.
 void ReadKeyNames(Controls& controls) {
     controls.keyNames.clear();
     for (int k = 0; KeyPlaceAt(k) != 0; ++k) {
         const int place = KeyPlaceAt(k);
-        const std::string name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place)));
+        const std::string name = PresentKeyName(place);
         const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
             return ch >= ' ' && ch <= '~';
         });
@@ -158,6 +169,7 @@ bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadSta
     return true;
 }
 
+#if !KX_MENU_IN_PAGE
 // Asked often while the front-ends talk: Esc, a pad's B or the close
 // button ends the wait at once; other keys wait for the answer.
 bool StopWanted(Evening& e) {
@@ -172,6 +184,10 @@ bool StopWanted(Evening& e) {
     return stop;
 }
 
+#else
+struct Connection;
+#endif
+
 // The window goes while kx has the screen, and comes back with the
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
@@ -179,13 +195,19 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
                 Connection* other = nullptr) {
     const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
+#if KX_MENU_IN_PAGE
+    (void)other;
+    outcome = PlayMatchHere(folder);
+#else
     try {
         outcome = RunMatch(FindGame(), folder, game);
     } catch (const FatalError& error) {
         outcome.error = error.what();
     }
+#endif
     e.lastFolder = folder;
     OpenWindow(fullscreen);
+#if !KX_MENU_IN_PAGE
     if (other != nullptr) {
         const bool host = played.mode == MatchMode::Host;
         e.menu.joinStatus = "Waiting for the host's result ...";
@@ -202,6 +224,7 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
             outcome.error = settled.note + (outcome.error.empty() ? "" : "; " + outcome.error);
         }
     }
+#endif
     if (outcome.played) {
         const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
         if (!why.empty()) {
@@ -214,6 +237,9 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
     if (outcome.played) {
         e.menu.lastSettings = played;
     }
+#if KX_MENU_IN_PAGE
+    KeepFiles();
+#endif
 }
 
 // The match just played, again in kx's window; the menu's window comes
@@ -222,15 +248,20 @@ void Watch(Evening& e, const std::string& folder) {
     Environment game;
     const bool fullscreen = CloseForGame(game);
     std::string error;
+#if KX_MENU_IN_PAGE
+    error = PlayReplayHere(folder, e.menu.lastMatch.replay);
+#else
     try {
         error = WatchReplay(FindGame(), folder, e.menu.lastMatch.replay, game);
     } catch (const FatalError& failed) {
         error = failed.what();
     }
+#endif
     e.menu.hint = error;
     OpenWindow(fullscreen);
 }
 
+#if !KX_MENU_IN_PAGE
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
 // on every address, on port 7777, or on one the system picks when that
 // one is taken.
@@ -256,6 +287,8 @@ void StartListening(Evening& e) {
     }
 }
 
+#endif
+
 // The match folder written; what stops the match, or nothing.
 std::vector<std::string> Prepare(Evening& e) {
     try {
@@ -265,6 +298,7 @@ std::vector<std::string> Prepare(Evening& e) {
     }
 }
 
+#if !KX_MENU_IN_PAGE
 // The host screen: the match is written, the menu port opened and the
 // friend awaited there, each frame.
 void Host(Evening& e) {
@@ -335,8 +369,11 @@ void Join(Evening& e) {
     RunAndShow(e, answer.folder, answer.game, answer.settings, &answer.host);
 }
 
+#endif
+
 void Play(Evening& e) {
     FitPeople(e.menu.settings);
+#if !KX_MENU_IN_PAGE
     if (e.menu.settings.mode == MatchMode::Host) {
         Host(e);
         return;
@@ -345,6 +382,7 @@ void Play(Evening& e) {
         Join(e);
         return;
     }
+#endif
     const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
@@ -394,7 +432,16 @@ void OpenDataSet(Evening& e, const std::string& dir) {
             filesNote = "Settings not read: " + problem;
         }
     }
+#if KX_MENU_IN_PAGE
+    if (settings.mode == MatchMode::Host || settings.mode == MatchMode::Join) {
+        settings.mode = MatchMode::SinglePc;
+    }
+#endif
     e.menu = NewMenu(e.set, settings);
+#if KX_MENU_IN_PAGE
+    e.menu.linksOffered = false;
+    e.menu.inPage = true;
+#endif
     e.menu.joinAddress = address;
     e.menu.remembered = !kept.empty();
     e.menu.filesNote = filesNote;
@@ -436,11 +483,61 @@ void WriteDemo(Evening& e) {
     e.menu.hint = "The demo data set is written here.";
 }
 
+#if KX_MENU_IN_PAGE
+// A page is left by closing it: a data set that cannot be played gives way
+// to the demo set, and elsewhere the menu stays.
+void QuitInPage(Evening& e) {
+    if (e.menu.broken) {
+        OpenDataSet(e, kPageDemoFolder);
+        return;
+    }
+    e.menu.hint = "Close the page to leave";
+}
+
+// Files dropped on the page or chosen with its button: a replay is
+// watched, a data set is played from then on.
+bool TakeDrop(Evening& e) {
+    const Dropped dropped = TakeDroppedFiles();
+    switch (dropped.kind) {
+        case Dropped::kNothing: return false;
+        case Dropped::kUnknown:
+            e.menu.hint = dropped.line;
+            SayOnPage(dropped.line);
+            return true;
+        case Dropped::kReplay: {
+            PresentClose();
+            const std::string error = PlayReplayHere(dropped.folder, dropped.file);
+            OpenWindow();
+            e.menu.hint = error;
+            SayOnPage(error);
+            return true;
+        }
+        case Dropped::kDataSet:
+            OpenDataSet(e, dropped.folder);
+            if (e.menu.broken && !e.menu.problems.empty()) {
+                SayOnPage(e.menu.problems[0]);
+            } else {
+                e.menu.hint = "Playing the data set you gave";
+                SayOnPage("");
+            }
+            KeepFiles();
+            return true;
+    }
+    return false;
+}
+#endif
+
 // Follows one input; false when the player quits.
 bool Follow(Evening& e, Input input) {
     const Screen before = e.menu.screen;
     switch (MenuInput(e.menu, input)) {
+#if KX_MENU_IN_PAGE
+        case Action::Quit: QuitInPage(e); break;
+        case Action::Download: DownloadReplay(e.lastFolder + "/" + e.menu.lastMatch.replay); break;
+#else
         case Action::Quit: return false;
+        case Action::Download: break;
+#endif
         case Action::Play: Play(e); break;
         case Action::ClearLeague:
             try {
@@ -507,7 +604,11 @@ int RunWindow(const std::string& dir) {
             if (!running || e.closed) {
                 break;
             }
+#if KX_MENU_IN_PAGE
+            changed = TakeDrop(e) || changed;
+#else
             changed = Listen(e) || changed;
+#endif
             if (changed) {
                 Show(e);
                 changed = false;

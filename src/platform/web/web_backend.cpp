@@ -1,0 +1,117 @@
+// The game's devices in a web page: the picture on the page's canvas
+// through the presenter, keys and pads from the page, the clock from the
+// browser's, sound through Web Audio. The page is always there, so the
+// display always opens; there is no process to signal.
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/sdl/sdl_hotkeys.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_page.h"
+#include "platform/window/present.h"
+#include "platform/window/window_status.h"
+
+namespace kx {
+
+namespace {
+
+const double clockStart = web::PageNow();
+bool quitRequested = false;
+
+constexpr uint8_t kScoreTableKey = 59;  // F1
+
+void HandleKey(const PresentEvent& key) {
+    if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
+        return;
+    }
+    if (key.code == kScoreTableKey && !key.fromPad) {
+        SdlWindowScoreKey(key.down);
+    }
+    KeyboardDeliver(key.code, key.down);
+}
+
+}  // namespace
+
+int64_t BackendMicroseconds() { return static_cast<int64_t>((web::PageNow() - clockStart) * 1000.0); }
+
+void BackendSleepUntil(int64_t us) {
+    const int64_t wait = us - BackendMicroseconds();
+    if (wait <= 0 || quitRequested) {
+        return;
+    }
+    PresentWait(static_cast<int>((wait + 999) / 1000));
+}
+
+void BackendPumpEvents() {
+    if (!PresentIsOpen()) {
+        return;
+    }
+    PresentEvent event;
+    while (PresentPollEvent(event)) {
+        switch (event.kind) {
+            case PresentEventKind::kQuit: BackendRequestQuit(); break;
+            case PresentEventKind::kKey: HandleKey(event); break;
+            case PresentEventKind::kText: KeyboardDeliverTypedChar(event.text); break;
+            case PresentEventKind::kFocusLost:
+                KeyboardReleaseAll();
+                SdlWindowScoreKey(false);
+                break;
+            case PresentEventKind::kPad: break;
+        }
+    }
+    SdlWindowRefresh();
+    WebAudioPump();
+}
+
+bool BackendOpenDisplay() {
+    if (PresentIsOpen()) {
+        return true;
+    }
+    std::string error;
+    PresentOpen("kx", WindowSettings{}, error);
+    SdlWindowMarkDirty();
+    WebAudioOpen();
+    return true;
+}
+
+void BackendCloseDisplay() {
+    WebAudioClose();
+    PresentClose();
+    SdlWindowReset();
+}
+
+void BackendMarkDisplayDirty() { SdlWindowMarkDirty(); }
+
+void BackendRequestQuit() { quitRequested = true; }
+
+bool BackendQuitRequested() { return quitRequested; }
+
+std::string BackendDisplayError() { return {}; }
+
+// The page never keeps lock states of its own.
+void BackendClearLockStates() {}
+
+bool BackendScriptedRandom(double&) { return false; }
+
+double BackendWallTimeOfDay() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BackendWriteOutput(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// A match in the page starts afresh: no quit left from the last one.
+void WebBackendReset() { quitRequested = false; }
+
+}  // namespace kx

@@ -1,0 +1,179 @@
+#include "menu/web/page_evening.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/startup.h"
+#include "kx_tool/map_render.h"
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/replay.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_page.h"
+#include "state/errors.h"
+#include "state/exit_status.h"
+#include "state/game_state.h"
+
+namespace kx::menu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game as a program of its own would start: every device as fresh.
+void StartFresh() {
+    ResetCommonPlatform();
+    WebBackendReset();
+}
+
+// Runs the game in folder; its exit status, or kExitFatalError with its
+// one line in error.
+int RunGameHere(const std::string& folder, const std::string& replay, std::string& error) {
+    int status = kExitFatalError;
+    try {
+        const tool::InDirectory here(folder);
+        StartFresh();
+        auto game = std::make_unique<GameState>();
+        if (replay.empty()) {
+            ReplayRecordInto("replays");
+        } else {
+            ReplayPlayFrom(replay);
+        }
+        status = StartUp(*game);
+    } catch (const FatalError& failure) {
+        error = failure.what();
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    DisplayClose();
+    ResetReplay();
+    return status;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Names the game or the menu write themselves, never taken from a visitor.
+bool OursOnly(const std::string& name) {
+    const std::string lower = Lower(name);
+    return lower == "kx2.dat" || lower == "replays" || lower.rfind("kx-", 0) == 0 ||
+           (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".tmp") == 0);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The given data set over the last one: its files replace the last set's,
+// and what the menu keeps beside a set (the league, the settings) stays.
+void KeepGivenSet(const std::string& from, const std::vector<std::string>& names) {
+    fs::create_directories(kPageGivenFolder);
+    for (const std::string& old : FilesIn(kPageGivenFolder)) {
+        if (!OursOnly(old)) {
+            fs::remove(fs::path(kPageGivenFolder) / old);
+        }
+    }
+    for (const std::string& name : names) {
+        WriteFileAtomic(std::string(kPageGivenFolder) + "/" + name, ReadWholeFile(from + "/" + name));
+    }
+}
+
+}  // namespace
+
+MatchOutcome PlayMatchHere(const std::string& folder) {
+    MatchOutcome outcome;
+    SayOnPage("");
+    const std::set<std::string> before = ReplaysIn(folder);
+    const double started = web::PageNow();
+    std::string error;
+    const int status = RunGameHere(folder, "", error);
+    outcome.seconds = (web::PageNow() - started) / 1000.0;
+    ReadOutcome(outcome, folder, before, status == kExitMatchPlayed || status == kExitLinkCorrupted);
+    if (!error.empty()) {
+        outcome.error = "kx: " + error;
+        SayOnPage(outcome.error);
+    } else if (!outcome.played && outcome.error.empty()) {
+        outcome.error = "kx ended with status " + std::to_string(status) + " and no scores";
+    }
+    return outcome;
+}
+
+std::string PlayReplayHere(const std::string& folder, const std::string& replay) {
+    std::string error;
+    const int status = RunGameHere(folder, replay, error);
+    if (!error.empty()) {
+        return "kx: " + error;
+    }
+    return status == kExitMatchPlayed ? "" : "kx could not play the replay " + replay;
+}
+
+void DownloadReplay(const std::string& path) {
+    try {
+        web::PageDownload(fs::path(path).filename().string(), ReadWholeFile(path), "application/octet-stream");
+    } catch (const FatalError& error) {
+        SayOnPage(error.what());
+    }
+}
+
+Dropped TakeDroppedFiles() {
+    Dropped dropped;
+    std::string folder;
+    std::string refused;
+    if (!web::PageTakeDrop(folder, refused)) {
+        return dropped;
+    }
+    std::vector<std::string> names = FilesIn(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) {
+                                   if (OursOnly(name)) {
+                                       refused += (refused.empty() ? "" : ", ") + name;
+                                       return true;
+                                   }
+                                   return false;
+                               }),
+                names.end());
+    const bool config = std::find(names.begin(), names.end(), "KX.DAT") != names.end();
+    if (names.size() == 1 && Lower(names[0]).size() > 4 &&
+        Lower(names[0]).compare(names[0].size() - 4, 4, ".kxr") == 0) {
+        dropped.kind = Dropped::kReplay;
+        dropped.folder = folder;
+        dropped.file = names[0];
+    } else if (config) {
+        try {
+            KeepGivenSet(folder, names);
+            dropped.kind = Dropped::kDataSet;
+            dropped.folder = kPageGivenFolder;
+        } catch (const FatalError& error) {
+            dropped.kind = Dropped::kUnknown;
+            dropped.line = error.what();
+        }
+    } else {
+        dropped.kind = Dropped::kUnknown;
+        dropped.line = "Give the page one .kxr replay, or a data set: KX.DAT with the files it names";
+    }
+    if (!refused.empty() && dropped.kind != Dropped::kUnknown) {
+        dropped.line = "Not taken: " + refused;
+    }
+    return dropped;
+}
+
+void SayOnPage(const std::string& line) { web::PageSetLine(line); }
+
+void KeepFiles() { web::PageKeep(); }
+
+}  // namespace kx::menu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "menu/match_outcome.h"
+
+// What the menu does differently in a web page: the game runs in this
+// program, files come from the page and go to the person's downloads, and
+// what is kept is written to the browser's storage.
+
+namespace kx::menu {
+
+// The demo data set, written there the first time the page opens, and
+// kept in the browser's storage with the league and the settings.
+constexpr const char* kPageDemoFolder = "/kx/demo";
+// Where a data set given on the page is kept, replacing the last one.
+constexpr const char* kPageGivenFolder = "/kx/given";
+
+// Plays the match prepared in folder, recorded into its replays, as kx
+// would in that folder; what it left there, or its one line when it stopped.
+MatchOutcome PlayMatchHere(const std::string& folder);
+// Plays the replay (a path inside folder); empty when it played, else why not.
+std::string PlayReplayHere(const std::string& folder, const std::string& replay);
+
+// Offers the file to the person as a download under its own name.
+void DownloadReplay(const std::string& path);
+
+struct Dropped {
+    enum Kind { kNothing, kReplay, kDataSet, kUnknown } kind = kNothing;
+    std::string folder;  // the replay's folder, or the data set's (already in kPageGivenFolder)
+    std::string file;    // the replay, inside folder
+    std::string line;    // kUnknown: what the page says about it
+};
+// The next files dropped on the page or chosen with its button, if any
+// came: one .kxr file is a replay; a KX.DAT with others is a data set,
+// copied over what kPageGivenFolder held.
+Dropped TakeDroppedFiles();
+
+// The one line under the picture; "" takes it away.
+void SayOnPage(const std::string& line);
+// Writes the league, the settings and the replays to the browser's storage.
+void KeepFiles();
+
+}  // namespace kx::menu
