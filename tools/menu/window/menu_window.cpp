@@ -509,7 +509,7 @@ bool TakeDrop(Evening& e) {
             const std::string error = PlayReplayHere(dropped.folder, dropped.file);
             OpenWindow();
             e.menu.hint = error;
-            SayOnPage(error);
+            SayOnPage(error.empty() ? dropped.line : error);
             return true;
         }
         case Dropped::kDataSet:
@@ -518,7 +518,7 @@ bool TakeDrop(Evening& e) {
                 SayOnPage(e.menu.problems[0]);
             } else {
                 e.menu.hint = "Playing the data set you gave";
-                SayOnPage("");
+                SayOnPage(dropped.line);
             }
             KeepFiles();
             return true;
@@ -556,6 +556,9 @@ bool Follow(Evening& e, Input input) {
         e.menu.leagueProblem.clear();
         ShowLeague(e.menu, ReadLeague(e.league, &e.menu.leagueProblem));
     }
+#if KX_MENU_IN_PAGE
+    KeepFiles();  // the keys chosen, a league cleared
+#endif
     return true;
 }
 
