@@ -44,6 +44,20 @@ RESULTS = "kx-menu: results"
 LEAGUE = "kx-menu: league"
 
 
+# While a match runs the title is the game window's: "kx", then what the
+# window shows beside the picture ("kx - 2:44 left - you: 0, 6th of 7").
+def in_match(title):
+    return (title == "kx" or title.startswith("kx - ")) and not watching(title)
+
+
+def watching(title):
+    return title.startswith("replay ") or title.startswith("kx - replay ")
+
+
+def in_menu(title):
+    return title.startswith(MENU)
+
+
 class Failed(Exception):
     """A check failed in a way that leaves the page where later checks cannot follow."""
 
@@ -247,16 +261,17 @@ class Page:
     def title(self):
         return self.cdp.eval("document.title")
 
-    def wait_title(self, want, deadline=SCREEN_CHANGE, prefix=False):
+    def wait_title(self, want, deadline=SCREEN_CHANGE):
+        """Waits for the title want, or one that the function want accepts."""
         seen = []
 
         def test():
             t = self.title()
             if not seen or seen[-1] != t:
                 seen.append(t)
-            return t.startswith(want) if prefix else t == want
+            return want(t) if callable(want) else t == want
         try:
-            poll(f"title {want!r}{'...' if prefix else ''}", test, deadline)
+            poll(f"the title {want.__name__ if callable(want) else repr(want)}", test, deadline)
         except Failed as e:
             raise Failed(f"{e}; the titles seen: {seen[-4:]}") from None
 
@@ -425,7 +440,7 @@ class Run:
         page.tap("Enter")
         page.wait_title(ARENA)
         page.tap("Enter")
-        page.wait_title("kx")
+        page.wait_title(in_match)
         self.ok("Enter, Enter, Enter starts a match")
         time.sleep(1.5)
         seen, lit = colours(page.canvas_rgb())
@@ -435,7 +450,7 @@ class Run:
         cpu, wall = self.browser_cpu(), time.monotonic()
         time.sleep(5)
         cpu, wall = self.browser_cpu() - cpu, time.monotonic() - wall
-        if page.title() == "kx":
+        if in_match(page.title()):
             self.figure(f"chromium's CPU in a match of the demo set: {cpu:.2f} s in {wall:.1f} s, "
                         f"{100 * cpu / wall:.0f}% of one core")
         page.tap("Escape")
@@ -467,7 +482,7 @@ class Run:
         for _ in range(3):  # 5 -> 20 s
             page.tap("ArrowRight")
         page.tap("Enter")
-        page.wait_title("kx")
+        page.wait_title(in_match)
 
     def keys_move(self):
         page = self.page
@@ -504,7 +519,7 @@ class Run:
     def results(self, empty_league):
         page = self.page
         title, saved_in_match = page.cdp.eval("[document.title, (window.kxPage && window.kxPage.saved) || 0]")
-        if title != "kx":
+        if not in_match(title):
             raise Failed(f"the match was over before the test could see the storage written ({title!r})")
         page.wait_title(RESULTS, MATCH_END)
         self.ok("the match ends by time into the results")
@@ -542,9 +557,9 @@ class Run:
     def watch(self):
         page = self.page
         page.tap("w")
-        page.wait_title("replay ", prefix=True)
+        page.wait_title(watching)
         self.ok("W watches the match again")
-        page.wait_title(MENU, MATCH_END, prefix=True)
+        page.wait_title(in_menu, MATCH_END)
         self.ok("the replay ends back in the menu")
 
     def reload(self, empty_league, league_before):
@@ -565,17 +580,26 @@ class Run:
     def replay_file(self, path, how, choose):
         page = self.page
         before = page.title()
+        page.cdp.eval("document.getElementById('line').textContent = ''")
         try:
             choose([path])
         except CdpError as e:
             return e
+        what = f"a replay {how} plays ({os.path.basename(path)})"
         try:
-            page.wait_title("replay ", SCREEN_CHANGE, prefix=True)
+            # A replay refused says why at once: no need to wait for the title.
+            poll("the title to show a replay", lambda: watching(page.title()) or page.line(), SCREEN_CHANGE)
         except Failed as e:
-            self.fail(f"a replay {how} plays ({os.path.basename(path)}): {e}; #line says {page.line()!r}")
+            self.fail(f"{what}: {e}")
             return None
-        self.ok(f"a replay {how} plays ({os.path.basename(path)})")
-        page.wait_title(MENU, MATCH_END, prefix=True)
+        if not watching(page.title()):
+            try:  # a line said beside a replay that plays
+                poll("the title to show a replay", lambda: watching(page.title()), 3)
+            except Failed:
+                self.fail(f"{what}: #line says {page.line()!r}, the title {page.title()!r}")
+                return None
+        self.ok(what)
+        page.wait_title(in_menu, MATCH_END)
         self.check(page.title() == before, f"after the replay {how} the page is back on {before!r}",
                    f"it is on {page.title()!r}")
         return None
@@ -587,7 +611,8 @@ class Run:
         if replay:
             with open(replay, "rb") as f:
                 cases.append(("cut-in-its-header.kxr", f.read(40)))
-        cases.append(("KX.DAT", b"{MAXPLAYERS=\x00\xff\r\n" * 5))
+        # Data sets the game refuses: they give way to the demo set when left.
+        cases += [("too-many/KX.DAT", b"{MAXPLAYERS=12}\r\n"), ("unclosed/KX.DAT", b"{TIME=5")]
         for name, data in cases:
             path = os.path.join(self.work, "broken", name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -603,10 +628,14 @@ class Run:
             self.ok(f"the broken {name} gives one line: {said!r}")
             time.sleep(1)
             title = page.title()
-            self.check(title.startswith(MENU), f"the page stays in the menu after the broken {name}",
-                       f"the title is {title!r}")
+            if not self.check(in_menu(title), f"the page stays in the menu after the broken {name}",
+                              f"the title is {title!r}"):
+                continue
+            if name.endswith("KX.DAT"):
+                page.tap("Escape")
+                page.wait_title(MODE)
         title = page.title()
-        if title.startswith(MENU) and title != LEAGUE:
+        if in_menu(title) and title != LEAGUE:
             page.tap("l")
             page.wait_title(LEAGUE)
             page.tap("Escape")
@@ -666,6 +695,10 @@ def main():
             print(f"FAIL: {e}")
             return 1
         run.fail(f"{e} (the checks after it were not reached)")
+    except Exception as e:
+        if run is None:
+            raise
+        run.fail(f"the test itself broke: {e!r} (the checks after it were not reached)")
     finally:
         if cdp is not None:
             cdp.close()

@@ -7,7 +7,7 @@
   const line = document.getElementById('line');
   const TITLES = {
     mode: 'kx-menu: mode', fighters: 'kx-menu: fighters', arena: 'kx-menu: arena and time',
-    results: 'kx-menu: results', league: 'kx-menu: league',
+    results: 'kx-menu: results', league: 'kx-menu: league', problems: 'kx-menu: the match cannot start',
   };
   const MAGIC = 'KXREPLAY';
   window.kxPage = { saved: 0 };
@@ -149,7 +149,11 @@
   async function takeFiles(files) {
     for (const f of files) {
       const bytes = new TextDecoder('latin1').decode(await f.arrayBuffer());
-      if (f.name.toLowerCase().endsWith('.kxr') && bytes.startsWith(MAGIC)) {
+      if (f.name === 'KX.DAT') {
+        // Any data set given is refused until the demo set is taken back with Esc.
+        line.textContent = 'KX.DAT: this stand-in plays no data set';
+        show('problems');
+      } else if (f.name.toLowerCase().endsWith('.kxr') && bytes.startsWith(MAGIC)) {
         line.textContent = '';
         playReplay(bytes, f.name);
       } else {
@@ -186,6 +190,7 @@
         else if (k === 'KeyD') download();
         else if (k === 'KeyS') show('mode');
         break;
+      case 'problems': if (k === 'Escape') show('mode'); break;
       case 'league': if (k === 'Enter' || k === 'Escape') show(leagueReturn); break;
     }
   });
