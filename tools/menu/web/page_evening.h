@@ -19,7 +19,8 @@ constexpr const char* kPageGivenFolder = "/kx/given";
 // Plays the match prepared in folder, recorded into its replays, as kx
 // would in that folder; what it left there, or its one line when it stopped.
 MatchOutcome PlayMatchHere(const std::string& folder);
-// Plays the replay (a path inside folder); empty when it played, else why not.
+// Plays the replay (a path inside folder, or an absolute one) on the data
+// set in folder; empty when it played, else why not.
 std::string PlayReplayHere(const std::string& folder, const std::string& replay);
 
 // Offers the file to the person as a download under its own name.

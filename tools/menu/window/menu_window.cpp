@@ -505,8 +505,16 @@ bool TakeDrop(Evening& e) {
             SayOnPage(dropped.line);
             return true;
         case Dropped::kReplay: {
+            // A replay holds the match, not the data set's pictures and
+            // map: it plays on the data set in use, as kx plays one in
+            // its folder.
             PresentClose();
-            const std::string error = PlayReplayHere(dropped.folder, dropped.file);
+            const std::string set = e.menu.broken || e.set.dir.empty() ? kPageDemoFolder : e.set.dir;
+            std::string error = PlayReplayHere(set, dropped.folder + "/" + dropped.file);
+            // The person knows the file by its name, not by where the page put it.
+            for (size_t at; (at = error.find(dropped.folder + "/")) != std::string::npos;) {
+                error.erase(at, dropped.folder.size() + 1);
+            }
             OpenWindow();
             e.menu.hint = error;
             SayOnPage(error.empty() ? dropped.line : error);
