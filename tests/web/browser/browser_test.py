@@ -1,15 +1,19 @@
 """The web page in a real browser: headless Chromium driven over its DevTools
 protocol, on a page served from 127.0.0.1.
 
-browser_test.py --site DIR --work DIR [--native-replay FILE] [--settle S]
+browser_test.py --site DIR --work DIR [--native BUILD] [--native-replay FILE] [--settle S]
 
 Serves DIR, starts Chromium with a fresh profile inside the work folder and
 walks an evening: the page comes up, Enter, Enter, Enter plays, held arrow
 keys move the fighter, the match ends into results and league, the league
 survives a reload, a replay chosen or dropped plays, a broken file gives
-its one line. Prints "ok ..." for each check that passes, "FAIL: ..." for
-each that does not, and the figures it measured; exits non-zero on any
-failure. The caller removes the work folder.
+its one line. With the native build folder (--native) the page is held
+against the native programs: its fighters and arena-and-time screens of a
+fresh start pixel for pixel against kx-menu's F12 pictures of them, and the
+replay it downloads against kx-tool's replay verify. Prints "ok ..." for
+each check that passes, "FAIL: ..." for each that does not, "skip: ..." for
+each that cannot be made here, and the figures it measured; exits non-zero
+on any failure. The caller removes the work folder.
 """
 import argparse
 import base64
@@ -19,14 +23,17 @@ import json
 import os
 import signal
 import socketserver
+import struct
 import subprocess
 import sys
 import threading
 import time
 import urllib.request
+import zlib
 
 import websocket
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 CHROMIUM = "/usr/bin/chromium"
 WIDTH, HEIGHT = 320, 200
 MAGIC = b"KXREPLAY"
@@ -352,6 +359,103 @@ def box(pixels):
     return f"x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}"
 
 
+def indexed_png_rgb(path):
+    """The 320 x 200 RGB bytes of an 8-bit indexed PNG, as the native F12 writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path} is not a PNG")
+    chunks, at = {}, 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
+        at += 12 + length
+    width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
+    if (width, height, depth, kind, interlace) != (WIDTH, HEIGHT, 8, 3, 0):
+        raise ValueError(f"{path}: {width} x {height}, depth {depth}, colour type {kind}, interlace {interlace}")
+    palette = chunks[b"PLTE"][0]
+    raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+    rgb = bytearray()
+    prior = bytearray(width)
+    for y in range(height):
+        at = y * (width + 1)
+        kind, row = raw[at], bytearray(raw[at + 1:at + 1 + width])
+        for x in range(width):
+            left = row[x - 1] if x else 0
+            up, corner = prior[x], prior[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            elif kind != 0:
+                raise ValueError(f"{path}: row {y} has filter type {kind}")
+        for index in row:
+            rgb += palette[3 * index:3 * index + 3]
+        prior = row
+    return bytes(rgb)
+
+
+# ---------------------------------------------------------------------------
+# The native programs of the build folder, for what the page is held against.
+
+class Native:
+    def __init__(self, build, work):
+        self.build = os.path.abspath(build) if build else None
+        self.work = work
+        self.screens = None
+
+    def missing(self, *programs):
+        """Why the native side cannot be had, or None."""
+        if self.build is None:
+            return "no native build folder given"
+        for program in programs:
+            if not os.access(os.path.join(self.build, program), os.X_OK):
+                return f"no native {os.path.join(self.build, program)}"
+        return None
+
+    def fresh_demo(self, name):
+        folder = os.path.join(self.work, name)
+        subprocess.run([os.path.join(self.build, "kx-demo-data"), folder], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=60)
+        return folder
+
+    def start_screens(self):
+        """Starts taking kx-menu's pictures of the fighters and the arena-and-time screens."""
+        self.shots = os.path.join(self.work, "native-screens")
+        self.screens = subprocess.Popen(
+            ["bash", os.path.join(HERE, "native_screens.sh"), self.build, self.shots],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def screen_pictures(self):
+        """The two pictures as RGB bytes, or the line saying why there are none (skip: ... or FAIL: ...)."""
+        try:
+            out, _ = self.screens.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.screens.pid, signal.SIGKILL)
+            self.screens.wait()
+            return None, "FAIL: native_screens.sh took more than 120 s"
+        said = out.decode(errors="replace").strip()
+        if self.screens.returncode == 77:
+            return None, said.splitlines()[-1] if said else "skip: the native side cannot be had here"
+        if self.screens.returncode != 0:
+            return None, f"FAIL: native_screens.sh ended with {self.screens.returncode}: {said}"
+        return [indexed_png_rgb(os.path.join(self.shots, name)) for name in ("kx-0001.png", "kx-0002.png")], None
+
+    def stop(self):
+        if self.screens is not None and self.screens.poll() is None:
+            try:
+                os.killpg(self.screens.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.screens.wait()
+
+
 # ---------------------------------------------------------------------------
 # The evening.
 
@@ -363,6 +467,7 @@ class Run:
         self.work = work
         self.failures = []
         self.figures = []
+        self.native = Native(args.native, work)
 
     def ok(self, what):
         print(f"ok {what}", flush=True)
@@ -377,6 +482,9 @@ class Run:
         else:
             self.fail(f"{what}: {why}")
         return good
+
+    def skip(self, what):
+        print(what if what.startswith("skip: ") else f"skip: {what}", flush=True)
 
     def figure(self, what):
         self.figures.append(what)
@@ -437,11 +545,16 @@ class Run:
         page = self.page
         page.tap("Enter")
         page.wait_title(FIGHTERS)
+        time.sleep(0.3)  # the screen is drawn at the next frame after the title
+        fighters = page.canvas_rgb()
         page.tap("Enter")
         page.wait_title(ARENA)
+        time.sleep(0.3)
+        arena = page.canvas_rgb()
         page.tap("Enter")
         page.wait_title(in_match)
         self.ok("Enter, Enter, Enter starts a match")
+        self.same_as_native(fighters, arena)
         time.sleep(1.5)
         seen, lit = colours(page.canvas_rgb())
         self.check(len(seen) >= 8 and lit >= WIDTH * HEIGHT // 4, "the canvas shows the arena",
@@ -456,6 +569,44 @@ class Run:
         page.tap("Escape")
         page.wait_title(RESULTS, MATCH_END)
         self.ok("Esc ends the match into the results")
+
+    def same_as_native(self, fighters, arena):
+        """The screens of a fresh start, drawn by the same code natively and on the page, are the same pixels."""
+        if self.native.screens is None:
+            self.skip(f"the screens against the native ones: {self.native.missing('kx-menu', 'kx-demo-data')}")
+            return
+        native, why = self.native.screen_pictures()
+        if native is None:
+            if why.startswith("skip: "):
+                self.skip(f"the screens against the native ones: {why[len('skip: '):]}")
+            else:
+                self.fail(f"the native screens: {why[len('FAIL: '):] if why.startswith('FAIL: ') else why}")
+            return
+        for name, picture, theirs in (("fighters", fighters, native[0]), ("arena and time", arena, native[1])):
+            # Two blank pictures would agree too: a screen taken before it was drawn.
+            seen, lit = colours(theirs)
+            if not self.check(len(seen) >= 8 and lit >= 2000, f"kx-menu's F12 picture of the {name} screen is drawn",
+                              f"{len(seen)} colours on {lit} lit pixels"):
+                continue
+            differ = changed(picture, theirs)
+            self.figure(f"the {name} screen: {len(differ)} pixels differ from kx-menu's F12 picture")
+            self.check(not differ, f"the {name} screen on the page is kx-menu's, pixel for pixel",
+                       f"{len(differ)} pixels differ, at {box(differ)}" if differ else "")
+
+    def verify_natively(self, replay):
+        """A replay recorded on the page plays the same match in the native kx-tool."""
+        why = self.native.missing("kx-tool", "kx-demo-data")
+        if why:
+            self.skip(f"the downloaded replay in the native kx-tool: {why}")
+            return
+        demo = self.native.fresh_demo("verify-demo")
+        r = subprocess.run([os.path.join(self.native.build, "kx-tool"), "replay", "verify", replay, "--data", demo],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        said = (r.stdout + r.stderr).strip()
+        agrees = [line for line in said.splitlines() if line.startswith("agrees")]
+        if self.check(r.returncode == 0 and agrees, "the replay recorded on the page verifies in the native kx-tool",
+                      f"kx-tool replay verify ended with {r.returncode}: {said!r}"):
+            self.figure(f"kx-tool replay verify of the page's replay: {agrees[0]}")
 
     def solo_match(self):
         """A match of one fighter steered by person one, so that only the keys move anything.
@@ -645,6 +796,9 @@ class Run:
     def evening(self, url):
         page = self.page
         self.load(url)
+        # kx-menu takes its pictures while the page shows the league.
+        if not self.native.missing("kx-menu", "kx-demo-data"):
+            self.native.start_screens()
         empty_league = self.league_picture()
         self.first_match()
         self.solo_match()
@@ -652,6 +806,8 @@ class Run:
         self.keys_move()
         league = self.results(empty_league)
         replay = self.download()
+        if replay:
+            self.verify_natively(replay)
         self.watch()
         self.reload(empty_league, league)
         if replay:
@@ -668,6 +824,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--native", help="the native build folder (kx-menu, kx-tool, kx-demo-data), "
+                        "for the checks against the native programs")
     parser.add_argument("--native-replay", help="a replay the native game recorded, dropped on the page")
     parser.add_argument("--settle", type=float, default=3.5,
                         help="seconds from the start of the match until only the fighter moves")
@@ -700,6 +858,8 @@ def main():
             raise
         run.fail(f"the test itself broke: {e!r} (the checks after it were not reached)")
     finally:
+        if run is not None:
+            run.native.stop()
         if cdp is not None:
             cdp.close()
         if browser is not None:

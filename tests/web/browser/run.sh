@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The web page in headless Chromium.
-#   run.sh SITE_DIR       the page built by ./web (build-web/site)
-#   run.sh --self-check   the stand-in page beside this script: proves the harness
+#   run.sh SITE_DIR [BUILD_DIR]  the page built by ./web (build-web/site), held
+#                                against the native programs of BUILD_DIR
+#                                (default: the repository's build/)
+#   run.sh --self-check          the stand-in page beside this script: proves the harness
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 case "${1:-}" in
     --self-check) args=(--site "$here/fake_site" --settle 0.5 --native-replay "$repo/tests/replays/single_pc_keys.kxr") ;;
-    "" | -*) echo "usage: run.sh SITE_DIR | run.sh --self-check" >&2; exit 2 ;;
-    *) args=(--site "$1" --native-replay "$repo/tests/replays/single_pc_keys.kxr") ;;
+    "" | -*) echo "usage: run.sh SITE_DIR [BUILD_DIR] | run.sh --self-check" >&2; exit 2 ;;
+    *) args=(--site "$1" --native "${2:-$repo/build}" --native-replay "$repo/tests/replays/single_pc_keys.kxr") ;;
 esac
 for need in /usr/bin/chromium /usr/bin/python3; do
     [ -x "$need" ] || { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
