@@ -12,6 +12,13 @@ var kxPage = {
   syncing: false,
   syncAgain: false,
   screenshots: 0,
+  wake: null,        // ends the program's wait, when it waits
+};
+
+kxPage.wakeUp = function () {
+  if (kxPage.wake) {
+    kxPage.wake();
+  }
 };
 if (typeof window !== "undefined") {
   window.kxPage = kxPage;
@@ -127,6 +134,7 @@ kxPage.takeFiles = function (files) {
       FS.writeFile(folder + "/" + name, file.data);
     });
     kxPage.drops.push({ folder: folder, refused: refused.join(", ") });
+    kxPage.wakeUp();
   }, function (error) {
     kxPage.line("The files could not be read: " + error);
   });
@@ -149,11 +157,15 @@ kxPage.takeFiles = function (files) {
       text = e.key;
     }
     kxPage.events.push({ kind: 1, code: e.code, down: down, repeat: e.repeat, text: text });
+    kxPage.wakeUp();
     e.preventDefault();
   }
   window.addEventListener("keydown", function (e) { keyEvent(e, true); });
   window.addEventListener("keyup", function (e) { keyEvent(e, false); });
-  window.addEventListener("blur", function () { kxPage.events.push({ kind: 2 }); });
+  window.addEventListener("blur", function () {
+    kxPage.events.push({ kind: 2 });
+    kxPage.wakeUp();
+  });
   window.addEventListener("pointerdown", function () { kxPage.startSound(); });
   document.addEventListener("dragover", function (e) { e.preventDefault(); });
   document.addEventListener("drop", function (e) {

@@ -14,8 +14,7 @@
 #include "platform/pads.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_hotkeys.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/window/game_window.h"
 #include "platform/window/present.h"
 
 namespace kx {
@@ -108,41 +107,6 @@ std::string NoWindowSystem(const std::string& reason) {
            "): set DISPLAY to a running X display, or SDL_VIDEODRIVER=dummy to play without a window";
 }
 
-constexpr uint8_t kScoreTableKey = 59;  // F1
-
-void HandleKey(const PresentEvent& key) {
-    if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
-        return;
-    }
-    if (key.code == kScoreTableKey && !key.fromPad) {
-        SdlWindowScoreKey(key.down);
-    }
-    // A repeat is the keyboard's repeated make code: it changes nothing for
-    // a key the game saw go down, and shows one held since before the game
-    // began to read keys (through the wait for the other side, say).
-    KeyboardDeliver(key.code, key.down);
-}
-
-void Handle(const PresentEvent& event) {
-    switch (event.kind) {
-        case PresentEventKind::kQuit:
-            BackendRequestQuit();
-            break;
-        case PresentEventKind::kKey:
-            HandleKey(event);
-            break;
-        case PresentEventKind::kText:
-            KeyboardDeliverTypedChar(event.text);
-            break;
-        case PresentEventKind::kFocusLost:
-            KeyboardReleaseAll();
-            SdlWindowScoreKey(false);
-            break;
-        case PresentEventKind::kPad:
-            break;
-    }
-}
-
 }  // namespace
 
 int64_t BackendMicroseconds() {
@@ -175,9 +139,9 @@ void BackendPumpEvents() {
     }
     PresentEvent event;
     while (PresentPollEvent(event)) {
-        Handle(event);
+        GameWindowTakeEvent(event);
     }
-    SdlWindowRefresh();
+    GameWindowRefresh();
 }
 
 bool BackendOpenDisplay() {
@@ -202,7 +166,7 @@ bool BackendOpenDisplay() {
         BackendCloseDisplay();
         return false;
     }
-    SdlWindowMarkDirty();
+    GameWindowMarkDirty();
     SdlAudioOpen();
     if (clearLocksPending) {
         SDL_SetModState(KMOD_NONE);
@@ -214,14 +178,14 @@ bool BackendOpenDisplay() {
 void BackendCloseDisplay() {
     SdlAudioClose();
     PresentClose();
-    SdlWindowReset();
+    GameWindowReset();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
     }
     RestoreStopSignals();
 }
 
-void BackendMarkDisplayDirty() { SdlWindowMarkDirty(); }
+void BackendMarkDisplayDirty() { GameWindowMarkDirty(); }
 
 void BackendRequestQuit() { quitRequested = 1; }
 

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/keyboard.h"
-#include "platform/sdl/sdl_hotkeys.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/window/game_window.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_page.h"
 #include "platform/window/present.h"
@@ -22,18 +20,6 @@ namespace {
 
 const double clockStart = web::PageNow();
 bool quitRequested = false;
-
-constexpr uint8_t kScoreTableKey = 59;  // F1
-
-void HandleKey(const PresentEvent& key) {
-    if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
-        return;
-    }
-    if (key.code == kScoreTableKey && !key.fromPad) {
-        SdlWindowScoreKey(key.down);
-    }
-    KeyboardDeliver(key.code, key.down);
-}
 
 }  // namespace
 
@@ -53,18 +39,9 @@ void BackendPumpEvents() {
     }
     PresentEvent event;
     while (PresentPollEvent(event)) {
-        switch (event.kind) {
-            case PresentEventKind::kQuit: BackendRequestQuit(); break;
-            case PresentEventKind::kKey: HandleKey(event); break;
-            case PresentEventKind::kText: KeyboardDeliverTypedChar(event.text); break;
-            case PresentEventKind::kFocusLost:
-                KeyboardReleaseAll();
-                SdlWindowScoreKey(false);
-                break;
-            case PresentEventKind::kPad: break;
-        }
+        GameWindowTakeEvent(event);
     }
-    SdlWindowRefresh();
+    GameWindowRefresh();
     WebAudioPump();
 }
 
@@ -74,7 +51,7 @@ bool BackendOpenDisplay() {
     }
     std::string error;
     PresentOpen("kx", WindowSettings{}, error);
-    SdlWindowMarkDirty();
+    GameWindowMarkDirty();
     WebAudioOpen();
     return true;
 }
@@ -82,10 +59,10 @@ bool BackendOpenDisplay() {
 void BackendCloseDisplay() {
     WebAudioClose();
     PresentClose();
-    SdlWindowReset();
+    GameWindowReset();
 }
 
-void BackendMarkDisplayDirty() { SdlWindowMarkDirty(); }
+void BackendMarkDisplayDirty() { GameWindowMarkDirty(); }
 
 void BackendRequestQuit() { quitRequested = true; }
 

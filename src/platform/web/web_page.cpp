@@ -23,9 +23,12 @@ EM_JS(void, JsShowOver, (const uint8_t* rgba, int width, int height), {
     if (!canvas) return;
     var context = canvas.getContext("2d");
     if (width === 0 || height === 0) {
+        // Out of the way, so that the browser has only the picture to show.
         context.clearRect(0, 0, canvas.width, canvas.height);
+        canvas.style.visibility = "hidden";
         return;
     }
+    canvas.style.visibility = "visible";
     if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -37,8 +40,6 @@ EM_JS(void, JsShowOver, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, JsSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 
 EM_JS(void, JsSetLine, (const char* line), { kxPage.line(UTF8ToString(line)); });
-
-EM_JS(int, JsEventCount, (), { return kxPage.events.length; });
 
 // Writes the next event's code into code (room for size bytes) and its
 // down, repeat and text into flags; gives its kind, 0 when none.
@@ -141,13 +142,22 @@ EM_JS(int, JsTakeDrop, (char* folder, int folderSize, char* refused, int refused
 });
 
 EM_JS(void, JsKeep, (), { kxPage.keep(); });
+
+// Waits until the time is up or the page has something for the program.
+EM_ASYNC_JS(void, JsWait, (int milliseconds), {
+    if (kxPage.events.length > 0 || kxPage.drops.length > 0) return;
+    await new Promise(function (resolve) {
+        var timer = setTimeout(function () { kxPage.wake = null; resolve(); }, milliseconds);
+        kxPage.wake = function () { clearTimeout(timer); kxPage.wake = null; resolve(); };
+    });
+});
 // clang-format on
 
 }  // namespace
 
 double PageNow() { return emscripten_get_now(); }
 
-void PageSleep(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds < 0 ? 0 : milliseconds)); }
+void PageWait(int milliseconds) { JsWait(milliseconds < 0 ? 0 : milliseconds); }
 
 void PageShowPicture(const uint8_t* rgba) { JsShowPicture(rgba); }
 
@@ -156,8 +166,6 @@ void PageShowOver(const uint8_t* rgba, int width, int height) { JsShowOver(rgba,
 void PageSetTitle(const std::string& title) { JsSetTitle(title.c_str()); }
 
 void PageSetLine(const std::string& line) { JsSetLine(line.c_str()); }
-
-bool PageHasEvent() { return JsEventCount() > 0; }
 
 bool PageNextEvent(PageEvent& event) {
     char code[64] = {};

@@ -12,9 +12,9 @@ namespace kx::web {
 
 // Milliseconds from an arbitrary start, with fractions.
 double PageNow();
-// Gives the browser the time until then: nothing on the page moves while
-// the program runs without sleeping.
-void PageSleep(int milliseconds);
+// Gives the browser the time until then, or until a key, the focus or
+// files come: nothing on the page moves while the program runs.
+void PageWait(int milliseconds);
 
 // The 320 x 200 picture, 4 bytes a pixel (red, green, blue, 255).
 void PageShowPicture(const uint8_t* rgba);
@@ -32,7 +32,6 @@ struct PageEvent {
     char text = 0;  // the ASCII character the press typed, or 0
 };
 bool PageNextEvent(PageEvent& event);
-bool PageHasEvent();
 
 // The gamepads of the standard layout the page sees now.
 struct PageGamepad {

@@ -306,14 +306,8 @@ bool PresentPollEvent(PresentEvent& event) {
     return true;
 }
 
-void PresentWait(int milliseconds) {
-    // The browser runs the page only while the program sleeps; a key
-    // pressed meanwhile ends the wait at the next slice.
-    const double until = web::PageNow() + std::max(milliseconds, 0);
-    do {
-        const double left = until - web::PageNow();
-        web::PageSleep(static_cast<int>(std::clamp(left, 0.0, 4.0)));
-    } while (web::PageNow() < until && !web::PageHasEvent());
-}
+// The browser runs the page only while the program sleeps; a key pressed
+// meanwhile ends the wait at once.
+void PresentWait(int milliseconds) { web::PageWait(milliseconds); }
 
 }  // namespace kx

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_hotkeys.h"
+#include "platform/window/game_hotkeys.h"
 
 #include "platform/window/window_status.h"
 #include "platform/sound.h"

@@ -1,9 +1,12 @@
-#include "platform/sdl/sdl_window.h"
+#include "platform/window/game_window.h"
 
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/palette.h"
+#include "platform/window/game_hotkeys.h"
 #include "platform/window/present.h"
 #include "platform/window/window_status.h"
 
@@ -25,13 +28,48 @@ std::vector<PictureMark> PeopleMarks(const std::vector<Standing>& standings) {
     return marks;
 }
 
+constexpr uint8_t kScoreTableKey = 59;  // F1
+
+void HandleKey(const PresentEvent& key) {
+    if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
+        return;
+    }
+    if (key.code == kScoreTableKey && !key.fromPad) {
+        GameWindowScoreKey(key.down);
+    }
+    // A repeat is the keyboard's repeated make code: it changes nothing for
+    // a key the game saw go down, and shows one held since before the game
+    // began to read keys (through the wait for the other side, say).
+    KeyboardDeliver(key.code, key.down);
+}
+
 }  // namespace
 
-void SdlWindowMarkDirty() { dirty = true; }
+void GameWindowTakeEvent(const PresentEvent& event) {
+    switch (event.kind) {
+        case PresentEventKind::kQuit:
+            BackendRequestQuit();
+            break;
+        case PresentEventKind::kKey:
+            HandleKey(event);
+            break;
+        case PresentEventKind::kText:
+            KeyboardDeliverTypedChar(event.text);
+            break;
+        case PresentEventKind::kFocusLost:
+            KeyboardReleaseAll();
+            GameWindowScoreKey(false);
+            break;
+        case PresentEventKind::kPad:
+            break;
+    }
+}
 
-void SdlWindowScoreKey(bool held) { WindowShowScoreTable(held); }
+void GameWindowMarkDirty() { dirty = true; }
 
-void SdlWindowRefresh() {
+void GameWindowScoreKey(bool held) { WindowShowScoreTable(held); }
+
+void GameWindowRefresh() {
     if (!PresentIsOpen()) {
         return;
     }
@@ -54,6 +92,6 @@ void SdlWindowRefresh() {
     }
 }
 
-void SdlWindowReset() { dirty = false; }
+void GameWindowReset() { dirty = false; }
 
 }  // namespace kx
