@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <ctime>
 #include <string>
 
 #include "platform/backend.h"
@@ -93,6 +94,14 @@ void ResetClock() {
     started = true;
     timerArmed = false;
     timerDeadlineUs = 0;
+}
+
+double SystemTimeOfDay() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace kx

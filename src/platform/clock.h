@@ -17,6 +17,9 @@ int64_t ClockMilliseconds();
 // Seconds since midnight by the wall clock, with fractions; seeds the
 // random source.
 double WallTimeOfDay();
+// Seconds since local midnight, with fractions, by the system's clock:
+// the wall time of the backends that run for real.
+double SystemTimeOfDay();
 
 // Gives the platform a moment: handles pending window and key events,
 // shows the display if it changed, and sleeps until the next tick or the

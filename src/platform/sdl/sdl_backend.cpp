@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/pads.h"
 #include "platform/sdl/quiet_stderr.h"
@@ -137,11 +138,7 @@ void BackendPumpEvents() {
     if (!PresentIsOpen()) {
         return;
     }
-    PresentEvent event;
-    while (PresentPollEvent(event)) {
-        GameWindowTakeEvent(event);
-    }
-    GameWindowRefresh();
+    GameWindowPump();
 }
 
 bool BackendOpenDisplay() {
@@ -203,13 +200,7 @@ void BackendClearLockStates() {
 
 bool BackendScriptedRandom(double&) { return false; }
 
-double BackendWallTimeOfDay() {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
-}
+double BackendWallTimeOfDay() { return SystemTimeOfDay(); }
 
 bool BackendQuitRequested() { return quitRequested != 0; }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/window/pad_events.h"
 
 namespace kx {
 
@@ -29,22 +30,6 @@ PadState ReadPad(SDL_GameController* controller) {
     return state;
 }
 
-void Tell(int pad, const PadState& state, const std::vector<PadKey>& keys, std::deque<PresentEvent>& events) {
-    PresentEvent changed;
-    changed.kind = PresentEventKind::kPad;
-    changed.pad = pad;
-    changed.padState = state;
-    events.push_back(changed);
-    for (const PadKey& key : keys) {
-        PresentEvent event;
-        event.kind = PresentEventKind::kKey;
-        event.code = key.code;
-        event.down = key.down;
-        event.fromPad = true;
-        events.push_back(event);
-    }
-}
-
 void Add(int deviceIndex, std::deque<PresentEvent>& events) {
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
@@ -59,7 +44,7 @@ void Add(int deviceIndex, std::deque<PresentEvent>& events) {
     controllers[id] = controller;
     PadKeysConnect(id);
     const PadState state = ReadPad(controller);
-    Tell(id, state, PadKeysChange(id, state), events);
+    QueuePadChange(events, id, state, PadKeysChange(id, state));
 }
 
 void Remove(SDL_JoystickID id, std::deque<PresentEvent>& events) {
@@ -67,7 +52,7 @@ void Remove(SDL_JoystickID id, std::deque<PresentEvent>& events) {
     if (found == controllers.end()) {
         return;
     }
-    Tell(id, PadState{}, PadKeysDisconnect(id), events);
+    QueuePadChange(events, id, PadState{}, PadKeysDisconnect(id));
     SDL_GameControllerClose(found->second);
     controllers.erase(found);
 }
@@ -76,7 +61,7 @@ void Update(SDL_JoystickID id, std::deque<PresentEvent>& events) {
     const auto found = controllers.find(id);
     if (found != controllers.end()) {
         const PadState state = ReadPad(found->second);
-        Tell(id, state, PadKeysChange(id, state), events);
+        QueuePadChange(events, id, state, PadKeysChange(id, state));
     }
 }
 

@@ -4,10 +4,10 @@
 // display always opens; there is no process to signal.
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/window/game_window.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_page.h"
@@ -37,11 +37,7 @@ void BackendPumpEvents() {
     if (!PresentIsOpen()) {
         return;
     }
-    PresentEvent event;
-    while (PresentPollEvent(event)) {
-        GameWindowTakeEvent(event);
-    }
-    GameWindowRefresh();
+    GameWindowPump();
     WebAudioPump();
 }
 
@@ -75,13 +71,7 @@ void BackendClearLockStates() {}
 
 bool BackendScriptedRandom(double&) { return false; }
 
-double BackendWallTimeOfDay() {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
-}
+double BackendWallTimeOfDay() { return SystemTimeOfDay(); }
 
 void BackendWriteOutput(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -12,6 +12,7 @@
 #include "platform/window/dom_input.h"
 #include "platform/window/key_choice.h"
 #include "platform/window/key_places.h"
+#include "platform/window/pad_events.h"
 #include "platform/window/picture_scaler.h"
 #include "platform/window/present.h"
 #include "platform/window/screenshot.h"
@@ -129,22 +130,6 @@ void TakeKey(const web::PageEvent& e) {
     }
 }
 
-void Tell(int pad, const PadState& state, const std::vector<PadKey>& keys) {
-    PresentEvent changed;
-    changed.kind = PresentEventKind::kPad;
-    changed.pad = pad;
-    changed.padState = state;
-    pending.push_back(changed);
-    for (const PadKey& key : keys) {
-        PresentEvent event;
-        event.kind = PresentEventKind::kKey;
-        event.code = key.code;
-        event.down = key.down;
-        event.fromPad = true;
-        pending.push_back(event);
-    }
-}
-
 bool SameState(const PadState& a, const PadState& b) {
     return a.buttons == b.buttons && a.stickX == b.stickX && a.stickY == b.stickY;
 }
@@ -157,7 +142,7 @@ void TakePads() {
     }
     for (auto gone = padsSeen.begin(); gone != padsSeen.end();) {
         if (now.count(gone->first) == 0) {
-            Tell(gone->first, PadState{}, PadKeysDisconnect(gone->first));
+            QueuePadChange(pending, gone->first, PadState{}, PadKeysDisconnect(gone->first));
             gone = padsSeen.erase(gone);
         } else {
             ++gone;
@@ -171,7 +156,7 @@ void TakePads() {
             continue;
         }
         padsSeen[index] = state;
-        Tell(index, state, PadKeysChange(index, state));
+        QueuePadChange(pending, index, state, PadKeysChange(index, state));
     }
 }
 

@@ -43,9 +43,7 @@ void HandleKey(const PresentEvent& key) {
     KeyboardDeliver(key.code, key.down);
 }
 
-}  // namespace
-
-void GameWindowTakeEvent(const PresentEvent& event) {
+void TakeEvent(const PresentEvent& event) {
     switch (event.kind) {
         case PresentEventKind::kQuit:
             BackendRequestQuit();
@@ -63,6 +61,16 @@ void GameWindowTakeEvent(const PresentEvent& event) {
         case PresentEventKind::kPad:
             break;
     }
+}
+
+}  // namespace
+
+void GameWindowPump() {
+    PresentEvent event;
+    while (PresentPollEvent(event)) {
+        TakeEvent(event);
+    }
+    GameWindowRefresh();
 }
 
 void GameWindowMarkDirty() { dirty = true; }

@@ -15,10 +15,10 @@ void GameWindowRefresh();
 // Whether F1, which shows the score table, is held; forgotten with the
 // focus.
 void GameWindowScoreKey(bool held);
-// An event of the window for the game: a key (a program's own key, F1's
-// table, or the game's), a typed character, the focus lost (every key let
-// go) or the window closed (a quit request).
-void GameWindowTakeEvent(const PresentEvent& event);
+// Takes the window's events for the game (a key: a program's own key,
+// F1's table, or the game's; a typed character; the focus lost, every key
+// let go; the window closed, a quit request), then refreshes the window.
+void GameWindowPump();
 // No window any more: the next one starts from a clean slate.
 void GameWindowReset();
 

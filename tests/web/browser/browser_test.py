@@ -34,6 +34,9 @@ import zlib
 import websocket
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The e2e tests' reader of the native PNG files.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e", "lib"))
+import png_check  # noqa: E402
 CHROMIUM = "/usr/bin/chromium"
 WIDTH, HEIGHT = 320, 200
 MAGIC = b"KXREPLAY"
@@ -365,39 +368,19 @@ def indexed_png_rgb(path):
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(f"{path} is not a PNG")
-    chunks, at = {}, 8
-    while at + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
-        at += 12 + length
-    width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
+    parts = list(png_check.chunks(data))
+    width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", dict(parts)[b"IHDR"])
     if (width, height, depth, kind, interlace) != (WIDTH, HEIGHT, 8, 3, 0):
         raise ValueError(f"{path}: {width} x {height}, depth {depth}, colour type {kind}, interlace {interlace}")
-    palette = chunks[b"PLTE"][0]
-    raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+    raw = zlib.decompress(b"".join(d for k, d in parts if k == b"IDAT"))
+    filters = set(raw[y * (width + 1)] for y in range(height))
+    if not filters <= {0, 1, 2, 3, 4}:
+        raise ValueError(f"{path}: filter types {sorted(filters)}")
+    palette = dict(parts)[b"PLTE"]
     rgb = bytearray()
-    prior = bytearray(width)
-    for y in range(height):
-        at = y * (width + 1)
-        kind, row = raw[at], bytearray(raw[at + 1:at + 1 + width])
-        for x in range(width):
-            left = row[x - 1] if x else 0
-            up, corner = prior[x], prior[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-            elif kind != 0:
-                raise ValueError(f"{path}: row {y} has filter type {kind}")
+    for row in png_check.unfilter(raw, width, height):
         for index in row:
             rgb += palette[3 * index:3 * index + 3]
-        prior = row
     return bytes(rgb)
 
 
