@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/files.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sound.h"
 #include "platform/sound/mixer.h"
-#include "platform/sound/synth.h"
-#include "state/errors.h"
+#include "platform/sound/sound_set.h"
 
 namespace kx {
 
@@ -34,29 +32,19 @@ void Fill(void*, Uint8* stream, int length) {
     MixerRender(mixer, reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
-// The WAV file, as mono samples at our rate; false with the reason, naming
-// the file, when it cannot be read.
-bool ReadWav(const char* name, std::vector<int16_t>& samples, std::string& error) {
-    // Through the game's own reader, which refuses a pipe or a device
-    // (that could block the start for ever) and oversized files.
-    std::string file;
-    try {
-        file = ReadWholeFile(name);
-    } catch (const FatalError& failure) {
-        error = failure.what();
-        return false;
-    }
+// A WAV file's bytes as mono samples at rate, converted by SDL.
+bool DecodeWav(const std::string& file, int rate, std::vector<int16_t>& samples, std::string& reason) {
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
     SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     if (SDL_LoadWAV_RW(source, 1, &spec, &data, &length) == nullptr) {
-        error = std::string(name) + ": " + SDL_GetError();
+        reason = SDL_GetError();
         return false;
     }
     SDL_AudioCVT convert{};
-    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate) < 0) {
-        error = std::string(name) + ": " + SDL_GetError();
+    if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, rate) < 0) {
+        reason = SDL_GetError();
         SDL_FreeWAV(data);
         return false;
     }
@@ -66,30 +54,13 @@ bool ReadWav(const char* name, std::vector<int16_t>& samples, std::string& error
     convert.buf = buffer.data();
     convert.len = static_cast<int>(length);
     if (convert.needed != 0 && SDL_ConvertAudio(&convert) != 0) {
-        error = std::string(name) + ": " + SDL_GetError();
+        reason = SDL_GetError();
         return false;
     }
     const size_t bytes = convert.needed != 0 ? static_cast<size_t>(convert.len_cvt) : length;
     samples.resize(bytes / 2);
     std::memcpy(samples.data(), buffer.data(), samples.size() * 2);
     return true;
-}
-
-void MakeSounds() {
-    for (int k = 0; k < kSoundKinds; ++k) {
-        const auto kind = static_cast<SoundKind>(k);
-        const char* name = SoundFileName(kind);
-        std::string error;
-        if (FileExists(name) && ReadWav(name, sounds[k], error)) {
-            continue;
-        }
-        if (!error.empty()) {
-            // Only a sound is at stake, so the match goes on with the one
-            // made in code.
-            std::fprintf(stderr, "kx: %s; playing the game's own sound instead\n", error.c_str());
-        }
-        sounds[k] = SynthesizeSound(kind, kRate);
-    }
 }
 
 }  // namespace
@@ -122,7 +93,7 @@ void SdlAudioOpen() {
     if (device == 0) {
         return;
     }
-    MakeSounds();
+    sounds = MakeSounds(kRate, DecodeWav);
     SDL_PauseAudioDevice(device, 0);
 }
 

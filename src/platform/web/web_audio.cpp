@@ -1,19 +1,16 @@
 #include "platform/web/web_audio.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/sound/mixer.h"
-#include "platform/sound/synth.h"
+#include "platform/sound/sound_set.h"
 #include "platform/web/web_page.h"
-#include "state/errors.h"
 
 namespace kx {
 
@@ -29,25 +26,11 @@ bool opened = false;
 Mixer mixer;
 std::array<std::vector<int16_t>, kSoundKinds> sounds;
 
-void MakeSounds() {
-    for (int k = 0; k < kSoundKinds; ++k) {
-        const auto kind = static_cast<SoundKind>(k);
-        const char* name = SoundFileName(kind);
-        if (FileExists(name)) {
-            try {
-                sounds[static_cast<size_t>(k)] = web::PageDecodeSound(ReadWholeFile(name), kRate);
-            } catch (const FatalError&) {
-                sounds[static_cast<size_t>(k)].clear();
-            }
-            if (!sounds[static_cast<size_t>(k)].empty()) {
-                continue;
-            }
-            // Only a sound is at stake, so the match goes on with the one
-            // made in code.
-            std::fprintf(stderr, "kx: %s cannot be played; playing the game's own sound instead\n", name);
-        }
-        sounds[static_cast<size_t>(k)] = SynthesizeSound(kind, kRate);
-    }
+// The browser decodes what it can.
+bool DecodeWav(const std::string& file, int rate, std::vector<int16_t>& samples, std::string& reason) {
+    samples = web::PageDecodeSound(file, rate);
+    reason = "the browser cannot decode it";
+    return !samples.empty();
 }
 
 }  // namespace
@@ -59,7 +42,7 @@ void WebAudioOpen() {
         return;
     }
     if (!opened) {
-        MakeSounds();
+        sounds = MakeSounds(kRate, DecodeWav);
         opened = true;
     }
 }
