@@ -24,6 +24,7 @@
 #include "menu/link_talk.h"
 #include "platform/memory/memory_backend.h"
 #include "state/errors.h"
+#include "support/fixture.h"
 
 using namespace kx;
 using namespace kx::menu;
@@ -38,12 +39,6 @@ const std::string kConfig =
     "[PLAYER.ANNA=1][ANNA.SPRITEFILE=F1.SPR]\r\n"
     "[PLAYER.BERT=2][BERT.SPRITEFILE=F2.SPR]\r\n"
     "[PLAYER.CARL=3][CARL.SPRITEFILE=F1.SPR]\r\n";
-
-std::string Bank(uint8_t colour) {
-    SpriteBank bank{};
-    PutPicture(bank, kPoseDown, PicturePixels{colour});
-    return EncodePictureBank(bank);
-}
 
 std::string Map() {
     GameState game;
@@ -84,9 +79,9 @@ MatchOutcome Counted() {
 void Join(Connection& c) {
     Put("KX.DAT", kConfig);
     Put("A.MAP", Map());
-    Put("T.SPR", Bank(1));
-    Put("F1.SPR", Bank(2));
-    Put("F2.SPR", Bank(3));
+    Put("T.SPR", test::MarkedBankFile(1));
+    Put("F1.SPR", test::MarkedBankFile(2));
+    Put("F2.SPR", test::MarkedBankFile(3));
     JoinAnswer answer;
     int gamePort = 0;
     if (TradeHellos(c, answer.why) && TakeMatch(c, ReadDataSet("."), answer, gamePort)) {
@@ -108,8 +103,9 @@ HostedMatch Match() {
     s.playerTwo = 2;
     s.mapFile = "A.MAP";
     s.matchSeconds = 60;
-    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"A.MAP", Map()},
-                                      {"T.SPR", Bank(1)}, {"F1.SPR", Bank(2)}, {"F2.SPR", Bank(3)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"A.MAP", Map()}, {"T.SPR", test::MarkedBankFile(1)},
+          {"F1.SPR", test::MarkedBankFile(2)}, {"F2.SPR", test::MarkedBankFile(3)}}) {
         match.offer.files.push_back({name, static_cast<long>(bytes.size()), FileHash(bytes)});
         match.bytes[name] = bytes;
     }

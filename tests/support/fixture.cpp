@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "config/asset_files.h"
 #include "platform/memory/memory_backend.h"
 #include "state/errors.h"
 
@@ -122,6 +123,12 @@ void WriteFile(const std::string& name, const std::string& bytes) {
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string MarkedBankFile(uint8_t colour) {
+    SpriteBank bank{};
+    PutPicture(bank, kPoseDown, PicturePixels{colour});
+    return EncodePictureBank(bank);
 }
 
 }  // namespace kx::test

@@ -19,6 +19,10 @@ std::unique_ptr<GameState> NewGame(int maxPlayers);
 // Writes a 10 x 10 picture of one colour (0 makes it fully transparent).
 void SetSolidPicture(SpriteBank& bank, int picture, uint8_t colour);
 
+// A picture bank file whose down-facing picture has its first pixel in
+// colour: banks of a test's data set told apart by their bytes.
+std::string MarkedBankFile(uint8_t colour);
+
 // Sets picture pixels from 10 strings of 10 characters: '.' is colour 0,
 // any other character c is colour (unsigned char)c.
 void SetPicture(SpriteBank& bank, int picture, const std::vector<std::string>& rows);

@@ -31,21 +31,15 @@ const std::string kConfig =
     "[PLAYER.CARL=3][CARL.SPRITEFILE=F1.SPR]\r\n"
     "[PLAYER.DORA=4][DORA.SPRITEFILE=F4.SPR]\r\n";
 
-std::string Bank(uint8_t colour) {
-    SpriteBank bank{};
-    PutPicture(bank, kPoseDown, PicturePixels{colour});
-    return EncodePictureBank(bank);
-}
-
 // A data folder `dir` of four fighters; the arenas are named by the caller.
 void WriteDataSet(const std::string& dir, const std::vector<std::string>& arenas) {
     ::mkdir(dir.c_str(), 0755);
     GameState game;
     test::WriteFile(dir + "/KX.DAT", kConfig);
-    test::WriteFile(dir + "/T.SPR", Bank(1));
-    test::WriteFile(dir + "/F1.SPR", Bank(2));
-    test::WriteFile(dir + "/F2.SPR", Bank(3));
-    test::WriteFile(dir + "/F4.SPR", Bank(4));
+    test::WriteFile(dir + "/T.SPR", test::MarkedBankFile(1));
+    test::WriteFile(dir + "/F1.SPR", test::MarkedBankFile(2));
+    test::WriteFile(dir + "/F2.SPR", test::MarkedBankFile(3));
+    test::WriteFile(dir + "/F4.SPR", test::MarkedBankFile(4));
     for (const std::string& arena : arenas) {
         test::WriteFile(dir + "/" + arena, EncodeMap(game));
     }
@@ -140,7 +134,7 @@ TEST(JoinHostile, TheJoinFolderKeepsOnlyWhatTheCurrentMatchReads) {
     test::ScopedTempDir dir;
     WriteDataSet("host", {"A.MAP", "B.MAP", "C.MAP"});
     WriteDataSet("join", {});
-    test::WriteFile("host/F2.SPR", Bank(9));  // the host's BERT differs
+    test::WriteFile("host/F2.SPR", test::MarkedBankFile(9));  // the host's BERT differs
     for (const std::string arena : {"A.MAP", "B.MAP", "C.MAP"}) {
         const JoinAnswer answer = JoinHost(HostsMatch(arena));
         ASSERT_TRUE(answer.joined) << answer.why;
@@ -161,7 +155,7 @@ TEST(JoinHostile, AReceivedFileIsPlainDataWhateverItReplaces) {
     test::ScopedTempDir dir;
     WriteDataSet("host", {"A.MAP"});
     WriteDataSet("join", {"A.MAP"});
-    test::WriteFile("host/F2.SPR", Bank(9));
+    test::WriteFile("host/F2.SPR", test::MarkedBankFile(9));
     // The joining side's own BERT is set-uid and executable; the match
     // folder links to it until the host's comes.
     ASSERT_EQ(::chmod("join/F2.SPR", 04755), 0);
@@ -178,7 +172,7 @@ TEST(JoinHostile, AReceivedFileIsPlainDataWhateverItReplaces) {
         const mode_t mode = ModeOf("join/kx-joined/F2.SPR");
         EXPECT_TRUE(S_ISREG(mode));
         EXPECT_EQ(mode & 07777, 0644 & ~mask) << std::oct << mask;
-        EXPECT_EQ(test::ReadFile("join/kx-joined/F2.SPR"), Bank(9));
+        EXPECT_EQ(test::ReadFile("join/kx-joined/F2.SPR"), test::MarkedBankFile(9));
         EXPECT_EQ(ModeOf("join/F2.SPR") & 07777, 04755u);
         EXPECT_EQ(test::ReadFile("join/F2.SPR"), own);
     }
