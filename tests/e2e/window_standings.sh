@@ -34,13 +34,15 @@ unset KX_SCALE
 start_kx "$dir"
 
 # 90% of 1024 x 768 holds 640 x 480 but not 960 x 720.
-size=$(xwininfo -id "$WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-if [ "$size" = 640x480 ]; then
+window_size() { xwininfo -id "$WID" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+fits() { [ "$(window_size)" = 640x480 ]; }
+if eventually 5 fits; then
     pass "the first window is 640 x 480 on a 1024 x 768 screen"
 else
-    fail "first window: $size, want 640x480"
+    fail "first window: $(window_size), want 640x480"
 fi
-if xprop -id "$WID" WM_NORMAL_HINTS | grep -q "minimum size: 320 by 240"; then
+smallest() { xprop -id "$WID" WM_NORMAL_HINTS | grep -q "minimum size: 320 by 240"; }
+if eventually 5 smallest; then
     pass "the window cannot shrink below 320 x 240"
 else
     fail "minimum size: $(xprop -id "$WID" WM_NORMAL_HINTS)"

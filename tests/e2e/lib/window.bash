@@ -32,6 +32,19 @@ wait_kx() {
     STATUS=$?
 }
 
+# eventually LIMIT COMMAND...: true as soon as COMMAND is, tried every
+# 0.1 s for LIMIT seconds. A window's size and hints are set by the window
+# manager and the X server after the window shows, later on a busy machine.
+eventually() {
+    local limit=$1
+    shift
+    for _ in $(seq 1 $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # A fingerprint of what the window shows now. The dump's header holds the
 # window's title, which counts the time down, so only what follows it counts.
 window_shot() {
