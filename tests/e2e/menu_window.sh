@@ -14,6 +14,8 @@ source "$(dirname "$0")/lib/menu.bash"
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
 MENU=$(dirname "$KX")/kx-menu
 export KX_SOUND=0 SDL_VIDEODRIVER=x11
+# The player's own data folder, where D puts the demo set.
+export XDG_DATA_HOME="$WORK/xdg"
 
 # The menu's visible window; empty when it has none within the limit.
 menu_window() {
@@ -199,15 +201,48 @@ else
     kill "$menu" 2>/dev/null
 fi
 
-# D there writes the demo data set, and the menu sets up a match of it.
+# D there plays the demo data set in the player's own data folder, where the
+# desktop's menu entry plays, and leaves the folder started in as it was; H
+# writes the set into that folder. Either way the menu sets up its match.
+for key in d h; do
+    rm -rf "$WORK/empty" "$XDG_DATA_HOME" && mkdir "$WORK/empty"
+    (cd "$WORK/empty" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
+    menu=$!
+    if wait_title "$menu" "kx-menu: the match cannot start"; then
+        press "$key"
+        if [ "$key" = d ]; then
+            written=$XDG_DATA_HOME/kx untouched=$WORK/empty
+        else
+            written=$WORK/empty untouched=$XDG_DATA_HOME/kx
+        fi
+        if wait_title "$menu" "kx-menu: mode" && [ -f "$written/KX.DAT" ] && [ -f "$written/GRADIENT.PAL" ] &&
+            [ ! -e "$untouched/KX.DAT" ]; then
+            pass "$key writes the demo data set into $written only and offers its match"
+        else
+            fail "$key in a folder without KX.DAT: here: $(ls "$WORK/empty"); own: $(ls "$XDG_DATA_HOME/kx" 2>&1)" \
+                "$(cat "$WORK/menu-err.txt")"
+        fi
+    else
+        fail "$key: no window for a folder without KX.DAT: $(cat "$WORK/menu-err.txt")"
+    fi
+    kill "$menu" 2>/dev/null
+    wait "$menu" 2>/dev/null
+done
+
+# A data set already in the player's own folder is played as it is.
+"$DEMO" "$XDG_DATA_HOME/kx" >/dev/null
+set_option "$XDG_DATA_HOME/kx" TIME 7
+rm -rf "$WORK/empty" && mkdir "$WORK/empty"
 (cd "$WORK/empty" && KX_GAME="$KX" exec "$MENU" >/dev/null 2>"$WORK/menu-err.txt") &
 menu=$!
 if wait_title "$menu" "kx-menu: the match cannot start"; then
     press d
-    if wait_title "$menu" "kx-menu: mode" && [ -f "$WORK/empty/KX.DAT" ] && [ -f "$WORK/empty/GRADIENT.PAL" ]; then
-        pass "D writes the demo data set into the folder and offers its match"
+    if wait_title "$menu" "kx-menu: mode" && [ "$(get_option "$XDG_DATA_HOME/kx" TIME)" = 7 ] &&
+        [ -z "$(ls "$WORK/empty")" ]; then
+        pass "D plays the data set already in the player's own folder, not written over"
     else
-        fail "D in a folder without KX.DAT: $(ls "$WORK/empty") $(cat "$WORK/menu-err.txt")"
+        fail "D with a data set in the player's folder: TIME $(get_option "$XDG_DATA_HOME/kx" TIME)," \
+            "here: $(ls "$WORK/empty")"
     fi
 fi
 kill "$menu" 2>/dev/null

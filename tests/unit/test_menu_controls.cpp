@@ -5,6 +5,7 @@
 #include "menu/controls.h"
 #include "menu/menu_keys.h"
 #include "menu/menu_state.h"
+#include "support/window_keys.h"
 
 namespace kx::menu {
 namespace {
@@ -88,13 +89,13 @@ TEST(ControlsScreen, ReachedByKOrTheModeScreensLastLineAndLeftByEsc) {
     const DataSet set = OneFighter();
     Menu menu = NewMenu(set, set.settings);
     Input input{};
-    ASSERT_TRUE(InputOfKey(menu, 0x25, false, input));  // K
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceK), input));
     MenuInput(menu, input);
     ASSERT_EQ(menu.screen, Screen::Controls);
     EXPECT_EQ(ScreenTitle(menu.screen), "kx-menu: keys and pad buttons");
-    ASSERT_TRUE(InputOfKey(menu, 0x0E, false, input));  // Backspace clears here, not back
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceBackspace), input));  // clears here, not back
     EXPECT_EQ(MenuInput(menu, input), Action::SaveKeys);
-    ASSERT_TRUE(InputOfKey(menu, 0x01, false, input));
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceEsc), input));
     MenuInput(menu, input);
     EXPECT_EQ(menu.screen, Screen::Mode);
 

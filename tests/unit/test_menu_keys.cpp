@@ -4,12 +4,18 @@
 
 #include "menu/menu_keys.h"
 #include "menu/menu_state.h"
+#include "platform/window/key_choice_file.h"
+#include "support/window_keys.h"
 
 namespace kx::menu {
 namespace {
 
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kEnter = 0x1C, kBackspace = 0x0E,
-                  kL = 0x26;
+// A pad showing only these buttons.
+PadState Holding(int button) {
+    PadState pad;
+    pad.Press(button);
+    return pad;
+}
 
 DataSet TwoFighters() {
     DataSet set;
@@ -60,19 +66,33 @@ TEST(MenuPads, EachButtonPressCountsOnceAndMeansWhatTheScreenSays) {
     back.Press(kPadBack);
     ASSERT_TRUE(pad.Press(menu, back, input));
     EXPECT_EQ(input, Input::Watch);
-    // The pad's directions move as the arrows do; its other keys are no keys.
-    ASSERT_TRUE(InputOfKey(menu, kDown, true, input));
+    // The d-pad and the stick move as the arrows do, once a lean.
+    ASSERT_TRUE(pad.Press(menu, Holding(kPadDown), input));
     EXPECT_EQ(input, Input::Down);
-    EXPECT_FALSE(InputOfKey(menu, 0x39, true, input));
+    EXPECT_FALSE(pad.Press(menu, Holding(kPadDown), input));
+    PadState stick;
+    stick.stickY = -20000;
+    ASSERT_TRUE(pad.Press(menu, stick, input));
+    EXPECT_EQ(input, Input::Up);
+    stick.stickY = -30000;
+    EXPECT_FALSE(pad.Press(menu, stick, input));
+    stick.stickY = -kStickDeadZone / 2;
+    EXPECT_FALSE(pad.Press(menu, stick, input)) << "a stick at rest is no direction";
+    // The keys a pad presses for the game are not read a second time.
+    PresentEvent fromPad = KeyPressAt(kPlaceDown);
+    fromPad.fromPad = true;
+    EXPECT_FALSE(InputOfKey(menu, fromPad, input));
 }
 
 TEST(MenuPads, APadAloneHostsAndJoins) {
     const DataSet set = TwoFighters();
     Menu menu = NewMenu(set, set.settings);
     Input input{};
+    Pad pad;
     for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(InputOfKey(menu, kDown, true, input));
+        ASSERT_TRUE(pad.Press(menu, Holding(kPadDown), input));
         MenuInput(menu, input);
+        pad.Press(menu, PadState{}, input);
     }
     EXPECT_EQ(menu.settings.mode, MatchMode::Host);
     PadState start;
@@ -88,10 +108,10 @@ TEST(MenuPads, APadAloneHostsAndJoins) {
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::None);
     ASSERT_EQ(menu.screen, Screen::Join) << "the host chooses the match: no fighters screen";
     // Up steps the last character, Right adds one like it, Left erases.
-    const uint8_t presses[] = {kUp, kRight, kUp, kUp, kRight, kLeft};
-    for (const uint8_t code : presses) {
-        ASSERT_TRUE(InputOfKey(menu, code, true, input));
+    for (const int direction : {kPadUp, kPadRight, kPadUp, kPadUp, kPadRight, kPadLeft}) {
+        ASSERT_TRUE(pad.Press(menu, Holding(direction), input));
         MenuInput(menu, input);
+        pad.Press(menu, PadState{}, input);
     }
     EXPECT_EQ(menu.joinAddress, "02");
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::None);
@@ -114,12 +134,12 @@ TEST(MenuJoin, TypedTextGoesIntoTheFieldAndLettersAreNoCommands) {
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::None);
     ASSERT_EQ(menu.screen, Screen::Join);
     Input input{};
-    EXPECT_FALSE(InputOfKey(menu, kL, false, input)) << "L is typed, not the league";
+    EXPECT_FALSE(InputOfKey(menu, KeyPressAt(kPlaceL), input)) << "L is typed, not the league";
     for (const char c : std::string("2:7780/ x")) {
         MenuType(menu, c);
     }
     EXPECT_EQ(menu.joinAddress, "10.0.0.2:7780x") << "no slash or blank in an address";
-    ASSERT_TRUE(InputOfKey(menu, kBackspace, false, input));
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceBackspace), input));
     MenuInput(menu, input);
     EXPECT_EQ(menu.joinAddress, "10.0.0.2:7780");
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::None);
@@ -130,15 +150,112 @@ TEST(MenuJoin, TypedTextGoesIntoTheFieldAndLettersAreNoCommands) {
     EXPECT_EQ(menu.joinCode, "123456");
     std::string code = menu.joinCode;
     menu.joinCode.clear();
-    ASSERT_TRUE(InputOfKey(menu, kBackspace, false, input));
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceBackspace), input));
     MenuInput(menu, input);
     EXPECT_EQ(menu.joinField, 1) << "Backspace in an empty code stays there";
     EXPECT_EQ(menu.joinAddress, "10.0.0.2:7780");
     menu.joinCode = code;
-    ASSERT_TRUE(InputOfKey(menu, kEnter, false, input));
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceEnter), input));
     EXPECT_EQ(MenuInput(menu, input), Action::Play);
     EXPECT_EQ(MenuInput(menu, Input::Back), Action::None);
     EXPECT_EQ(menu.screen, Screen::Mode);
+}
+
+// The players' keys are the game's: the menu's keys stay where its screens
+// say they are, with any kx-keys.cfg in force (a web page plays its matches
+// in the menu's own program, so the last match's choice is in force there).
+TEST(MenuKeys, TheMenusKeysStayWhateverKeysThePlayersChose) {
+    const DataSet set = TwoFighters();
+    struct Case {
+        const char* file;
+        Screen screen;
+        int place;
+        bool taken;
+        Input input;
+    };
+    const Case cases[] = {
+        {"p1.fire = J\n", Screen::Fighters, kPlaceSpace, true, Input::Toggle},
+        {"p1.fire = J\n", Screen::Fighters, kPlaceJ, false, {}},
+        {"p1.up = K\n", Screen::Mode, kPlaceUp, true, Input::Up},
+        {"p1.up = K\n", Screen::Mode, kPlaceK, true, Input::Keys},
+        {"p1.up = K\np2.up = Up\np1.down = L\n", Screen::Arena, kPlaceL, true, Input::League},
+        {"p1.up = K\np2.up = Up\np1.down = L\n", Screen::Arena, kPlaceDown, true, Input::Down},
+        {"p1.up = K\np2.up = Up\np1.down = L\n", Screen::Arena, kPlaceUp, true, Input::Up},
+        {"p1.right = Backspace\n", Screen::Fighters, kPlaceRight, true, Input::Right},
+        {"p1.right = Backspace\n", Screen::Fighters, kPlaceBackspace, true, Input::Back},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        UseKeyChoice(DecodeKeyChoice(c.file, warnings), true);
+        ASSERT_TRUE(warnings.empty()) << c.file << warnings.front();
+        Menu menu = NewMenu(set, set.settings);
+        menu.screen = c.screen;
+        Input input{};
+        const bool taken = InputOfKey(menu, KeyPressAt(c.place), input);
+        EXPECT_EQ(taken, c.taken) << c.file << " place " << c.place;
+        if (taken && c.taken) {
+            EXPECT_EQ(input, c.input) << c.file << " place " << c.place;
+        }
+    }
+    // And on the fighters screen the footer's Space does what it says.
+    std::vector<std::string> warnings;
+    UseKeyChoice(DecodeKeyChoice("p1.fire = J\n", warnings), true);
+    Menu menu = NewMenu(set, set.settings);
+    menu.screen = Screen::Fighters;
+    Input input{};
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceSpace), input));
+    MenuInput(menu, input);
+    EXPECT_EQ(menu.settings.fighters, std::vector<int>{2}) << "Space takes the first fighter out";
+    UseKeyChoice(DefaultKeyChoice(), true);
+}
+
+TEST(MenuPads, ThePadsButtonsStayWhateverButtonsThePlayersChose) {
+    const DataSet set = TwoFighters();
+    std::vector<std::string> warnings;
+    UseKeyChoice(DecodeKeyChoice("p1.pad.fire = x\np1.pad.up = a\np1.pad.down = y\n", warnings), true);
+    ASSERT_TRUE(warnings.empty());
+    Menu menu = NewMenu(set, set.settings);
+    Pad pad;
+    Input input{};
+    ASSERT_TRUE(pad.Press(menu, Holding(kPadDown), input));
+    EXPECT_EQ(input, Input::Down) << "the d-pad moves";
+    ASSERT_TRUE(pad.Press(menu, Holding(kPadA), input));
+    EXPECT_EQ(input, Input::Accept) << "A chooses";
+    EXPECT_FALSE(pad.Press(menu, Holding(kPadY), input)) << "Y is no direction of the menu";
+    UseKeyChoice(DefaultKeyChoice(), true);
+}
+
+// F1 or ? shows the keys of a match from the screens that set one up, and
+// goes back where it was; ? is typed on the join screen, and the host's
+// screen stays where the friend calls.
+TEST(MenuKeys, F1OrAQuestionMarkShowsTheKeysOfAMatch) {
+    const DataSet set = TwoFighters();
+    Menu menu = NewMenu(set, set.settings);
+    menu.screen = Screen::Fighters;
+    Input input{};
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceF1), input));
+    MenuInput(menu, input);
+    ASSERT_EQ(menu.screen, Screen::Help);
+    EXPECT_EQ(ScreenTitle(menu.screen), "kx-menu: the keys of a match");
+    MenuInput(menu, Input::Keys);
+    EXPECT_EQ(menu.screen, Screen::Controls) << "K chooses other keys from there";
+    MenuInput(menu, Input::Back);
+    EXPECT_EQ(menu.screen, Screen::Help);
+    MenuInput(menu, Input::Accept);
+    EXPECT_EQ(menu.screen, Screen::Fighters);
+
+    menu.screen = Screen::Mode;
+    ASSERT_TRUE(InputOfText(menu, '?', input));
+    MenuInput(menu, input);
+    EXPECT_EQ(menu.screen, Screen::Help);
+    MenuInput(menu, Input::Help);
+    EXPECT_EQ(menu.screen, Screen::Mode);
+
+    menu.screen = Screen::Join;
+    EXPECT_FALSE(InputOfText(menu, '?', input));
+    menu.screen = Screen::Host;
+    MenuInput(menu, Input::Help);
+    EXPECT_EQ(menu.screen, Screen::Host);
 }
 
 TEST(MenuJoin, EnterWithoutAWholeCodeAsksForIt) {

@@ -7,6 +7,7 @@
 #include "menu/menu_state.h"
 #include "menu/remembered.h"
 #include "menu/screens.h"
+#include "platform/window/key_choice_file.h"
 
 namespace kx::menu {
 namespace {
@@ -267,6 +268,12 @@ TEST(MenuKeys, ADataFolderThatCannotBePlayedIsToldThenEnterQuits) {
     EXPECT_EQ(MenuInput(menu, Input::Down), Action::None);
     EXPECT_EQ(MenuInput(menu, Input::Demo), Action::WriteDemo);
     EXPECT_EQ(MenuInput(menu, Input::Back), Action::Quit);
+    EXPECT_EQ(MenuInput(menu, Input::DemoHere), Action::None) << "the folder named is the one offered";
+    ShowBrokenDataSet(menu, {"KX.DAT: file not found"}, "/home/me/.local/share/kx", "/home/me");
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::WriteDemo);
+    EXPECT_EQ(MenuInput(menu, Input::DemoHere), Action::WriteDemoHere);
+    ShowBrokenDataSet(menu, {"KX.DAT: file not found"}, "/home/me/.local/share/kx", "/home/me/.local/share/kx");
+    EXPECT_EQ(MenuInput(menu, Input::DemoHere), Action::None) << "started in the player's own folder";
     ShowBrokenDataSet(menu, {"KX.DAT: TIME is 0"});
     EXPECT_EQ(MenuInput(menu, Input::Demo), Action::None) << "the demo set is offered only where no KX.DAT is";
     EXPECT_EQ(MenuInput(menu, Input::Accept), Action::Quit);
@@ -476,34 +483,68 @@ bool ShownWhole(const std::vector<DrawnArea>& areas, const std::string& message)
     return true;
 }
 
+// The areas a screen drew, each on the page and none over another text or
+// a frame.
+std::vector<DrawnArea> DrawnApart(Menu& menu, const DataSet& set, const std::string& where) {
+    std::vector<DrawnArea> areas;
+    ScreenPage page{};
+    NoteDrawnAreas(&areas);
+    DrawMenu(menu, page, PickColours(set.colours));
+    NoteDrawnAreas(nullptr);
+    for (size_t i = 0; i < areas.size(); ++i) {
+        const DrawnArea& a = areas[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= kScreenWidth && a.y + a.height <= kScreenHeight)
+            << where << ": '" << a.what << "' at (" << a.x << "," << a.y << ") leaves the page";
+        for (size_t j = i + 1; j < areas.size(); ++j) {
+            const bool text = a.what != "rule" && a.what != "picture";
+            const bool other = areas[j].what != "rule" && areas[j].what != "picture";
+            if (text || other) {
+                EXPECT_EQ(Overlap(a, areas[j]), "") << where;
+            }
+        }
+    }
+    return areas;
+}
+
+// The longest key names one may choose, on the controls and help screens.
+KeyChoice LongestKeyNames() {
+    KeyChoice choice;
+    const int places[] = {KeyPlaceOfName("Keypad Enter"), KeyPlaceOfName("Application"),
+                          KeyPlaceOfName("Keypad Period"), KeyPlaceOfName("Left Bracket"),
+                          KeyPlaceOfName("Right Bracket"), KeyPlaceOfName("Keypad Multiply"),
+                          KeyPlaceOfName("Keypad Divide"), KeyPlaceOfName("Keypad Minus"),
+                          KeyPlaceOfName("Keypad Plus"), KeyPlaceOfName("Scroll Lock")};
+    int next = 0;
+    for (int seat = 0; seat < kChoiceSeats; ++seat) {
+        for (int a = 0; a < kActionCount; ++a) {
+            for (int k = 0; k < kKeysPerAction; ++k) {
+                choice.seats[seat][a].keys[k] = places[next++ % 10];
+            }
+            choice.seats[seat][a].buttons = {kPadLeftShoulder, kPadRightShoulder};
+        }
+    }
+    return choice;
+}
+
 TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
     for (MatchMode mode : {MatchMode::SinglePc, MatchMode::HotSeat, MatchMode::Host, MatchMode::Join}) {
         for (bool broken : {false, true}) {
             for (Screen screen : {Screen::Mode, Screen::Fighters, Screen::Arena, Screen::Options, Screen::Problems,
-                                  Screen::Results, Screen::League, Screen::Host, Screen::Join}) {
+                                  Screen::Results, Screen::League, Screen::Host, Screen::Join, Screen::Controls,
+                                  Screen::Help}) {
+              for (bool inPage : {false, true}) {
                 Longest l = LongestTexts(mode);
                 l.menu.screen = screen;
+                l.menu.inPage = inPage;
                 l.menu.broken = broken && screen == Screen::Problems;
                 l.menu.demoFolder = l.menu.broken ? "/home/somebody/" + std::string(60, 'd') : "";
-                std::vector<DrawnArea> areas;
-                ScreenPage page{};
-                NoteDrawnAreas(&areas);
-                DrawMenu(l.menu, page, PickColours(l.set.colours));
-                NoteDrawnAreas(nullptr);
-                const std::string where = ScreenTitle(screen) + " (" + ModeTitle(mode) + ")";
-                for (size_t i = 0; i < areas.size(); ++i) {
-                    const DrawnArea& a = areas[i];
-                    EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= kScreenWidth &&
-                                a.y + a.height <= kScreenHeight)
-                        << where << ": '" << a.what << "' at (" << a.x << "," << a.y << ") leaves the page";
-                    for (size_t j = i + 1; j < areas.size(); ++j) {
-                        const bool text = a.what != "rule" && a.what != "picture";
-                        const bool other = areas[j].what != "rule" && areas[j].what != "picture";
-                        if (text || other) {
-                            EXPECT_EQ(Overlap(a, areas[j]), "") << where;
-                        }
-                    }
+                l.menu.demoHere = l.menu.broken ? "/home/somebody" : "";
+                if (broken) {
+                    l.menu.controls.choice = LongestKeyNames();
                 }
+                const std::string where =
+                    ScreenTitle(screen) + " (" + ModeTitle(mode) + (inPage ? ", on the page" : "") + ")";
+                const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, where);
                 const Menu& m = l.menu;
                 const auto whole = [&](const std::string& message) {
                     EXPECT_TRUE(ShownWhole(areas, message)) << where << ": '" << message << "' is cut";
@@ -517,14 +558,101 @@ TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
                 } else if (screen == Screen::Problems) {
                     whole(m.problems.front());
                     if (!ShownWhole(areas, m.problems.back())) {
-                        EXPECT_TRUE(ShownWhole(areas, "more: kx-tool check lists all")) << where;
+                        // Only the native menu has kx-tool beside it.
+                        whole(inPage ? "more when these are mended" : "more: kx-tool check lists all");
                     }
                 } else if (screen == Screen::Fighters) {
                     whole(m.set->fighters.back().weapon);
                 } else if (screen == Screen::Options) {
                     whole(OptionRows()[1].about);
                 }
+              }
             }
+        }
+    }
+}
+
+// Every line the menu says about a key just pressed, the page's own and
+// the controls screen's prompts, is read whole where it is shown.
+TEST(MenuScreens, EveryLineSaidOfAKeyIsShownWhole) {
+    Longest l = LongestTexts(MatchMode::SinglePc);
+    struct Said {
+        Screen screen;
+        bool inPage;
+        std::string hint;
+    };
+    std::vector<Said> said = {
+        {Screen::Fighters, true, kPageTakesWhat},
+        {Screen::Results, true, kPageTakesWhat},
+        {Screen::Mode, true, "Close the page to leave"},
+        {Screen::Mode, false, "The demo data set is in ~/.local/share/kx"},
+        {Screen::Mode, false, "Playing the data set in ~/.local/share/kx"},
+    };
+    // The page's mode screen refuses a linked match in a line of its own.
+    Menu page = NewMenu(l.set, l.set.settings);
+    page.linksOffered = false;
+    page.inPage = true;
+    MenuInput(page, Input::Down);
+    MenuInput(page, Input::Down);
+    MenuInput(page, Input::Accept);
+    ASSERT_FALSE(page.hint.empty());
+    said.push_back({Screen::Mode, true, page.hint});
+    for (const Said& s : said) {
+        Menu m = l.menu;
+        m.screen = s.screen;
+        m.inPage = s.inPage;
+        m.hint = s.hint;
+        const std::vector<DrawnArea> areas = DrawnApart(m, l.set, ScreenTitle(s.screen));
+        EXPECT_TRUE(ShownWhole(areas, s.hint)) << ScreenTitle(s.screen) << ": '" << s.hint << "' is cut";
+    }
+
+    // Each prompt of the controls screen, for every action, key and button,
+    // and a key refused with the longest use there is.
+    Menu m = l.menu;
+    m.screen = Screen::Controls;
+    for (int row = 0; row < kControlRows - 1; ++row) {
+        for (int column = 0; column < kControlColumns; ++column) {
+            m.controls = Controls{};
+            m.controls.row = row;
+            m.controls.column = column;
+            ControlsStep(m.controls, ControlsMove::Choose);
+            std::vector<std::string> prompts = {m.controls.note};
+            if (column >= kKeysPerAction) {
+                ControlsTakeKey(m.controls, KeyPlaceOfName("A"));
+                prompts.push_back(m.controls.note);
+            } else if (row == 4) {
+                ControlsTakeKey(m.controls, KeyPlaceOfName("Right Shift"));
+                prompts.push_back(m.controls.note);
+                ControlsTakeKey(m.controls, KeyPlaceOfName("Return"));
+                prompts.push_back(m.controls.note);
+            }
+            for (const std::string& prompt : prompts) {
+                m.controls.note = prompt;
+                const std::vector<DrawnArea> areas = DrawnApart(m, l.set, "controls");
+                EXPECT_TRUE(ShownWhole(areas, prompt)) << "controls: '" << prompt << "' is cut";
+            }
+        }
+    }
+}
+
+// The help screen names the keys in force, the game's own keys, and the
+// way to the page's full screen on the page.
+TEST(MenuScreens, TheHelpNamesTheKeysChosen) {
+    Longest l = LongestTexts(MatchMode::SinglePc);
+    Menu m = l.menu;
+    m.hint.clear();
+    m.screen = Screen::Help;
+    std::vector<std::string> warnings;
+    m.controls.choice = DecodeKeyChoice("p1.fire = J, Space\np2.up = I, Keypad 8\np1.pad.fire = rightshoulder\n", warnings);
+    ASSERT_TRUE(warnings.empty());
+    for (const bool inPage : {false, true}) {
+        m.inPage = inPage;
+        const std::vector<DrawnArea> areas = DrawnApart(m, l.set, "help");
+        for (const char* shown : {"J or Space", "Up  Down  Left  Right", "I/Keypad 8", "RB", "F1", "P", "Esc", "F12",
+                                  inPage ? "F11" : "Alt+Enter"}) {
+            EXPECT_TRUE(std::any_of(areas.begin(), areas.end(),
+                                    [&](const DrawnArea& a) { return a.what.find(shown) != std::string::npos; }))
+                << "'" << shown << "' is not on the help screen" << (inPage ? " of the page" : "");
         }
     }
 }

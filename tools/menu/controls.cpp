@@ -34,6 +34,26 @@ std::string ControlsKeyName(const Controls& c, int place) {
     return found != c.keyNames.end() && !found->second.empty() ? found->second : KeyPlaceName(place);
 }
 
+std::string ControlsKeysOf(const Controls& c, int seat, KeyAction action, const std::string& between) {
+    std::string names;
+    for (const int place : c.choice.Of(seat, action).keys) {
+        if (place != 0) {
+            names += (names.empty() ? "" : between) + ControlsKeyName(c, place);
+        }
+    }
+    return names.empty() ? "-" : names;
+}
+
+std::string ControlsButtonsOf(const Controls& c, int seat, KeyAction action, const std::string& between) {
+    std::string names;
+    for (const int button : c.choice.Of(seat, action).buttons) {
+        if (button != kNoPadButton) {
+            names += (names.empty() ? "" : between) + PadButtonLabel(button);
+        }
+    }
+    return names.empty() ? "-" : names;
+}
+
 bool ControlsStep(Controls& c, ControlsMove move) {
     switch (move) {
         case ControlsMove::Up: c.row = std::max(c.row - 1, 0); break;
@@ -49,8 +69,8 @@ bool ControlsStep(Controls& c, ControlsMove move) {
             }
             c.waiting = true;
             const std::string what = ActionTitle(Seat(c), Action(c));
-            Say(c, ControlsOnPad(c) ? "Press a pad button for " + what + " (Back: keep it)"
-                                    : "Press a key for " + what + " (Esc: keep it)");
+            // How to keep the old one stands on the line below.
+            Say(c, ControlsOnPad(c) ? "Press a pad button for " + what : "Press a key for " + what);
             return false;
         }
         case ControlsMove::Clear: {
@@ -80,7 +100,7 @@ bool ControlsTakeKey(Controls& c, int place) {
         return false;
     }
     if (ControlsOnPad(c)) {
-        Say(c, "Press a button on the pad (Esc: keep it)");
+        Say(c, "Press a pad button, or Esc to keep it");
         return false;
     }
     const std::string name = ControlsKeyName(c, place);
@@ -164,7 +184,12 @@ void DrawControls(const Controls& c, ScreenPage& page, const MenuColours& colour
         FillBox(page, 2, 159, kScreenWidth - 4, 10, colours.panel);
     }
     DrawText(page, 12, 160, "Put back the usual keys", onDefaults ? colours.highlight : colours.text);
-    DrawText(page, 4, 176, Cut(c.note, 39), c.refused ? colours.warning : colours.text);
+    // The note in two lines at most: a long key name, or why the keys could not be kept.
+    const std::vector<std::string> note = Wrap(c.note, 39);
+    for (size_t line = 0; line < note.size() && line < 2; ++line) {
+        DrawText(page, 4, 170 + 9 * static_cast<int>(line), line == 1 && note.size() > 2 ? Cut(note[1], 36) + "..." : note[line],
+                 c.refused ? colours.warning : colours.text);
+    }
     FillBox(page, 4, 188, kScreenWidth - 8, 1, colours.dim);
     DrawText(page, 4, 190,
              c.waiting ? (ControlsOnPad(c) ? "Press a button  Back:keep it" : "Press a key  Esc:keep it")

@@ -44,6 +44,10 @@ bool ControlsOnPad(const Controls& controls);
 
 // The name shown for a key.
 std::string ControlsKeyName(const Controls& controls, int place);
+// The keys chosen for an action, by the names shown, between them `or`
+// ("Space/Left Ctrl"); "-" when it has none. The same for its pad buttons.
+std::string ControlsKeysOf(const Controls& controls, int seat, KeyAction action, const std::string& between);
+std::string ControlsButtonsOf(const Controls& controls, int seat, KeyAction action, const std::string& between);
 
 void DrawControls(const Controls& controls, ScreenPage& page, const MenuColours& colours);
 

@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     if (answered >= 0) {
         return answered;
     }
-    return kx::menu::RunWindow(argc == 3 ? argv[2] : ".");
+    return kx::menu::RunWindow(argc == 3 ? argv[2] : ".", argc == 3);
 }

@@ -142,6 +142,13 @@ std::string ClaimFolder(const std::string& home, const std::string& base) {
 
 }  // namespace
 
+std::string PlayersKxFolder() {
+    const std::string data = PlayersDataFolder();
+    return data.empty() ? "" : data + "/kx";
+}
+
+std::string ShortPath(const std::string& path) { return Shortened(path); }
+
 bool IsFrontEndName(const std::string& name) {
     return StartsWith(name, kMatchFolder) || StartsWith(name, kJoinFolder) || name == kLeagueFile ||
            name == kRememberedFile;

@@ -29,6 +29,12 @@ std::string RememberedFileOf(const DataSet& set);
 // The same for a data folder given by the player, as it is.
 std::string LeagueFileIn(const std::string& dataDir);
 
+// The player's own data folder, $XDG_DATA_HOME/kx (~/.local/share/kx),
+// where the desktop's menu entry starts kx-menu; "" without a home folder.
+std::string PlayersKxFolder();
+// A path with ~ for the home folder, so that it fits a line of the screen.
+std::string ShortPath(const std::string& path);
+
 // Where a match is played: a folder of the front-end's own, holding the
 // match's KX.DAT beside links to the data files. The data set's own KX.DAT
 // is only ever read. Each front-end running takes a folder no other one

@@ -2,36 +2,30 @@
 
 #include <map>
 
+#include "platform/window/key_places.h"
+
 namespace kx::menu {
 
 namespace {
 
 constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kEnter = 0x1C, kEsc = 0x01,
-                  kBackspace = 0x0E;
+                  kBackspace = 0x0E, kF1 = 0x3B;
 
-bool IsDirection(uint8_t code) { return code == kUp || code == kDown || code == kLeft || code == kRight; }
-
-}  // namespace
-
-bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
+bool InputOfCode(const Menu& menu, uint8_t code, Input& input) {
+    if (code == kF1) {
+        input = Input::Help;
+        return true;
+    }
     if (menu.screen == Screen::Join) {
         static const std::map<uint8_t, Input> keys = {{kUp, Input::Up},         {kDown, Input::Down},
                                                       {kEnter, Input::Accept},  {kEsc, Input::Back},
                                                       {kBackspace, Input::Erase}};
-        static const std::map<uint8_t, Input> pad = {{kUp, Input::CharNext},
-                                                     {kDown, Input::CharPrevious},
-                                                     {kRight, Input::CharAdd},
-                                                     {kLeft, Input::CharErase}};
-        const auto& table = fromPad ? pad : keys;
-        const auto found = table.find(code);
-        if (found == table.end()) {
+        const auto found = keys.find(code);
+        if (found == keys.end()) {
             return false;
         }
         input = found->second;
         return true;
-    }
-    if (fromPad && !IsDirection(code)) {
-        return false;  // its buttons come as pad states
     }
     if (menu.screen == Screen::Controls && code == kBackspace) {
         input = Input::CharErase;  // clears the cell chosen
@@ -42,7 +36,7 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
         {kEnter, Input::Accept},  {kEsc, Input::Back},       {kBackspace, Input::Back}, {0x39, Input::Toggle},
         {0x02, Input::PersonOne}, {0x03, Input::PersonTwo}, {0x18, Input::Options}, {0x26, Input::League},
         {0x1F, Input::Settings},  {0x2E, Input::Clear},     {0x15, Input::Yes},     {0x31, Input::No},
-        {0x11, Input::Watch},     {0x20, Input::Demo},      {0x25, Input::Keys},
+        {0x11, Input::Watch},     {0x20, Input::Demo},      {0x25, Input::Keys},    {0x23, Input::DemoHere},
     };
     const auto found = keys.find(code);
     if (found == keys.end()) {
@@ -52,8 +46,52 @@ bool InputOfKey(const Menu& menu, uint8_t code, bool fromPad, Input& input) {
     return true;
 }
 
+// The pad's directions held, as the bits of its d-pad buttons.
+uint32_t Directions(const PadState& pad) {
+    uint32_t held = pad.buttons & ((1u << kPadUp) | (1u << kPadDown) | (1u << kPadLeft) | (1u << kPadRight));
+    held |= pad.stickY < -kStickDeadZone ? 1u << kPadUp : 0u;
+    held |= pad.stickY > kStickDeadZone ? 1u << kPadDown : 0u;
+    held |= pad.stickX < -kStickDeadZone ? 1u << kPadLeft : 0u;
+    held |= pad.stickX > kStickDeadZone ? 1u << kPadRight : 0u;
+    return held;
+}
+
+bool PadDirection(const Menu& menu, int direction, Input& input) {
+    if (menu.screen == Screen::Join) {
+        static const std::map<int, Input> edit = {{kPadUp, Input::CharNext},
+                                                  {kPadDown, Input::CharPrevious},
+                                                  {kPadRight, Input::CharAdd},
+                                                  {kPadLeft, Input::CharErase}};
+        input = edit.at(direction);
+        return true;
+    }
+    static const std::map<int, Input> move = {
+        {kPadUp, Input::Up}, {kPadDown, Input::Down}, {kPadLeft, Input::Left}, {kPadRight, Input::Right}};
+    input = move.at(direction);
+    return true;
+}
+
+}  // namespace
+
+bool InputOfKey(const Menu& menu, const PresentEvent& key, Input& input) {
+    if (key.kind != PresentEventKind::kKey || !key.down || key.fromPad) {
+        return false;  // a pad's keys are read from its state
+    }
+    const uint8_t code = key.place != 0 ? SetOneCodeOfPlace(key.place) : key.code;
+    return code != 0 && InputOfCode(menu, code, input);
+}
+
+bool InputOfText(const Menu& menu, char typed, Input& input) {
+    if (typed != '?' || menu.screen == Screen::Join) {
+        return false;
+    }
+    input = Input::Help;
+    return true;
+}
+
 bool InputOfPad(const Menu& menu, const PadState& now, PadState& before, Input& input) {
     bool have = false;
+    const uint32_t pressed = Directions(now) & ~Directions(before);
     if (now.Held(kPadA) && !before.Held(kPadA)) {
         const bool list = menu.screen == Screen::Fighters || menu.screen == Screen::Options;
         input = list ? Input::Toggle : Input::Accept;
@@ -70,6 +108,13 @@ bool InputOfPad(const Menu& menu, const PadState& now, PadState& before, Input& 
     } else if (menu.screen == Screen::Controls && now.Held(kPadX) && !before.Held(kPadX)) {
         input = Input::CharErase;  // clears the cell chosen
         have = true;
+    } else {
+        for (const int direction : {kPadUp, kPadDown, kPadLeft, kPadRight}) {
+            if ((pressed >> direction) & 1u) {
+                have = PadDirection(menu, direction, input);
+                break;
+            }
+        }
     }
     before = now;
     return have;

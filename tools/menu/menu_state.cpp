@@ -322,6 +322,7 @@ std::string ScreenTitle(Screen screen) {
         case Screen::Host: return "kx-menu: host a linked match";
         case Screen::Join: return "kx-menu: join a linked match";
         case Screen::Controls: return "kx-menu: keys and pad buttons";
+        case Screen::Help: return "kx-menu: the keys of a match";
     }
     return "kx-menu";
 }
@@ -389,6 +390,9 @@ Action MenuInput(Menu& m, Input input) {
         if (input == Input::Demo && !m.demoFolder.empty()) {
             return Action::WriteDemo;
         }
+        if (input == Input::DemoHere && !m.demoHere.empty()) {
+            return Action::WriteDemoHere;
+        }
         return input == Input::Accept || input == Input::Back ? Action::Quit : Action::None;
     }
     const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
@@ -410,7 +414,12 @@ Action MenuInput(Menu& m, Input input) {
         m.screen = Screen::League;
         return Action::None;
     }
-    if (input == Input::Keys && (m.screen == Screen::Mode || m.screen == Screen::Options)) {
+    if (input == Input::Help && m.screen != Screen::Help && m.screen != Screen::Host) {
+        m.helpReturn = m.screen;
+        m.screen = Screen::Help;
+        return Action::None;
+    }
+    if (input == Input::Keys && (m.screen == Screen::Mode || m.screen == Screen::Options || m.screen == Screen::Help)) {
         OpenControls(m);
         return Action::None;
     }
@@ -425,7 +434,7 @@ Action MenuInput(Menu& m, Input input) {
                 OpenControls(m);
             } else if (input == Input::Accept && !m.linksOffered &&
                        (m.settings.mode == MatchMode::Host || m.settings.mode == MatchMode::Join)) {
-                m.hint = "Linked matches need the kx program: see the README";
+                m.hint = "A linked match needs the kx program.";
             } else if (input == Input::Accept) {
                 FitPeople(m.settings);
                 m.screen = m.settings.mode == MatchMode::Join ? Screen::Join : Screen::Fighters;
@@ -473,6 +482,11 @@ Action MenuInput(Menu& m, Input input) {
             return Action::None;
         case Screen::Join: return JoinInput(m, input);
         case Screen::Controls: return ControlsInput(m, input);
+        case Screen::Help:
+            if (input == Input::Accept || input == Input::Back || input == Input::Help) {
+                m.screen = m.helpReturn;
+            }
+            return Action::None;
     }
     return Action::None;
 }
@@ -526,10 +540,12 @@ void ShowProblems(Menu& m, const std::string& title, const std::vector<std::stri
     m.screen = Screen::Problems;
 }
 
-void ShowBrokenDataSet(Menu& m, const std::vector<std::string>& reasons, const std::string& demoFolder) {
+void ShowBrokenDataSet(Menu& m, const std::vector<std::string>& reasons, const std::string& demoFolder,
+                       const std::string& demoHere) {
     ShowProblems(m, "The data folder cannot be played:", reasons);
     m.broken = true;
     m.demoFolder = demoFolder;
+    m.demoHere = demoHere == demoFolder ? "" : demoHere;
 }
 
 void ShowLeague(Menu& m, const std::vector<LeagueLine>& league) { m.league = league; }

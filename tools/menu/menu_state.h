@@ -13,7 +13,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls, Help };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -32,7 +32,9 @@ enum class Input {
     Play,       // pad Start: play at once
     Watch,      // W, pad Back: watch the match just played again
     Keys,       // K: the controls screen
-    Demo,       // D: write the demo data set into a folder that has none
+    Demo,       // D: the demo data set, in the player's own data folder
+    DemoHere,   // H: the demo data set, written into the folder started in
+    Help,       // F1 or ?: the keys of a match
     // Editing a field of the join screen with a pad (and Backspace): the
     // last character steps through those a field takes, a new one is added
     // after it, the last one goes.
@@ -41,7 +43,7 @@ enum class Input {
     Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, SaveKeys, Download };
+enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, WriteDemoHere, SaveKeys, Download };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -74,7 +76,10 @@ struct Menu {
     std::vector<std::string> problems;
     Screen problemReturn = Screen::Arena;
     bool broken = false;  // the data folder cannot be played: Enter or Esc quits
-    std::string demoFolder;  // where D writes the demo data set; empty when not offered
+    // Where D plays the demo data set (written there when that folder has
+    // none yet), and where H writes it; empty when not offered.
+    std::string demoFolder;
+    std::string demoHere;
     // The results screen.
     MatchOutcome lastMatch;
     MatchSettings lastSettings;
@@ -98,9 +103,15 @@ struct Menu {
     // The controls screen, and where it goes back to.
     Controls controls;
     Screen controlsReturn = Screen::Mode;
+    // The help screen, and where it goes back to.
+    Screen helpReturn = Screen::Mode;
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };
+
+// What a web page says of files given to it that are neither: it fits the
+// two lines a hint may take.
+constexpr const char* kPageTakesWhat = "Give the page one .kxr replay, or a data set: KX.DAT and the files it names";
 
 // A menu on the mode screen with these settings, its cursors on them.
 Menu NewMenu(const DataSet& set, const MatchSettings& settings);
@@ -115,8 +126,10 @@ void HostNote(Menu& menu, const std::string& line);
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
 void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
 // The data folder cannot be read as kx reads it: every reason, then quit;
-// with demoFolder, D writes the demo data set there first.
-void ShowBrokenDataSet(Menu& menu, const std::vector<std::string>& reasons, const std::string& demoFolder = "");
+// with demoFolder, D plays the demo data set there first, and with
+// demoHere, H writes it there.
+void ShowBrokenDataSet(Menu& menu, const std::vector<std::string>& reasons, const std::string& demoFolder = "",
+                       const std::string& demoHere = "");
 void ShowLeague(Menu& menu, const std::vector<LeagueLine>& league);
 
 // One row of the time and options screen.

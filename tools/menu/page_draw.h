@@ -49,6 +49,8 @@ void FillBox(ScreenPage& page, int x, int y, int width, int height, uint8_t colo
 void DrawRule(ScreenPage& page, int x, int y, int width, int height, uint8_t colour);
 // A 10 x 10 picture, colour 0 left clear, each pixel scale x scale.
 void DrawPicture(ScreenPage& page, int x, int y, const PicturePixels& picture, int scale = 1);
+// Text cut into lines of at most width characters, at blanks where it can.
+std::vector<std::string> Wrap(const std::string& text, size_t width);
 // The page reduced to half its size at (x, y): every other pixel.
 void DrawHalfPage(ScreenPage& page, int x, int y, const ScreenPage& source);
 

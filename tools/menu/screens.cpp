@@ -7,6 +7,7 @@
 
 #include "kx_tool/map_render.h"
 #include "menu/link_offer.h"
+#include "menu/match_folder.h"
 #include "platform/window/window_status.h"
 #include "state/errors.h"
 
@@ -66,8 +67,15 @@ void Heading(ScreenPage& page, const MenuColours& c, const std::string& title, c
 }
 
 void Footer(ScreenPage& page, const MenuColours& c, const Menu& m, const std::string& keys) {
-    if (!m.hint.empty()) {
-        DrawText(page, 4, kContentEnd, Cut(m.hint, kLine), c.warning);
+    // A hint too long for its line takes the keys' line below as well,
+    // until the next key.
+    const std::vector<std::string> hint = Wrap(m.hint, kLine);
+    if (!hint.empty()) {
+        DrawText(page, 4, kContentEnd, hint[0], c.warning);
+    }
+    if (hint.size() > 1) {
+        DrawText(page, 4, kFooterY, hint.size() > 2 ? Cut(hint[1], kLine - 3) + "..." : hint[1], c.warning);
+        return;
     }
     DrawRule(page, 4, kFooterY - 2, kScreenWidth - 8, 1, c.dim);
     // A page is left by closing it, never by Esc.
@@ -125,7 +133,7 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     // Where the league is kept, or why a file of the menu's own is not used.
     DrawWrapped(page, m.set->warnings.empty() ? 170 : 179, m.hint.empty() ? kContentEnd + 8 : kContentEnd,
                 m.filesNote, c.warning);
-    Footer(page, c, m, "Enter:next K:keys L:league Esc:quit");
+    Footer(page, c, m, "Enter:next F1:help L:league Esc:quit");
 }
 
 void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
@@ -316,12 +324,22 @@ void DrawOptions(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Footer(page, c, m, "Enter:play  Arrows:change  Esc:back");
 }
 
-// What a player who started in the wrong folder can do: write the demo
-// set here, or start where a data set is.
+// What a player who started in the wrong folder can do: play the demo
+// set in the player's own data folder or write it here, or start where a
+// data set is. A page goes back to its demo set.
 std::vector<std::string> WayOut(const Menu& m) {
+    if (m.inPage) {
+        return Wrap("Esc goes back to the demo data set. Or give the page a data set that plays: KX.DAT with "
+                    "the files it names.",
+                    kLine);
+    }
     std::vector<std::string> lines;
     if (!m.demoFolder.empty()) {
-        lines = Wrap("D writes the demo data set into " + m.demoFolder + " to play it.", kLine);
+        lines = Wrap("D plays the demo data set in " + ShortPath(m.demoFolder) + " (written there if missing).",
+                     kLine);
+        if (!m.demoHere.empty()) {
+            lines.emplace_back("H writes it into this folder instead.");
+        }
         lines.emplace_back();
     }
     for (const char* line : {"Your own data set: start kx-menu in the", "folder of its KX.DAT, or with",
@@ -343,8 +361,9 @@ void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
         const std::vector<std::string> parts = Wrap(m.problems[shown], kLine);
         const bool last = shown + 1 == m.problems.size();
         if (y + 9 * static_cast<int>(parts.size() + (last ? 0 : 1)) - 1 > bottom) {
-            DrawText(page, 4, y,
-                     "... and " + std::to_string(m.problems.size() - shown) + " more: kx-tool check lists all",
+            // The page has no kx-tool: what is left shows once these are mended.
+            const std::string more = "... and " + std::to_string(m.problems.size() - shown) + " more";
+            DrawText(page, 4, y, more + (m.inPage ? " when these are mended" : ": kx-tool check lists all"),
                      c.warning);
             break;
         }
@@ -358,9 +377,11 @@ void DrawProblems(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 4, wayOutTop + 9 * static_cast<int>(k), wayOut[k], c.text);
     }
     Footer(page, c, m,
-           !m.broken                ? "Enter: back to the settings"
-           : m.demoFolder.empty()   ? "Enter or Esc: quit"
-                                    : "D: demo data set  Enter/Esc: quit");
+           !m.broken              ? "Enter: back to the settings"
+           : m.inPage             ? "Enter or Esc: the demo data set"
+           : m.demoFolder.empty() ? "Enter or Esc: quit"
+           : m.demoHere.empty()   ? "D: demo data set  Enter/Esc: quit"
+                                  : "D or H: demo data set  Enter/Esc: quit");
 }
 
 std::string EveningOf(const Menu& m, const std::string& fighter) {
@@ -450,6 +471,62 @@ void DrawLeague(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Footer(page, c, m, "Enter:back  C:clear the league");
 }
 
+// The keys of a match as the players chose them, before the first match:
+// walking, firing, then the game's own keys.
+void DrawHelp(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "THE KEYS OF A MATCH", "");
+    const Controls& k = m.controls;
+    constexpr int kWords = 52;  // where the keys start, after "walk", "fire", "pad"
+    constexpr size_t kRoom = (kScreenWidth - 4 - kWords) / 8;
+    constexpr int kOwnKeysY = kContentEnd - 2 - 9 * 6;  // the game's own keys, below the players'
+    int y = 20;
+    const auto row = [&](const char* label, const std::string& keys) {
+        const std::vector<std::string> parts = Wrap(keys, kRoom);
+        for (size_t line = 0; line < parts.size(); ++line, y += 9) {
+            if (y + 8 > kOwnKeysY - 4) {
+                continue;  // a choice of the longest names: its whole is on the controls screen
+            }
+            if (line == 0) {
+                DrawText(page, 12, y, label, c.dim);
+            }
+            DrawText(page, kWords, y, parts[line], c.text);
+        }
+    };
+    for (int seat = 0; seat < kChoiceSeats; ++seat) {
+        DrawText(page, 4, y, seat == 0 ? "PLAYER 1" : "PLAYER 2 (hot seat)", c.highlight);
+        y += 10;
+        std::string walk;
+        for (const KeyAction a : {KeyAction::kUp, KeyAction::kDown, KeyAction::kLeft, KeyAction::kRight}) {
+            walk += (walk.empty() ? "" : "  ") + ControlsKeysOf(k, seat, a, "/");
+        }
+        row("walk", walk);
+        row("fire", ControlsKeysOf(k, seat, KeyAction::kFire, " or "));
+        const std::string pad = "fire " + ControlsButtonsOf(k, seat, KeyAction::kFire, "/") + ", walk stick";
+        std::string buttons;
+        for (const KeyAction a : {KeyAction::kUp, KeyAction::kDown, KeyAction::kLeft, KeyAction::kRight}) {
+            const std::string these = ControlsButtonsOf(k, seat, a, "/");
+            buttons += these == "-" ? "" : (buttons.empty() ? "" : " ") + these;
+        }
+        row("pad", pad + (buttons.empty() ? "" : " or " + buttons));
+        y += 3;
+    }
+    const std::pair<const char*, const char*> own[] = {
+        {"F1 (held)", "the scores, you marked"},
+        {"P", "pause; the clock runs on"},
+        {"Esc", "end the match, scores kept"},
+        {"F2", "sound off and on"},
+        {"F12", "a screenshot"},
+        {m.inPage ? "F11" : "Alt+Enter", "window or full screen"},
+    };
+    y = kOwnKeysY;
+    for (const auto& [key, use] : own) {
+        DrawText(page, 4, y, key, c.highlight);
+        DrawText(page, 84, y, use, c.text);
+        y += 9;
+    }
+    Footer(page, c, m, "Enter:back K:choose keys");
+}
+
 }  // namespace
 
 std::vector<std::string> Wrap(const std::string& text, size_t width) {
@@ -485,6 +562,7 @@ void DrawMenu(Menu& m, ScreenPage& page, const MenuColours& c) {
         case Screen::Host: DrawHost(m, page, c); break;
         case Screen::Join: DrawJoin(m, page, c); break;
         case Screen::Controls: DrawControls(m.controls, page, c); break;
+        case Screen::Help: DrawHelp(m, page, c); break;
     }
 }
 

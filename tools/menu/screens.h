@@ -13,7 +13,4 @@ namespace kx::menu {
 // map, from the data folder.
 void DrawMenu(Menu& menu, ScreenPage& page, const MenuColours& colours);
 
-// Text cut into lines of at most width characters, at blanks where it can.
-std::vector<std::string> Wrap(const std::string& text, size_t width);
-
 }  // namespace kx::menu

@@ -9,6 +9,7 @@
 
 #include "core/startup.h"
 #include "kx_tool/map_render.h"
+#include "menu/menu_state.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -164,7 +165,7 @@ Dropped TakeDroppedFiles() {
         }
     } else {
         dropped.kind = Dropped::kUnknown;
-        dropped.line = "Give the page one .kxr replay, or a data set: KX.DAT with the files it names";
+        dropped.line = kPageTakesWhat;
     }
     if (!refused.empty() && dropped.kind != Dropped::kUnknown) {
         dropped.line = "Not taken: " + refused;

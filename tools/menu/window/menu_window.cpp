@@ -98,7 +98,7 @@ bool CloseForGame(Environment& game) {
 }
 
 void Show(Evening& e) {
-    if (e.menu.screen == Screen::Controls) {
+    if (e.menu.screen == Screen::Controls || e.menu.screen == Screen::Help) {
         ReadKeyNames(e.menu.controls);  // the layout may have changed since
     }
     PresentSetTitle(ScreenTitle(e.menu.screen));
@@ -408,8 +408,11 @@ void Screenshot(Evening& e) {
 // Reads the data folder dir into the evening. A folder that cannot be
 // played is said in the window, where a player who started from the
 // desktop looks, with every reason; a folder with no KX.DAT is offered
-// the demo data set.
-void OpenDataSet(Evening& e, const std::string& dir) {
+// the demo data set: in the player's own data folder first, as the desktop
+// plays it, when the menu was only started in this folder (a terminal's
+// home folder, say), and written here only when asked; in the folder
+// itself when the player named it.
+void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
     std::vector<std::string> broken;
     try {
         e.set = ReadDataSet(dir);
@@ -455,7 +458,20 @@ void OpenDataSet(Evening& e, const std::string& dir) {
         if (folder.size() > 1 && folder.back() == '/') {
             folder.pop_back();
         }
-        ShowBrokenDataSet(e.menu, broken, noConfig ? folder : "");
+        std::string own = named ? "" : PlayersKxFolder();
+        if (!own.empty()) {
+            own = std::filesystem::path(own).lexically_normal().string();
+            if (own.size() > 1 && own.back() == '/') {
+                own.pop_back();
+            }
+        }
+        if (!noConfig) {
+            ShowBrokenDataSet(e.menu, broken);
+        } else if (own.empty()) {
+            ShowBrokenDataSet(e.menu, broken, folder);
+        } else {
+            ShowBrokenDataSet(e.menu, broken, own, folder);
+        }
     }
     e.table = MenuTable(e.set.colours);
     e.colours = PickColours(e.table);
@@ -467,20 +483,27 @@ void OpenDataSet(Evening& e, const std::string& dir) {
     }
 }
 
-void WriteDemo(Evening& e) {
-    const std::string dir = e.menu.demoFolder;
-    try {
-        demo::WriteDemoData(dir);
-    } catch (const std::exception& error) {
-        std::vector<std::string> reasons = e.menu.problems;
-        reasons.push_back(std::string("The demo data set cannot be written: ") + error.what());
-        ShowBrokenDataSet(e.menu, reasons);
-        return;
+// D plays the demo set in the folder offered, written there unless a
+// data set is there already; H writes it into the folder started in. The
+// folder is a copy: the menu that names it is replaced on the way.
+void WriteDemo(Evening& e, std::string dir) {
+    const bool there = FileExists(dir + "/KX.DAT");
+    if (!there) {
+        try {
+            demo::WriteDemoData(dir);
+        } catch (const std::exception& error) {
+            std::vector<std::string> reasons = e.menu.problems;
+            reasons.push_back(std::string("The demo data set cannot be written: ") + error.what());
+            ShowBrokenDataSet(e.menu, reasons);
+            return;
+        }
+        std::printf("kx-menu: the demo data set is in %s\n", dir.c_str());
+        std::fflush(stdout);
     }
-    std::printf("kx-menu: the demo data set is in %s\n", dir.c_str());
-    std::fflush(stdout);
     OpenDataSet(e, dir);
-    e.menu.hint = "The demo data set is written here.";
+    if (!e.menu.broken) {
+        e.menu.hint = (there ? "Playing the data set in " : "The demo data set is in ") + ShortPath(dir);
+    }
 }
 
 #if KX_MENU_IN_PAGE
@@ -556,7 +579,8 @@ bool Follow(Evening& e, Input input) {
             }
             break;
         case Action::Watch: Watch(e, e.lastFolder); break;
-        case Action::WriteDemo: WriteDemo(e); break;
+        case Action::WriteDemo: WriteDemo(e, e.menu.demoFolder); break;
+        case Action::WriteDemoHere: WriteDemo(e, e.menu.demoHere); break;
         case Action::SaveKeys: SaveKeys(e); break;
         case Action::None: break;
     }
@@ -572,10 +596,10 @@ bool Follow(Evening& e, Input input) {
 
 }  // namespace
 
-int RunWindow(const std::string& dir) {
+int RunWindow(const std::string& dir, bool named) {
     try {
         Evening e;
-        OpenDataSet(e, dir);
+        OpenDataSet(e, dir, named);
         InstallStopSignals();
         OpenWindow();
         if (!PresentIsVisible()) {
@@ -593,17 +617,17 @@ int RunWindow(const std::string& dir) {
                     running = false;
                 } else if (TakeChosenPress(e, event, pads)) {
                     changed = true;
-                } else if (event.kind == PresentEventKind::kKey && event.down && !event.fromPad) {
-                    if (event.code == 0x58) {
+                } else if (event.kind == PresentEventKind::kKey) {
+                    if (event.down && !event.fromPad && event.code == 0x58) {
                         Screenshot(e);
                         changed = true;
                     }
-                    have = InputOfKey(e.menu, event.code, false, input);
-                } else if (event.kind == PresentEventKind::kKey && event.down && event.fromPad) {
-                    have = InputOfKey(e.menu, event.code, true, input);
+                    have = InputOfKey(e.menu, event, input);
                 } else if (event.kind == PresentEventKind::kText && e.menu.screen == Screen::Join) {
                     MenuType(e.menu, event.text);
                     changed = true;
+                } else if (event.kind == PresentEventKind::kText) {
+                    have = InputOfText(e.menu, event.text, input);
                 } else if (event.kind == PresentEventKind::kPad) {
                     have = InputOfPad(e.menu, event.padState, pads[event.pad], input);
                 }

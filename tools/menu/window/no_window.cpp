@@ -6,7 +6,7 @@
 
 namespace kx::menu {
 
-int RunWindow(const std::string&) {
+int RunWindow(const std::string&, bool) {
     std::fputs("kx-menu: built without a window; kx-menu play plays from the command line\n", stderr);
     return 1;
 }
