@@ -32,6 +32,13 @@ fi
 deb=$(tail -n 1 "$WORK/package")
 version=$(dpkg-deb -f "$deb" Version)
 pass "built $deb"
+# The hardened Release build compiles without a word from the compiler.
+if grep -q "warning:" "$WORK/package"; then
+    fail "./package prints compiler warnings: $(grep -c "warning:" "$WORK/package"), the first:" \
+        "$(grep -m 1 "warning:" "$WORK/package")"
+else
+    pass "the package's build prints no compiler warning"
+fi
 
 # --- the package as a file
 if out=$(lintian --fail-on error,warning "$deb" 2>&1); then
