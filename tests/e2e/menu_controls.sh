@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The controls screen of kx-menu in a real X server, steered by real key
 # presses: the first player's fire key becomes J, a key another action uses
-# is refused, a short match is played in which J fires and Space no longer
-# does, the choice is still there afterwards, and "put back the usual keys"
-# restores the file. The match's replay plays back with no choice of keys.
+# is refused, F1 shows the keys of a match, a short match is played in which
+# J fires and Space no longer does, the choice is still there afterwards, and
+# "put back the usual keys" restores the file. The match's replay plays back with no choice of keys.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
@@ -55,6 +55,15 @@ else
 fi
 press Escape
 wait_title "$menu" "kx-menu: mode" || fail "Esc did not go back to the mode screen"
+# F1 shows the keys of a match; Enter comes back.
+press F1
+if wait_title "$menu" "kx-menu: the keys of a match"; then
+    press Return
+    wait_title "$menu" "kx-menu: mode" && pass "F1 shows the keys of a match and Enter goes back" ||
+        fail "Enter on the keys of a match did not go back"
+else
+    fail "no keys of a match after F1"
+fi
 press Return
 press Return
 press Return
