@@ -3,7 +3,8 @@
 # presses: the first player's fire key becomes J, a key another action uses
 # is refused, F1 shows the keys of a match, a short match is played in which
 # J fires and Space no longer does, the choice is still there afterwards, and
-# "put back the usual keys" restores the file. The match's replay plays back with no choice of keys.
+# "put back the usual keys" restores the file. The match's replay plays back
+# with no choice of keys.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
