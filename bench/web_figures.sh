@@ -15,6 +15,8 @@ web=$(readlink -f "${2:-$root/build-web}")
 export NODE_PATH=/usr/share/nodejs
 
 cmake --build "$build" --target kx-frame-cost >/dev/null
+# ./web builds the page alone: its Node programs are built here.
+cmake --build "$web" --target kx-frame-cost kx-verify-replays >/dev/null
 native=$("$build/kx-frame-cost" 20000 | sed -E 's/.*: ([0-9.]+) us/\1/')
 wasm=$(node --no-experimental-fetch "$web/kx-frame-cost.js" 20000 | sed -E 's/.*: ([0-9.]+) us/\1/')
 echo "typical frame, 11 fighters: native $native us, WebAssembly under Node $wasm us ($(awk -v a="$wasm" -v b="$native" 'BEGIN { printf "%.2f", a / b }')x)"

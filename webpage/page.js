@@ -12,6 +12,7 @@ var kxPage = {
   syncing: false,
   syncAgain: false,
   screenshots: 0,
+  playing: false,    // the game plays a match or a replay: files wait for the menu
   wake: null,        // ends the program's wait, when it waits
 };
 
@@ -31,6 +32,7 @@ Module["preRun"].push(function () {
   if (typeof indexedDB === "undefined") {
     return;
   }
+  kxPage.keepNoLinks();
   FS.mount(IDBFS, {}, "/kx");
   addRunDependency("kx-storage");
   FS.syncfs(true, function (error) {
@@ -40,6 +42,40 @@ Module["preRun"].push(function () {
     removeRunDependency("kx-storage");
   });
 });
+
+// The browser's storage keeps files and folders only: a link would come
+// back from it as an empty plain file in its place (the match folder links
+// to the data set's files), and one whose file is gone would stop every
+// write. Links are left out of what it is given; the program makes them
+// afresh for each match.
+kxPage.keepNoLinks = function () {
+  IDBFS.getLocalSet = function (mount, callback) {
+    var entries = {};
+    var folders = [mount.mountpoint];
+    try {
+      while (folders.length > 0) {
+        var folder = folders.pop();
+        FS.readdir(folder).forEach(function (name) {
+          if (name === "." || name === "..") {
+            return;
+          }
+          var path = folder + "/" + name;
+          var stat = FS.lstat(path);
+          if (FS.isLink(stat.mode)) {
+            return;
+          }
+          if (FS.isDir(stat.mode)) {
+            folders.push(path);
+          }
+          entries[path] = { timestamp: stat.mtime };
+        });
+      }
+    } catch (error) {
+      return callback(error);
+    }
+    callback(null, { type: "local", entries: entries });
+  };
+};
 
 kxPage.keep = function () {
   if (typeof indexedDB === "undefined") {
@@ -89,6 +125,50 @@ kxPage.line = function (text) {
   }
 };
 
+// The bars beside the picture, as the game's window draws them: at most as
+// large as the picture's own pixels, both at one size, the smaller of the
+// two that fit with a rim, and not at all where there is no room.
+kxPage.aside = function (bar, pixels, width, height) {
+  var canvas = document.getElementById(bar === 0 ? "aside-first" : "aside-second");
+  if (!canvas) {
+    return;
+  }
+  canvas.width = width;
+  canvas.height = height;
+  if (pixels) {
+    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+  }
+  kxPage.placeAsides();
+};
+
+kxPage.placeAsides = function () {
+  var game = document.getElementById("game");
+  var bars = [document.getElementById("aside-first"), document.getElementById("aside-second")];
+  if (!game || !bars[0] || !bars[1]) {
+    return;
+  }
+  var area = game.getBoundingClientRect();
+  var unit = Math.max(1, Math.round(area.width / 320));
+  var rim = unit * 4;
+  var scales = bars.map(function (canvas) {
+    var room = canvas.parentNode.getBoundingClientRect().width;
+    if (canvas.width === 0 || canvas.height === 0) {
+      return 0;
+    }
+    return Math.min(unit, Math.floor((room - 2 * rim) / canvas.width),
+                    Math.floor((area.height - 2 * rim) / canvas.height));
+  });
+  if (scales[0] > 0 && scales[1] > 0) {
+    scales[0] = scales[1] = Math.min(scales[0], scales[1]);
+  }
+  bars.forEach(function (canvas, k) {
+    var scale = Math.max(scales[k], 0);
+    canvas.style.width = canvas.width * scale + "px";
+    canvas.style.height = canvas.height * scale + "px";
+    canvas.style.visibility = scale > 0 ? "visible" : "hidden";
+  });
+};
+
 kxPage.download = function (name, bytes, type) {
   var blob = new Blob([bytes], { type: type });
   var link = document.createElement("a");
@@ -134,6 +214,10 @@ kxPage.takeFiles = function (files) {
       FS.writeFile(folder + "/" + name, file.data);
     });
     kxPage.drops.push({ folder: folder, refused: refused.join(", ") });
+    if (kxPage.playing) {
+      kxPage.line("Next, once this one ends: " + read.map(function (file) { return file.name; }).join(", "));
+      return;
+    }
     kxPage.wakeUp();
   }, function (error) {
     kxPage.line("The files could not be read: " + error);
@@ -167,6 +251,7 @@ kxPage.takeFiles = function (files) {
     kxPage.wakeUp();
   });
   window.addEventListener("pointerdown", function () { kxPage.startSound(); });
+  window.addEventListener("resize", function () { kxPage.placeAsides(); });
   document.addEventListener("dragover", function (e) { e.preventDefault(); });
   document.addEventListener("drop", function (e) {
     e.preventDefault();

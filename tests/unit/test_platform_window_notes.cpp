@@ -96,6 +96,28 @@ TEST_F(WindowNotes, ThePausedTitleSaysTheMatchClockRunsOn) {
     EXPECT_EQ(WindowTitle(), "kx - 2:41 left");
 }
 
+TEST_F(WindowNotes, ABrowsersTabHasTheTimeAndTheStandingsInAFewWords) {
+    ArmMatchTimer(161);
+    game->players[1].score = 2;
+    game->players[2].score = 5;
+    game->players[3].score = 1;
+    game->playerOne = 1;
+    ReportStandings(*game);
+    // A tab shows some 25 characters; the page shows all of it beside the picture.
+    EXPECT_EQ(WindowTabTitle(), "kx - 2:41 - 2, 2nd of 3");
+    game->playerTwo = 3;
+    game->tookGame = 1;
+    ReportStandings(*game);
+    EXPECT_EQ(WindowTabTitle(), "kx - 2:41 - 2, 2nd of 3 - 1, 3rd of 3");
+    WindowSetPaused(true);
+    EXPECT_EQ(WindowTabTitle(), "kx - paused - 2:41 - 2, 2nd of 3 - 1, 3rd of 3");
+    WindowSetPaused(false);
+    // A wait is the window's to tell in full.
+    WindowSetWaitingNote("waiting for the other side");
+    EXPECT_EQ(WindowTabTitle(), WindowTitle());
+    WindowSetWaitingNote("");
+}
+
 TEST_F(WindowNotes, TheScoreTableTellsTheTimeLeft) {
     ReportStandings(*game);
     WindowShowScoreTable(true);

@@ -6,6 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-web}
 export NODE_PATH=/usr/share/nodejs
+# ./web builds the page alone: the check is built here, in the same folder.
+cmake --build "$build" --target kx-verify-replays >/dev/null
 # Node's own fetch cannot load the .wasm from a file path.
 out=$(node --no-experimental-fetch "$build/kx-verify-replays.js" "$root"/tests/replays/*.kxr) || {
     echo "$out"

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/late_wakeups.h"
 #include "platform/window/game_window.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_page.h"
@@ -20,17 +21,27 @@ namespace {
 
 const double clockStart = web::PageNow();
 bool quitRequested = false;
+// The browser's timer wakes the page late now and then, by more than a
+// tick when it is busy drawing or collecting: the game's clock makes up
+// for it.
+LateWakeUps wakeUps;
+
+int64_t PageMicroseconds() { return static_cast<int64_t>((web::PageNow() - clockStart) * 1000.0); }
 
 }  // namespace
 
-int64_t BackendMicroseconds() { return static_cast<int64_t>((web::PageNow() - clockStart) * 1000.0); }
+int64_t BackendMicroseconds() { return PacedNow(wakeUps, PageMicroseconds()); }
 
 void BackendSleepUntil(int64_t us) {
-    const int64_t wait = us - BackendMicroseconds();
-    if (wait <= 0 || quitRequested) {
+    if (quitRequested) {
         return;
     }
-    PresentWait(static_cast<int>((wait + 999) / 1000));
+    const int64_t sleep = PacedSleepFor(wakeUps, PageMicroseconds(), us);
+    if (sleep <= 0) {
+        return;
+    }
+    PresentWait(static_cast<int>((sleep + 999) / 1000));
+    PacedWokeAt(wakeUps, PageMicroseconds(), us);
 }
 
 void BackendPumpEvents() {

@@ -37,6 +37,11 @@ EM_JS(void, JsShowOver, (const uint8_t* rgba, int width, int height), {
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
+EM_JS(void, JsShowAside, (int bar, const uint8_t* rgba, int width, int height), {
+    var pixels = width > 0 && height > 0 ? new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4).slice() : null;
+    kxPage.aside(bar, pixels, width, height);
+});
+
 EM_JS(void, JsSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 
 EM_JS(void, JsSetLine, (const char* line), { kxPage.line(UTF8ToString(line)); });
@@ -143,9 +148,11 @@ EM_JS(int, JsTakeDrop, (char* folder, int folderSize, char* refused, int refused
 
 EM_JS(void, JsKeep, (), { kxPage.keep(); });
 
+EM_JS(void, JsPlaying, (int playing), { kxPage.playing = playing !== 0; });
+
 // Waits until the time is up or the page has something for the program.
 EM_ASYNC_JS(void, JsWait, (int milliseconds), {
-    if (kxPage.events.length > 0 || kxPage.drops.length > 0) return;
+    if (kxPage.events.length > 0 || (!kxPage.playing && kxPage.drops.length > 0)) return;
     await new Promise(function (resolve) {
         var timer = setTimeout(function () { kxPage.wake = null; resolve(); }, milliseconds);
         kxPage.wake = function () { clearTimeout(timer); kxPage.wake = null; resolve(); };
@@ -162,6 +169,8 @@ void PageWait(int milliseconds) { JsWait(milliseconds < 0 ? 0 : milliseconds); }
 void PageShowPicture(const uint8_t* rgba) { JsShowPicture(rgba); }
 
 void PageShowOver(const uint8_t* rgba, int width, int height) { JsShowOver(rgba, width, height); }
+
+void PageShowAside(int bar, const uint8_t* rgba, int width, int height) { JsShowAside(bar, rgba, width, height); }
 
 void PageSetTitle(const std::string& title) { JsSetTitle(title.c_str()); }
 
@@ -241,5 +250,7 @@ bool PageTakeDrop(std::string& folder, std::string& refused) {
 }
 
 void PageKeep() { JsKeep(); }
+
+void PagePlaying(bool playing) { JsPlaying(playing ? 1 : 0); }
 
 }  // namespace kx::web

@@ -21,6 +21,10 @@ void PageShowPicture(const uint8_t* rgba);
 // What lies over the picture, width x height pixels of 4 bytes each; an
 // empty image clears it.
 void PageShowOver(const uint8_t* rgba, int width, int height);
+// What stands beside the picture where the page has room: first the bar on
+// its left, second the one on its right, width x height pixels of 4 bytes
+// each (a clear ground); an empty image clears it.
+void PageShowAside(int bar, const uint8_t* rgba, int width, int height);
 void PageSetTitle(const std::string& title);
 void PageSetLine(const std::string& line);
 
@@ -54,6 +58,11 @@ void PageDownload(const std::string& name, const std::string& bytes, const std::
 // The picture as a PNG file the person downloads, named kx-0001.png, ...:
 // the name.
 std::string PageDownloadPicture(const uint8_t* rgba);
+
+// While the game plays a match or a replay, files dropped or chosen wait
+// for the menu, and tell so under the picture: the game's waits end only
+// for keys and the focus.
+void PagePlaying(bool playing);
 
 // A folder of files dropped or chosen on the page, with the names refused;
 // false when none came.

@@ -16,6 +16,7 @@
 #include "platform/window/picture_scaler.h"
 #include "platform/window/present.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/window_status.h"
 
 namespace kx {
 
@@ -110,6 +111,26 @@ void ShowOver() {
     overShown = true;
 }
 
+// The time and the standings beside the picture, as the window shows them
+// in its bars; sent to the page only when they change.
+ScoreTableImage asides[2];
+
+void ShowAside(int bar, const ScoreTableImage& image) {
+    if (image == asides[bar]) {
+        return;
+    }
+    asides[bar] = image;
+    std::vector<uint8_t> pixels(image.pixels.size() * 4);
+    for (size_t k = 0; k < image.pixels.size(); ++k) {
+        const uint32_t c = image.pixels[k];
+        pixels[4 * k] = static_cast<uint8_t>(c >> 16);
+        pixels[4 * k + 1] = static_cast<uint8_t>(c >> 8);
+        pixels[4 * k + 2] = static_cast<uint8_t>(c);
+        pixels[4 * k + 3] = static_cast<uint8_t>(c >> 24);
+    }
+    web::PageShowAside(bar, pixels.data(), image.width, image.height);
+}
+
 void TakeKey(const web::PageEvent& e) {
     const int place = PlaceOfDomCode(e.code);
     const uint8_t code = place != 0 ? ChosenCodeOf(place) : 0;
@@ -179,6 +200,8 @@ void PresentClose() {
     marks.clear();
     overChanged = true;
     ShowOver();
+    ShowAside(0, ScoreTableImage{});
+    ShowAside(1, ScoreTableImage{});
     pending.clear();
     for (const auto& [index, state] : padsSeen) {
         PadKeysDisconnect(index);
@@ -207,9 +230,11 @@ void PresentRefresh() {
     }
 }
 
+// A tab has room for a few words: the game's own title there is its short
+// one, the time and the scores being beside the picture.
 void PresentSetTitle(const std::string& title) {
     if (open) {
-        web::PageSetTitle(title);
+        web::PageSetTitle(title == WindowTitle() ? WindowTabTitle() : title);
     }
 }
 
@@ -220,9 +245,13 @@ void PresentSetTable(const ScoreTableImage& image) {
     }
 }
 
-// The page has no bars beside the picture: what they would show is the
-// people's keys, which the page tells below the canvas.
-void PresentSetAside(const ScoreTableImage&, const ScoreTableImage&) {}
+void PresentSetAside(const ScoreTableImage& first, const ScoreTableImage& second) {
+    if (!open) {
+        return;
+    }
+    ShowAside(0, first);
+    ShowAside(1, second);
+}
 
 void PresentSetNote(const std::string& text) {
     if (!open) {

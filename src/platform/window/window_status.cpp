@@ -94,6 +94,26 @@ std::string WindowTitle() {
     return title;
 }
 
+std::string WindowTabTitle() {
+    if (!waitingNote.empty() || !linkNote.empty() || !ReplayTitle().empty()) {
+        return WindowTitle();
+    }
+    std::string title = paused ? "kx - paused" : "kx";
+    const int64_t left = MatchSecondsLeft();
+    if (left >= 0) {
+        title += " - " + TimeLeft(left);
+    }
+    for (int person = 1; person <= 2; ++person) {
+        for (const Standing& s : standings) {
+            if (s.person == person) {
+                title += " - " + std::to_string(s.score) + ", " + PlaceName(s.place) + " of " +
+                         std::to_string(standings.size());
+            }
+        }
+    }
+    return title;
+}
+
 void WindowSetPaused(bool now) { paused = now; }
 
 std::string WindowTimeLeft() {

@@ -44,6 +44,12 @@ void WindowSetPaused(bool paused);
 // 140 ms, 3 frames".
 std::string WindowTitle();
 
+// The same for a browser's tab, which has room for a few words: the time
+// left and where person one (and two) stand, "kx - 2:41 - 4, 2nd of 7";
+// the page shows them in full beside the picture. While the window waits,
+// on a link or in a replay it is the window's title.
+std::string WindowTabTitle();
+
 // The time left as the title tells it ("2:41 left"), or "" with no match
 // clock.
 std::string WindowTimeLeft();

@@ -52,10 +52,14 @@ FIGHTERS = "kx-menu: fighters"
 ARENA = "kx-menu: arena and time"
 RESULTS = "kx-menu: results"
 LEAGUE = "kx-menu: league"
+CANNOT_START = "kx-menu: the match cannot start"
+# The PC clock's ticks a second: one frame each.
+FRAMES_PER_SECOND = 1193182 / 65536
 
 
-# While a match runs the title is the game window's: "kx", then what the
-# window shows beside the picture ("kx - 2:44 left - you: 0, 6th of 7").
+# While a match runs the title is the game window's, as short as a tab
+# has room for: "kx", then the time left and where person one stands
+# ("kx - 2:44 - 0, 6th of 7").
 def in_match(title):
     return (title == "kx" or title.startswith("kx - ")) and not watching(title)
 
@@ -119,9 +123,15 @@ def poll(what, test, deadline, every=0.05):
 
 class Browser:
     def __init__(self, work):
+        """Starts Chromium on the profile of the work folder: a fresh one the first time, the same one after."""
         self.profile = os.path.join(work, "profile")
-        os.makedirs(self.profile)
-        self.log = open(os.path.join(work, "chromium.log"), "wb")
+        os.makedirs(self.profile, exist_ok=True)
+        # Chromium tells its port in this file: one left by the last start is stale.
+        try:
+            os.remove(os.path.join(self.profile, "DevToolsActivePort"))
+        except FileNotFoundError:
+            pass
+        self.log = open(os.path.join(work, "chromium.log"), "ab")
         self.process = subprocess.Popen(
             [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -437,14 +447,34 @@ class Native:
 # The evening.
 
 class Run:
-    def __init__(self, page, args, work, browser_group):
-        self.page = page
-        self.browser_group = browser_group
+    def __init__(self, args, work):
+        self.page = None
+        self.browser = None
+        self.browser_group = None
         self.args = args
         self.work = work
         self.failures = []
         self.figures = []
         self.native = Native(args.native, work)
+
+    def start_browser(self):
+        """Chromium on the test's profile, its page enabled and focused as a person's would be."""
+        self.browser = Browser(self.work)
+        self.browser_group = self.browser.process.pid
+        self.page = Page(Cdp(self.browser.page_socket()))
+        for domain in ("Page", "Runtime", "DOM"):
+            self.page.cdp.call(f"{domain}.enable")
+        self.page.cdp.call("Emulation.setFocusEmulationEnabled", enabled=True)
+        # A wide window, with room beside the picture.
+        self.page.cdp.call("Emulation.setDeviceMetricsOverride", width=1280, height=720, deviceScaleFactor=1,
+                           mobile=False)
+
+    def stop_browser(self):
+        if self.page is not None:
+            self.page.cdp.close()
+        if self.browser is not None:
+            self.browser.close()
+        self.page = self.browser = None
 
     def ok(self, what):
         print(f"ok {what}", flush=True)
@@ -536,6 +566,7 @@ class Run:
         seen, lit = colours(page.canvas_rgb())
         self.check(len(seen) >= 8 and lit >= WIDTH * HEIGHT // 4, "the canvas shows the arena",
                    f"{len(seen)} colours on {lit} lit pixels")
+        self.beside_picture()
         # Nothing asks the page anything for a while: the browser's own work for a match.
         cpu, wall = self.browser_cpu(), time.monotonic()
         time.sleep(5)
@@ -546,6 +577,54 @@ class Run:
         page.tap("Escape")
         page.wait_title(RESULTS, MATCH_END)
         self.ok("Esc ends the match into the results")
+
+    def real_page(self, what):
+        """Whether the page is the game's own, with its files to look into; the harness's stand-in page is not."""
+        if self.page.cdp.eval("typeof FS !== 'undefined' && typeof kxPage !== 'undefined'"):
+            return True
+        self.skip(f"{what}: the stand-in page has no files to look into")
+        return False
+
+    def beside_picture(self):
+        """In a wide window the time and the standings stand beside the picture, never on it; the tab's title is short."""
+        page = self.page
+        if not self.real_page("the bars beside the picture"):
+            return
+        bars = """(() => {
+            const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            const lit = c => { if (c.width === 0) return 0; const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                               let n = 0; for (let i = 3; i < d.length; i += 4) if (d[i] !== 0) n++; return n; };
+            return [box(document.getElementById('screen'))].concat(['aside-first', 'aside-second'].map(id => {
+                const c = document.getElementById(id);
+                return {box: box(c), lit: lit(c), shown: getComputedStyle(c).visibility === 'visible'}; }));
+        })()"""
+        try:
+            shown = poll("both bars beside the picture", lambda: (lambda b: b if b[1]["shown"] and b[2]["shown"] and
+                                                                  b[1]["lit"] and b[2]["lit"] else None)(page.cdp.eval(bars)),
+                         SCREEN_CHANGE)
+        except Failed as e:
+            self.fail(f"the time and the standings beside the picture: {e}")
+            return
+        screen, first, second = shown
+        self.check(first["box"][2] <= screen[0] and second["box"][0] >= screen[2] and
+                   first["box"][0] >= 0 and second["box"][2] <= 1280,
+                   "the time stands left of the picture, the standings right of it, in the window",
+                   f"the picture at {screen}, the bars at {first['box']} and {second['box']}")
+        title = page.title()
+        self.check(in_match(title) and len(title) <= 25, f"the tab's title is short enough for a tab ({title!r})",
+                   f"{len(title)} characters")
+
+    def site_icon(self):
+        """The page has its icon, drawn when it was built."""
+        if not self.real_page("the page's icon"):
+            return
+        head = self.page.cdp.eval("""(async () => {
+            const link = document.querySelector('link[rel~=icon]');
+            if (!link) return null;
+            const r = await fetch(link.href);
+            return r.ok ? Array.from(new Uint8Array(await r.arrayBuffer()).slice(0, 8)) : r.status; })()""")
+        self.check(isinstance(head, list) and head[:4] == [0, 0, 1, 0], "the page has an icon (a .ico)",
+                   f"its icon link gives {head!r}")
 
     def same_as_native(self, fighters, arena):
         """The screens of a fresh start, drawn by the same code natively and on the page, are the same pixels."""
@@ -770,6 +849,211 @@ class Run:
             page.wait_title(title)
             self.ok("the page still answers keys after the broken files")
 
+    # -- What the page keeps, read from inside it.
+
+    def kept_lines(self, path):
+        """How many lines the page keeps in the file (its league); 0 when there is none."""
+        return self.page.cdp.eval(f"""(() => {{
+            try {{ return FS.readFile({json.dumps(path)}, {{encoding: 'utf8'}}).split('\\n')
+                               .filter(l => l.trim() !== '').length; }} catch (e) {{ return 0; }} }})()""")
+
+    def newest_replay_frames(self, folder):
+        """The frames the newest replay in folder tells of in its header, or None when there is none."""
+        return self.page.cdp.eval(f"""(() => {{
+            const d = {json.dumps(folder)};
+            const names = FS.readdir(d).filter(n => n.endsWith('.kxr')).sort();
+            if (names.length === 0) return null;
+            const b = FS.readFile(d + '/' + names[names.length - 1]);
+            return (b[48] | (b[49] << 8) | (b[50] << 16) | (b[51] << 24)) >>> 0; }})()""")
+
+    def data_set_copy(self, name):
+        """The page's own demo set, as files of the work folder a person could drop."""
+        files = self.page.cdp.eval("""(() => {
+            const out = {};
+            for (const n of FS.readdir('/kx/demo')) {
+                const path = '/kx/demo/' + n;
+                if (n.toLowerCase().startsWith('kx-') || !FS.isFile(FS.lstat(path).mode)) continue;
+                const bytes = FS.readFile(path);
+                let s = '';
+                for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+                out[n] = btoa(s);
+            }
+            return out; })()""")
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        for file, data in files.items():
+            with open(os.path.join(folder, file), "wb") as f:
+                f.write(base64.b64decode(data))
+        return sorted(os.path.join(folder, file) for file in files)
+
+    # -- A player who comes back.
+
+    def short_match(self, what):
+        """From the mode screen: Enter, Enter, the shortest time, Enter; the match to its end."""
+        page = self.page
+        page.tap("Enter")
+        page.wait_title(FIGHTERS)
+        page.tap("Enter")
+        page.wait_title(ARENA)
+        for _ in range(40):
+            page.tap("ArrowLeft", hold=0.02, gap=0.02)
+        page.tap("Enter")
+        page.wait_title(lambda t: in_match(t) or t == CANNOT_START)
+        if page.title() == CANNOT_START:
+            raise Failed(f"{what}: the match cannot start (#line {page.line()!r})")
+        page.wait_title(RESULTS, MATCH_END)
+        page.tap("s")
+        page.wait_title(MODE)
+
+    def restart_browser(self, url):
+        """The browser closed and started again on the same profile, the page opened again."""
+        self.stop_browser()
+        self.start_browser()
+        self.load(url)
+
+    def returning_player(self, url):
+        """Every visit plays: a match, a reload, a match, the browser started again, a match; the league keeps all.
+
+        On the demo set, on a data set given on the page (given again after
+        each start, as the page opens on the demo set), and after a data set
+        the game refuses.
+        """
+        page = self.page
+        given = self.data_set_copy("given-set")
+        refused = os.path.join(self.work, "refused-set", "KX.DAT")
+        os.makedirs(os.path.dirname(refused), exist_ok=True)
+        with open(refused, "wb") as f:
+            f.write(b"{MAXPLAYERS=12}\r\n")
+
+        def give_set():
+            page.choose_files(given)
+            poll("the given set to be read", lambda: page.saved() > saved, SCREEN_CHANGE)
+            self.check(page.line() == "", "the given data set is taken without a line", f"#line says {page.line()!r}")
+
+        def refuse_set():
+            page.choose_files([refused])
+            poll("#line to refuse the set", page.line, SCREEN_CHANGE)
+            time.sleep(0.5)
+            page.tap("Escape")
+            page.wait_title(MODE)
+
+        cases = (("on the demo set", "/kx/demo/kx-results.csv", None, None),
+                 ("on a data set given on the page", "/kx/given/kx-results.csv", give_set, give_set),
+                 ("after a data set that is refused", "/kx/demo/kx-results.csv", refuse_set, None))
+        for case, league, first, again in cases:
+            saved = page.saved()
+            if first:
+                first()
+            counts = [self.kept_lines(league)]
+            for n, visit in enumerate(("", "after a reload", "after the browser started again")):
+                if visit == "after a reload":
+                    page.cdp.call("Page.reload")
+                    page.wait_title(MODE, PAGE_UP)
+                elif visit:
+                    self.restart_browser(url)
+                    page = self.page
+                if visit:
+                    kept = self.kept_lines(league)
+                    self.check(kept == counts[-1], f"{case}, the league is kept {visit}",
+                               f"{kept} lines, {counts[-1]} before")
+                    if again:
+                        saved = page.saved()
+                        again()
+                saved = page.saved()
+                self.short_match(f"{case}, match {n + 1} {visit}".strip())
+                poll("the league to be written", lambda: page.saved() > saved, SCREEN_CHANGE)
+                counts.append(self.kept_lines(league))
+                self.check(counts[-1] > counts[-2], f"{case}, match {n + 1} {visit} plays into the league".replace("  ", " "),
+                           f"the league holds {counts[-1]} lines, {counts[-2]} before")
+            self.ok(f"{case}: the league holds the three matches ({counts[0]} -> {counts[-1]} lines)")
+
+    def old_storage_mended(self, url):
+        """What an earlier page kept in place of its links, empty files in the match folder, is mended."""
+        page = self.page
+        page.cdp.eval("""(() => { const d = '/kx/demo/kx-match';
+            try { FS.mkdir(d); } catch (e) {}
+            for (const n of FS.readdir('/kx/demo')) {
+                if (n.endsWith('.SPR') || n.endsWith('.MAP')) { try { FS.unlink(d + '/' + n); } catch (e) {} FS.writeFile(d + '/' + n, ''); }
+            }
+            kxPage.keep(); })()""")
+        saved = page.saved()
+        poll("the storage to be written", lambda: page.saved() > saved, SCREEN_CHANGE)
+        page.cdp.call("Page.reload")
+        page.wait_title(MODE, PAGE_UP)
+        self.short_match("a match over the empty files of an earlier page")
+        self.ok("a match plays over the empty files an earlier page kept in its match folder")
+
+    # -- The page's clock, and files given while the game plays.
+
+    def clock_match(self, seconds=20):
+        """A match of the given time makes the frames that time asks for, though the browser's timer is late.
+
+        Every fourth wait of the page ends 70 ms late, more than a tick: as a
+        busy browser's does now and then.
+        """
+        page = self.page
+        page.tap("s")
+        page.wait_title(MODE)
+        page.tap("Enter")
+        page.wait_title(FIGHTERS)
+        page.tap("Enter")
+        page.wait_title(ARENA)
+        for _ in range(40):
+            page.tap("ArrowLeft", hold=0.02, gap=0.02)
+        for _ in range((seconds - 5) // 5):
+            page.tap("ArrowRight")
+        page.cdp.eval("""(() => { const timer = window.setTimeout; let n = 0;
+            window.__kxTimer = timer;
+            window.setTimeout = (f, ms, ...rest) => timer(f, (ms || 0) + (++n % 4 === 0 ? 70 : 0), ...rest); })()""")
+        try:
+            page.tap("Enter")
+            page.wait_title(in_match)
+            started = time.monotonic()
+            page.wait_title(RESULTS, MATCH_END)
+            wall = time.monotonic() - started
+        finally:
+            page.cdp.eval("window.setTimeout = window.__kxTimer")
+        frames = self.newest_replay_frames("/kx/demo/kx-match/replays")
+        wanted = seconds * FRAMES_PER_SECOND
+        self.figure(f"a {seconds} s match under a late timer: {frames} frames ({wanted:.1f} wanted) in {wall:.2f} s")
+        self.check(frames is not None and abs(frames - wanted) <= 1.5,
+                   f"a {seconds} s match makes its {wanted:.0f} frames though the browser's timer is late",
+                   f"it made {frames}")
+        self.check(wall < seconds + 1.5, f"the {seconds} s match ends on time by the wall clock", f"it took {wall:.2f} s")
+
+    def file_during_replay(self, replay):
+        """A file given while a replay plays waits for it; the replay still answers keys, Esc ends it."""
+        page = self.page
+        broken = os.path.join(self.work, "broken", "old-error.kxr")
+        os.makedirs(os.path.dirname(broken), exist_ok=True)
+        with open(broken, "wb") as f:
+            f.write(b"not a replay")
+        page.choose_files([broken])
+        poll("#line to refuse the file", page.line, SCREEN_CHANGE)
+        page.tap("w")
+        page.wait_title(watching)
+        time.sleep(0.5)
+        self.check(page.line() == "", "a good replay clears the line of the file before it", f"#line says {page.line()!r}")
+        # "kx - replay NAME - 0:03 of 0:20": its time changes, its name stays.
+        first = page.title().split("replay ", 1)[1].split(" - ")[0]
+        page.choose_files([replay])
+        try:
+            said = poll("#line to name the file that waits", page.line, SCREEN_CHANGE)
+            self.check(os.path.basename(replay) in said, "a file given while a replay plays is named under the picture",
+                       f"#line says {said!r}")
+        except Failed as e:
+            self.fail(f"a file given while a replay plays is named under the picture: {e}")
+        time.sleep(1)
+        self.check(f"replay {first} " in page.title(), "the replay plays on with a file waiting",
+                   f"the title is {page.title()!r}")
+        pressed = time.monotonic()
+        page.tap("Escape")
+        page.wait_title(lambda t: f"replay {first} " not in t, 5)
+        self.ok(f"the replay still ends on Esc with a file waiting ({time.monotonic() - pressed:.2f} s)")
+        page.wait_title(watching)
+        self.ok("the file that waited plays once the replay ended")
+        page.wait_title(in_menu, MATCH_END)
+
     def evening(self, url):
         page = self.page
         self.load(url)
@@ -777,6 +1061,7 @@ class Run:
         if not self.native.missing("kx-menu", "kx-demo-data"):
             self.native.start_screens()
         empty_league = self.league_picture()
+        self.site_icon()
         self.first_match()
         self.solo_match()
         self.ok("a match of one fighter starts")
@@ -786,6 +1071,11 @@ class Run:
         if replay:
             self.verify_natively(replay)
         self.watch()
+        real = self.real_page("the page's clock, a file during a replay and a player who comes back")
+        if real:
+            self.clock_match()
+        if replay and real:
+            self.file_during_replay(replay)
         self.reload(empty_league, league)
         if replay:
             self.replay_file(replay, "chosen with the file button", page.choose_files)
@@ -795,6 +1085,13 @@ class Run:
             if why is not None:
                 print(f"note: dropping files cannot be done here ({why}); the file button instead", flush=True)
                 self.replay_file(self.args.native_replay, "chosen with the file button", page.choose_files)
+        if not real:
+            return
+        if in_menu(page.title()) and page.title() != MODE:
+            page.tap("s")
+            page.wait_title(MODE)
+        self.returning_player(url)
+        self.old_storage_mended(url)
 
 
 def main():
@@ -814,39 +1111,31 @@ def main():
 
     started = time.monotonic()
     server = serve(os.path.abspath(args.site))
-    browser = None
-    cdp = None
-    run = None
+    run = Run(args, args.work)
+    console = []
     try:
-        browser = Browser(args.work)
-        cdp = Cdp(browser.page_socket())
-        for domain in ("Page", "Runtime", "DOM"):
-            cdp.call(f"{domain}.enable")
-        cdp.call("Emulation.setFocusEmulationEnabled", enabled=True)
-        run = Run(Page(cdp), args, args.work, browser.process.pid)
+        run.start_browser()
         run.evening(f"http://127.0.0.1:{server.server_address[1]}/index.html")
     except (Failed, CdpError) as e:
-        if run is None:
+        if run.page is None and not run.failures:
             print(f"FAIL: {e}")
             return 1
         run.fail(f"{e} (the checks after it were not reached)")
     except Exception as e:
-        if run is None:
+        if run.page is None and not run.failures:
             raise
         run.fail(f"the test itself broke: {e!r} (the checks after it were not reached)")
     finally:
-        if run is not None:
-            run.native.stop()
-        if cdp is not None:
-            cdp.close()
-        if browser is not None:
-            browser.close()
+        run.native.stop()
+        if run.page is not None:
+            console = run.page.cdp.console
+        run.stop_browser()
         server.shutdown()
     print(f"figure: the run took {time.monotonic() - started:.0f} s", flush=True)
     if run.failures:
-        if cdp.console:
+        if console:
             print("the page's console, last lines:", file=sys.stderr)
-            for line in cdp.console:
+            for line in console:
                 print(f"  {line}", file=sys.stderr)
         return 1
     return 0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -9,9 +10,11 @@
 
 #include "core/startup.h"
 #include "kx_tool/map_render.h"
+#include "menu/match_folder.h"
 #include "menu/menu_state.h"
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/replay.h"
 #include "platform/web/web_audio.h"
@@ -39,6 +42,7 @@ int RunGameHere(const std::string& folder, const std::string& replay, std::strin
     try {
         const tool::InDirectory here(folder);
         StartFresh();
+        web::PagePlaying(true);
         auto game = std::make_unique<GameState>();
         if (replay.empty()) {
             ReplayRecordInto("replays");
@@ -51,6 +55,7 @@ int RunGameHere(const std::string& folder, const std::string& replay, std::strin
     } catch (const std::exception& failure) {
         error = failure.what();
     }
+    web::PagePlaying(false);
     DisplayClose();
     ResetReplay();
     return status;
@@ -80,21 +85,38 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-// The given data set over the last one: its files replace the last set's,
-// and what the menu keeps beside a set (the league, the settings) stays.
+// The given data set over the last one: its files replace the last set's
+// once they are all written, and what the menu keeps beside a set (the
+// league, the settings, the match folder) stays.
 void KeepGivenSet(const std::string& from, const std::vector<std::string>& names) {
-    fs::create_directories(kPageGivenFolder);
-    for (const std::string& old : FilesIn(kPageGivenFolder)) {
-        if (!OursOnly(old)) {
-            fs::remove(fs::path(kPageGivenFolder) / old);
-        }
-    }
-    for (const std::string& name : names) {
-        WriteFileAtomic(std::string(kPageGivenFolder) + "/" + name, ReadWholeFile(from + "/" + name));
-    }
+    ReplaceFileSet(from, names, kPageGivenFolder, OursOnly);
 }
 
 }  // namespace
+
+void MendKeptMatchFolders() try {
+    for (const char* set : {kPageDemoFolder, kPageGivenFolder}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(set, error)) {
+            if (!entry.is_directory(error) || entry.is_symlink(error)) {
+                continue;
+            }
+            for (const auto& kept : fs::directory_iterator(entry.path(), error)) {
+                // Only a plain file named as one of the data set's, which a
+                // match folder takes as a link, can be a link that came back.
+                const std::string name = kept.path().filename().string();
+                if (!fs::is_regular_file(kept.symlink_status(error)) || name == "KX.DAT" || name == "KX2.DAT" ||
+                    IsFrontEndName(name) || !fs::is_regular_file(fs::symlink_status(fs::path(set) / name, error))) {
+                    continue;
+                }
+                fs::remove(kept.path(), error);
+            }
+        }
+    }
+} catch (const std::exception& error) {
+    // What cannot be mended shows when a match cannot start, with its line.
+    std::fprintf(stderr, "kx-menu: the match folders cannot be mended: %s\n", error.what());
+}
 
 MatchOutcome PlayMatchHere(const std::string& folder) {
     MatchOutcome outcome;
@@ -115,6 +137,7 @@ MatchOutcome PlayMatchHere(const std::string& folder) {
 }
 
 std::string PlayReplayHere(const std::string& folder, const std::string& replay) {
+    SayOnPage("");  // a line of before would seem to be about this replay
     std::string error;
     const int status = RunGameHere(folder, replay, error);
     if (!error.empty()) {

@@ -16,6 +16,12 @@ constexpr const char* kPageDemoFolder = "/kx/demo";
 // Where a data set given on the page is kept, replacing the last one.
 constexpr const char* kPageGivenFolder = "/kx/given";
 
+// Mends what an earlier version of the page left in the browser's storage:
+// the match folders' links to the data files came back from it as empty
+// plain files, which the links made for a match never replaced. Those go;
+// the league, the settings and the replays stay.
+void MendKeptMatchFolders();
+
 // Plays the match prepared in folder, recorded into its replays, as kx
 // would in that folder; what it left there, or its one line when it stopped.
 MatchOutcome PlayMatchHere(const std::string& folder);

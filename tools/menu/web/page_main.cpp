@@ -16,6 +16,7 @@ int main() {
     // Emscripten starts with a umask that lets no one read a new file; a
     // person's programs have this one.
     ::umask(022);
+    MendKeptMatchFolders();
     if (!kx::FileExists(std::string(kPageDemoFolder) + "/KX.DAT")) {
         try {
             kx::demo::WriteDemoData(kPageDemoFolder);
