@@ -209,8 +209,10 @@ const char* ReplayEndingName(ReplayEnding ending) {
 }
 
 uint32_t MostReplayFrames(int seconds, uint64_t linkBytes) {
-    const double byClock = std::ceil(static_cast<double>(std::max(seconds, 0)) * kReplayFramesPerSecond);
-    const uint64_t most = static_cast<uint64_t>(byClock) + 2 + linkBytes / 6;
+    // A frame a tick, and the frames that start before the timer does and
+    // after it ran out; the rest is room for a clock that rounds otherwise.
+    const double byClock = std::ceil(static_cast<double>(std::max(seconds, 0)) * kReplayFramesPerSecond * 1.01);
+    const uint64_t most = static_cast<uint64_t>(byClock) + 10 + linkBytes / 6;
     return static_cast<uint32_t>(std::min<uint64_t>(most, UINT32_MAX));
 }
 

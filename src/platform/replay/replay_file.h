@@ -29,11 +29,11 @@ constexpr double kReplayFramesPerSecond = 1193182.0 / 65536.0;
 constexpr int kReplayLongestMatchSeconds = 32767;
 
 // The most frames a match of `seconds` can have played. A frame starts at
-// most once a tick, but on a serial port, which the cable's pace rather
-// than the clock holds, a frame can go by as soon as its line has come: the
-// shortest line the other side can send (",,,,,") is 6 bytes, so each 6
-// bytes read from the link allow one frame more. The match may start its
-// timer again once the other side's first line has come, a frame in.
+// most once a tick (a 1% and 10 frames' room is left above that), but on a
+// serial port, which the cable's pace rather than the clock holds, a frame
+// can go by as soon as its line has come: the shortest line the other side
+// can send (",,,,,") is 6 bytes, so each 6 bytes read from the link allow
+// one frame more.
 uint32_t MostReplayFrames(int seconds, uint64_t linkBytes);
 
 // How a match ended, as the header tells it.
