@@ -17,7 +17,8 @@ namespace kx {
 // does to such a fighter between its lines (a shot, a freeze, a blast) is
 // what lock-step does with it: the next line overwrites its pose and step
 // before they are stepped, and only the pending kill and the freeze timer
-// stay. A trail thus changes when a line is shown, never what it scores.
+// stay. A trail thus changes when a line is shown, never how it is
+// stepped.
 
 // Whether fighter f's record is set by the other side's lines here.
 bool MovedByLines(const GameState& game, int f);
