@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <sodium.h>
+
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
 #include "platform/port/tcp_address.h"
@@ -39,6 +41,11 @@ struct HostCaller {
     bool guessing = false;  // holds the host's share: its end is one guess
     bool gone = false;      // hung up, or to be hung up on
     CodeProof proof;
+    // From the host's proof on, both ways sealed: `in` then holds what was
+    // opened, `out` what is sealed.
+    std::unique_ptr<SealedChannel> seal;
+    std::string sealBroken;  // why the caller's sealed bytes were refused
+    std::string gameKey;     // kx's key for this caller's match
     std::vector<std::string> wanted;
 
     HostCaller() = default;
@@ -142,6 +149,27 @@ std::string OfferText(const MatchOffer& o) {
     return text + "END\n";
 }
 
+// What the host says to the caller: sealed once the code is proved.
+void Say(HostCaller& c, const std::string& text) {
+    if (c.seal) {
+        Seal(*c.seal, text, c.out);
+    } else {
+        c.out += text;
+    }
+}
+
+// Sixteen fresh random bytes, in hex: the key of kx's own link for one
+// match, which no stranger on the game port can guess, as it could six
+// digits.
+std::string NewGameKey() {
+    uint8_t bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char text[2 * sizeof bytes + 1];
+    sodium_bin2hex(text, sizeof text, bytes, sizeof bytes);
+    sodium_memzero(bytes, sizeof bytes);
+    return text;
+}
+
 void Tell(HostListener& l, CallResult result, const std::string& line) {
     HostCall call;
     call.result = result;
@@ -151,7 +179,7 @@ void Tell(HostListener& l, CallResult result, const std::string& line) {
 
 // Says why the call ends, and hangs up once any last words have gone.
 void Leave(HostCaller& c, const std::string& lastWords = "") {
-    c.out += lastWords;
+    Say(c, lastWords);
     c.stage = CallStage::Leaving;
     c.deadlineMs = NowMs() + kLeavingMs;
     if (c.out.size() == c.sent) {
@@ -252,7 +280,16 @@ void Confirm(HostListener& l, HostedMatch& match, HostCaller& c, const std::stri
         return;
     }
     c.guessing = false;
-    c.out += ConfirmLine(ours) + "\n" + OfferText(match.offer);
+    c.out += ConfirmLine(ours) + "\n";
+    c.seal = std::make_unique<SealedChannel>();
+    StartSeal(*c.seal, c.proof);
+    // What came after the caller's tag is already sealed.
+    std::string early;
+    early.swap(c.in);
+    if (!Unseal(*c.seal, early.data(), early.size(), c.in, c.sealBroken)) {
+        return;
+    }
+    Say(c, OfferText(match.offer));
     NextLine(c, CallStage::Wants);
 }
 
@@ -260,9 +297,10 @@ void Want(HostListener& l, HostedMatch& match, HostCaller& c, const std::string&
     if (line == "END") {
         for (const std::string& name : c.wanted) {
             const std::string& bytes = match.bytes.at(name);
-            c.out += "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes;
+            Say(c, "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes);
         }
-        c.out += "GO\n";
+        c.gameKey = NewGameKey();
+        Say(c, "GO " + c.gameKey + "\n");
         NextLine(c, CallStage::Ready);
         return;
     }
@@ -283,10 +321,12 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
     call.game = {
         {ComVariable(s), "tcp-listen:" + Bracketed(l.address) + ":" + std::to_string(match.offer.gamePort)},
         {ComVariable(s) + "_FROM", joiner},
-        {"KX_LINK_KEY", match.code},
+        {"KX_LINK_KEY", c.gameKey},
+        {"KX_LINK_KEY_DRAWN", "1"},
     };
     call.caller = Connection(c.fd, c.who);
     call.caller.ahead = c.in;
+    call.caller.seal = std::move(c.seal);
     c.fd = -1;
     l.told.push_back(std::move(call));
     c.gone = true;
@@ -329,10 +369,14 @@ void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string
 // Whatever has come, without waiting; false when the caller hung up.
 bool ReadWhatCame(HostCaller& c, std::string& why) {
     char buffer[4096];
-    while (c.in.size() <= kMaxLineBytes) {
+    while (c.in.size() <= kMaxLineBytes && c.sealBroken.empty()) {
         const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
-            c.in.append(buffer, static_cast<size_t>(n));
+            if (c.seal) {
+                Unseal(*c.seal, buffer, static_cast<size_t>(n), c.in, c.sealBroken);
+            } else {
+                c.in.append(buffer, static_cast<size_t>(n));
+            }
             c.heard += static_cast<size_t>(n);
             continue;
         }
@@ -383,6 +427,10 @@ void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
         Heard(l, match, c, line);
     }
     if (c.gone) {
+        return;
+    }
+    if (!c.sealBroken.empty() && c.stage != CallStage::Leaving) {
+        Drop(l, match, c, c.sealBroken);
         return;
     }
     if (c.stage != CallStage::Leaving && c.in.size() > kMaxLineBytes) {

@@ -53,12 +53,12 @@ bool HasFile(const std::string& path, const OfferedFile& f, bool followLinks) {
     }
 }
 
-// Bytes that come after a count: they have the time their size takes on
-// a slow network, and that time is added to the exchange's.
-bool ReadCounted(Connection& c, long size, std::string& bytes, std::string& why) {
-    const int allowance = FileAllowanceMs(size);
-    c.endMs += allowance;
-    return ReadBytes(c, static_cast<size_t>(size), bytes, why, NowMs() + allowance);
+// The whole call may take the time its bytes take at a slow network's
+// pace, on top of its own bound: each count the host announces adds its
+// share before the bytes come.
+void AllowFor(Connection& c, long size) {
+    c.endMs += PaceAllowanceMs(size);
+    c.late = c.who + " took more than its time to offer its match and send its files";
 }
 
 // The host's offer, as far as the END line.
@@ -85,7 +85,8 @@ bool ReadOffer(Connection& c, MatchOffer& o, std::string& why) {
         why = "the host's KX.DAT is missing or larger than the game reads";
         return false;
     }
-    if (!ReadCounted(c, size, o.configText, why)) {
+    AllowFor(c, size);
+    if (!ReadBytes(c, static_cast<size_t>(size), o.configText, why)) {
         return false;
     }
     long total = 0;
@@ -123,10 +124,9 @@ bool ReceiveFiles(Connection& c, const std::string& folder, const std::vector<Of
             why = "the host sent " + ShowBytes(line.substr(0, 40)) + " in place of " + f.name;
             return false;
         }
-        if (!ReadCounted(c, f.size, bytes, why)) {
-            if (why.find("too slowly") != std::string::npos) {
-                why = "the host sends " + f.name + " too slowly: it did not come within " +
-                      std::to_string(FileAllowanceMs(f.size) / 1000) + " seconds";
+        if (!ReadBytes(c, static_cast<size_t>(f.size), bytes, why)) {
+            if (!c.stopped && c.endMs != 0 && NowMs() >= c.endMs) {
+                why = "the host sends " + f.name + " too slowly: the call took more than its time";
             }
             return false;
         }
@@ -250,10 +250,13 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
 bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gamePort) {
     std::string& why = answer.why;
     MatchOffer offer;
+    // The host hears that its offer was refused and a fixed word, never
+    // the text of what went wrong here: that text may tell of this PC's
+    // files.
     if (!ReadOffer(c, offer, why)) {
         if (!c.stopped) {
             std::string ignored;
-            SendLine(c, "REFUSED " + why.substr(0, 200), ignored);
+            SendLine(c, "REFUSED offer", ignored);
         }
         return false;
     }
@@ -262,18 +265,22 @@ bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gameP
     PruneJoinFolder(folder, offer.files);
     const std::vector<OfferedFile> lacking = Lacking(own, folder, offer);
     std::string wants;
+    long total = 0;
     for (const OfferedFile& f : lacking) {
         wants += "WANT " + f.name + "\n";
+        total += f.size;
     }
+    AllowFor(c, total);
     std::string line;
     if (!Send(c, wants + "END\n", why) || !ReceiveFiles(c, folder, lacking, why) || !ReadLine(c, line, why) ||
         Refusal(c, line, why)) {
         return false;
     }
-    if (line != "GO") {
+    if (line.compare(0, 3, "GO ") != 0 || !IsGameKey(line.substr(3))) {
         why = "the host sent " + ShowBytes(line.substr(0, 40)) + " where it should go";
         return false;
     }
+    answer.gameKey = line.substr(3);
     DataSet hosts = own;
     hosts.configText = offer.configText;
     hosts.configFighters = offer.configFighters;
@@ -281,7 +288,7 @@ bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gameP
     const std::vector<std::string> problems = PrepareMatch(hosts, answer.settings, folder);
     if (!problems.empty()) {
         std::string ignored;
-        SendLine(c, "REFUSED its match cannot start there: " + problems[0], ignored);
+        SendLine(c, "REFUSED start", ignored);
         why = "the host's match cannot start here: " + problems[0];
         return false;
     }
@@ -435,7 +442,8 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     answer.game = {
         {ComVariable(answer.settings),
          CallingSetting(reinterpret_cast<const sockaddr*>(&peer), std::to_string(gamePort))},
-        {"KX_LINK_KEY", code},
+        {"KX_LINK_KEY", answer.gameKey},
+        {"KX_LINK_KEY_DRAWN", "1"},
     };
     c.stop = nullptr;
     c.endMs = 0;

@@ -44,7 +44,7 @@ bool ProveCode(Connection& c, const std::string& code, bool& wrong, std::string&
         why = c.who + " does not know the match code: is it the host you meant?";
         return false;
     }
-    return true;
+    return StartSealing(c, proof, why);
 }
 
 }  // namespace kx::menu
