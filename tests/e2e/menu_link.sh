@@ -77,13 +77,13 @@ fi
 sleep "$pause"
 
 # A host that sends a file one byte every 4 seconds meets every step's
-# limit, but not the file's own.
+# limit, but not the whole call's.
 python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
 join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
-if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: it did not come within 5 seconds" <<<"$ERR" &&
-    [ "$MS" -lt 9000 ]; then
+if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: the call took more than its time" <<<"$ERR" &&
+    [ "$MS" -lt 23000 ]; then
     pass "a trickled file ends the call after $MS ms: $ERR"
 else
     fail "trickled file: status $STATUS after $MS ms: $ERR"
@@ -160,7 +160,7 @@ python3 - >"$WORK/fake-port" <<'PY' &
 import socket, sys
 servers = []
 # No front-end, another version, and a host that hangs up after its first line.
-for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 3\n", b"KX-MENU 2\n"):
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n", b"KX-MENU 3\n"):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(1)
@@ -172,7 +172,7 @@ for s, hello in servers:
     c.sendall(hello)
     c.settimeout(10)
     try:
-        if hello != b"KX-MENU 2\n":
+        if hello != b"KX-MENU 3\n":
             c.recv(100)
         else:
             # Hangs up once the caller has opened its proof, having read
@@ -200,7 +200,7 @@ while read -r address expected; do
     fi
 done <<LIST
 127.0.0.1:$ssh_port is not a kx-menu
-127.0.0.1:$old_port speaks kx-menu version 3
+127.0.0.1:$old_port speaks kx-menu version 2
 127.0.0.1:$gone_port hung up
 127.0.0.1:$closed_port refused the call
 LIST

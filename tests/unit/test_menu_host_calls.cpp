@@ -365,22 +365,41 @@ TEST(HostCalls, SilentAndTricklingCallersNeitherHoldTheFriendNorTheScreen) {
     EXPECT_TRUE(Joined(host));
 }
 
-// When every place is taken by callers further on than the newcomer, it is
-// told the host is busy, not left to wonder whether a kx-menu is there.
-TEST(HostCalls, ACallerThatFindsNoPlaceIsToldTheHostIsBusy) {
+// Strangers that talk but never open the proof give way to newer callers,
+// the oldest first, and never take the place kept for a caller that has
+// opened: a friend, whose opening comes with its first line, keeps its
+// place however many come after it.
+TEST(HostCalls, CallersThatNeverOpenGiveWayAndAFriendWhoOpenedKeepsItsPlace) {
     Host host;
     std::vector<std::unique_ptr<Caller>> talkers;
-    for (size_t k = 0; k < kMaxCallers; ++k) {
+    for (size_t k = 0; k + 1 < kMaxCallers; ++k) {
         talkers.push_back(std::make_unique<Caller>(host.listener.port));
-        talkers.back()->Send(HelloLine() + "\n");
+        talkers.back()->Send(HelloLine() + "\n" + std::string(kMaxLineBytes - 1, 'x'));
         EXPECT_EQ(talkers.back()->Line(host), HelloLine());
     }
-    // Those past their hello keep their places; the newcomer has said
-    // nothing yet and is the one put out.
-    Caller late(host.listener.port);
+    // One more: the oldest talker is put out and told the host is busy.
+    Caller newer(host.listener.port);
+    newer.Send(HelloLine() + "\n");
+    EXPECT_EQ(newer.Line(host), HelloLine());
     int seconds = 0;
-    EXPECT_TRUE(ReadBusyLine(late.Line(host), seconds));
-    EXPECT_EQ(host.listener.callers.size(), kMaxCallers);
+    EXPECT_TRUE(ReadBusyLine(talkers.front()->Line(host), seconds));
+    EXPECT_EQ(host.listener.callers.size(), kMaxCallers - 1);
+
+    Caller friendly(host.listener.port);
+    CodeProof proof;
+    OpenProof(proof, kCode, "kx-menu", FreshDraw());
+    friendly.Send(HelloLine() + "\n" + OpeningLine(proof) + "\n");
+    host.Turn();
+    std::vector<std::unique_ptr<Caller>> later;
+    for (size_t k = 0; k < 2 * kMaxCallers; ++k) {
+        later.push_back(std::make_unique<Caller>(host.listener.port));
+        later.back()->Send(HelloLine() + "\n");
+        host.Turn();
+    }
+    EXPECT_LE(host.listener.callers.size(), kMaxCallers);
+    EXPECT_EQ(friendly.Line(host), HelloLine());
+    uint8_t share[kProofShareBytes];
+    EXPECT_TRUE(ReadShareLine(friendly.Line(host), share));
 }
 
 }  // namespace

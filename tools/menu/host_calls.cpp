@@ -63,6 +63,9 @@ namespace {
 const char kMenuContext[] = "kx-menu";
 // Last words (a refusal) get this long to leave before the call is hung up.
 constexpr int kLeavingMs = 1000;
+// A caller has this long from being taken to its opening of the proof: a
+// front-end sends it with its first line.
+constexpr int kOpeningMs = 3000;
 // Calls taken from the port's queue at one go, so that a flood of them
 // cannot keep one turn of the screen from its keys.
 constexpr int kAcceptsAtOnce = 64;
@@ -348,7 +351,8 @@ void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string
                 Drop(l, match, c, "it speaks kx-menu version " + std::to_string(version) + ", this one " +
                                       std::to_string(kMenuVersion));
             } else {
-                NextLine(c, CallStage::Opening);
+                // The opening's own deadline runs from the call's start.
+                c.stage = CallStage::Opening;
             }
             return;
         }
@@ -396,7 +400,7 @@ bool SendWhatGoes(HostCaller& c) {
         const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             c.sent += static_cast<size_t>(n);
-            if (c.stage != CallStage::Leaving) {
+            if (c.stage > CallStage::Opening && c.stage != CallStage::Leaving) {
                 c.deadlineMs = NowMs() + kStepMs;
             }
             continue;
@@ -457,9 +461,11 @@ void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
         const std::string seconds = std::to_string(kStepMs / 1000);
         Drop(l, match, c,
              c.stage == CallStage::Hello && c.heard == 0
-                 ? "it said nothing in " + seconds + " seconds"
-                 : c.out.empty() ? "it did not go on within " + seconds + " seconds"
-                                 : "it took nothing for " + seconds + " seconds");
+                 ? "it said nothing in " + std::to_string(kOpeningMs / 1000) + " seconds"
+             : c.stage <= CallStage::Opening
+                 ? "it did not open the proof within " + std::to_string(kOpeningMs / 1000) + " seconds"
+             : c.out.empty() ? "it did not go on within " + seconds + " seconds"
+                             : "it took nothing for " + seconds + " seconds");
     }
 }
 
@@ -469,35 +475,43 @@ void Refuse(int fd, const std::string& line) {
     ::close(fd);
 }
 
-// Makes room for one more call: puts out the caller that has said least,
-// the longest ago, among those that have not got as far as the proof.
-// False when that is the newcomer itself.
-bool MakeRoom(HostListener& l, const HostCaller& newcomer) {
-    if (l.callers.size() < kMaxCallers) {
-        return true;
-    }
-    HostCaller* quietest = nullptr;
+bool Opened(const HostCaller& c) { return c.stage > CallStage::Opening || c.guessing; }
+
+// Makes room for one more call. A caller that has not yet opened its proof
+// gives way to a newer one, the oldest first, so that strangers who talk
+// and never open cannot outlast a friend; and one place is always left for
+// a caller that has opened. False when no place can be made.
+bool MakeRoom(HostListener& l) {
+    size_t here = 0;
+    size_t unopened = 0;
+    HostCaller* oldest = nullptr;
     for (const auto& c : l.callers) {
-        if (c->stage > CallStage::Opening || c->guessing || c->gone) {
+        here += c->gone ? 0 : 1;
+        if (c->gone || Opened(*c)) {
             continue;
         }
-        if (quietest == nullptr || c->heard < quietest->heard ||
-            (c->heard == quietest->heard && c->sinceMs < quietest->sinceMs)) {
-            quietest = c.get();
+        ++unopened;
+        if (oldest == nullptr || c->sinceMs < oldest->sinceMs) {
+            oldest = c.get();
         }
     }
-    if (quietest == nullptr || newcomer.heard < quietest->heard) {
+    if (here < kMaxCallers && unopened + 1 < kMaxCallers) {
+        return true;
+    }
+    if (oldest == nullptr) {
         return false;
     }
-    Refuse(quietest->fd, BusyLine(1) + "\n");
-    quietest->fd = -1;
-    quietest->gone = true;
+    Refuse(oldest->fd, BusyLine(1) + "\n");
+    oldest->fd = -1;
+    oldest->gone = true;
     l.callers.erase(std::find_if(l.callers.begin(), l.callers.end(),
-                                 [&](const std::unique_ptr<HostCaller>& c) { return c.get() == quietest; }));
+                                 [&](const std::unique_ptr<HostCaller>& c) { return c.get() == oldest; }));
     return true;
 }
 
-void Accept(HostListener& l) {
+void Serve(HostListener& l, HostedMatch& match, HostCaller& c);
+
+void Accept(HostListener& l, HostedMatch& match) {
     for (int taken = 0; taken < kAcceptsAtOnce; ++taken) {
         bool any = false;
         for (const int listening : l.fds) {
@@ -514,18 +528,19 @@ void Accept(HostListener& l) {
             c->from = from;
             c->who = ShowPeer(reinterpret_cast<const sockaddr*>(&from));
             c->sinceMs = NowMs();
-            c->deadlineMs = c->sinceMs + kStepMs;
+            c->deadlineMs = c->sinceMs + kOpeningMs;
             c->out = HelloLine() + "\n";
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::string why;
-            ReadWhatCame(*c, why);
-            if (!MakeRoom(l, *c)) {
+            if (!MakeRoom(l)) {
                 Refuse(fd, BusyLine(1) + "\n");
                 c->fd = -1;
                 continue;
             }
+            // What came with the call is heard at once: a caller whose
+            // opening is here has its place before the next call is taken.
             l.callers.push_back(std::move(c));
+            Serve(l, match, *l.callers.back());
         }
         if (!any) {
             return;
@@ -669,7 +684,7 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
     }
     const int64_t until = NowMs() + std::max(waitMs, 0);
     while (true) {
-        Accept(listener);
+        Accept(listener, match);
         for (const auto& c : listener.callers) {
             if (!c->gone) {
                 Serve(listener, match, *c);

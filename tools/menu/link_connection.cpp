@@ -224,11 +224,10 @@ bool StartSealing(Connection& c, const CodeProof& proof, std::string& why) {
     return true;
 }
 
-bool TradeHellos(Connection& c, std::string& why) {
+bool TradeHellos(Connection& c, std::string& why) { return SendLine(c, HelloLine(), why) && HearHello(c, why); }
+
+bool HearHello(Connection& c, std::string& why) {
     std::string line;
-    if (!SendLine(c, HelloLine(), why)) {
-        return false;
-    }
     if (!ReadLine(c, line, why)) {
         if (why.find("did not answer") != std::string::npos && c.ahead.empty()) {
             why = c.who + " is not a kx-menu: it said nothing in " + Seconds(kStepMs);

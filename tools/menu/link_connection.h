@@ -59,6 +59,8 @@ bool Refusal(const Connection& c, const std::string& line, std::string& why);
 // The first lines: each side names its version; anything else is no
 // front-end.
 bool TradeHellos(Connection& c, std::string& why);
+// The other side's first line, once this side has sent its own.
+bool HearHello(Connection& c, std::string& why);
 // From now on the connection is sealed under the proof's keys; what was
 // read ahead of the proof's last line is the first of the sealed bytes.
 bool StartSealing(Connection& c, const CodeProof& proof, std::string& why);

@@ -305,9 +305,6 @@ namespace {
 // The call after the connection: the code, then the match.
 bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
     bool wrong = false;
-    if (!TradeHellos(c, answer.why)) {
-        return false;
-    }
     if (!ProveCode(c, code, wrong, answer.why)) {
         if (wrong) {
             answer.why = "the host refused the match code: enter the code it shows";
