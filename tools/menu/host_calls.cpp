@@ -339,7 +339,12 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
 void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string& line) {
     if (line.compare(0, 8, "REFUSED ") == 0) {
         c.guessing = c.guessing && c.stage == CallStage::Confirm;
-        Drop(l, match, c, "it refused: " + ShowBytes(line.substr(8, 120)));
+        // A joining side says only a fixed word of why.
+        const std::string word = line.substr(8);
+        Drop(l, match, c,
+             word == "offer"   ? "it refused the offer"
+             : word == "start" ? "the match cannot start on its side"
+                               : "it refused: " + ShowBytes(word.substr(0, 40)));
         return;
     }
     switch (c.stage) {

@@ -21,6 +21,7 @@
 #include "kx_tool/map_render.h"
 #include "menu/match_folder.h"
 #include "platform/files.h"
+#include "platform/port/name_lookup.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
@@ -28,6 +29,43 @@
 namespace kx::menu {
 
 namespace {
+
+// The names of the files this front-end received into a join folder: only
+// those are ever removed from it, never a file the player put there.
+constexpr char kReceivedList[] = "kx-received";
+
+std::vector<std::string> ReceivedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    try {
+        std::string text = ReadWholeFile(folder + "/" + kReceivedList);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string name = text.substr(start, end - start);
+            if (IsReceivableName(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+            start = end + 1;
+        }
+    } catch (const FatalError&) {
+        // None received yet.
+    }
+    return names;
+}
+
+void KeepReceivedNames(const std::string& folder, const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += name + "\n";
+    }
+    WriteFileAtomic(folder + "/" + kReceivedList, text);
+}
+
+bool Received(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 std::string Bracketed(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -198,7 +236,13 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    // Looked up where Esc can end it, within one step.
+    const int rc = LookUpName(host, port, hints, list, stop, kStepMs);
+    if (rc == kLookUpStopped) {
+        stopped = true;
+        why = "stopped";
+        return -1;
+    }
     if (rc != 0) {
         why = "cannot find " + ShowBytes(host) + ": " + gai_strerror(rc);
         return -1;
@@ -356,10 +400,11 @@ std::vector<Standing> StandingsWith(const std::string& folder, const std::vector
 
 std::vector<OfferedFile> Lacking(const DataSet& own, const std::string& folder, const MatchOffer& o) {
     std::vector<OfferedFile> lacking;
+    const std::vector<std::string> received = ReceivedNames(folder);
     for (const OfferedFile& f : o.files) {
         const std::string kept = folder + "/" + f.name;
         if (HasFile(own.dir + "/" + f.name, f, true)) {
-            if (IsRegularFile(kept, false)) {
+            if (Received(received, f.name) && IsRegularFile(kept, false)) {
                 ::unlink(kept.c_str());
             }
         } else if (!HasFile(kept, f, false)) {
@@ -377,6 +422,13 @@ void KeepReceivedFile(const std::string& folder, const std::string& name, const 
     }
     // A fresh file of our own renamed over whatever stood there: neither a
     // link's target nor an old file's permissions carry over.
+    // Named before it is written: a run cut short between the two leaves
+    // at worst a name of a file that is not there.
+    std::vector<std::string> received = ReceivedNames(folder);
+    if (!Received(received, name)) {
+        received.push_back(name);
+        KeepReceivedNames(folder, received);
+    }
     WriteFileAtomicWithMode(path, bytes, LessUmask(0644));
 }
 
@@ -385,21 +437,30 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
     if (d == nullptr) {
         return;
     }
+    const std::vector<std::string> received = ReceivedNames(folder);
     std::vector<std::string> gone;
+    std::vector<std::string> stays;
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         const bool kept = std::any_of(keep.begin(), keep.end(), [&](const OfferedFile& f) { return f.name == name; });
-        // Names a host may send, and the half-written files of a run cut
-        // short; nothing else is the host's.
+        // Files this front-end received, and the half-written files of a
+        // run cut short; nothing else is the host's.
         const bool halfWritten = name.compare(0, 10, ".received-") == 0 || name.find(".tmp-") != std::string::npos;
-        if (!kept && (IsReceivableName(name) || halfWritten) &&
-            IsRegularFile(folder + "/" + name, false)) {
+        if (!IsRegularFile(folder + "/" + name, false)) {
+            continue;
+        }
+        if (!kept && (Received(received, name) || halfWritten)) {
             gone.push_back(name);
+        } else if (Received(received, name)) {
+            stays.push_back(name);
         }
     }
     ::closedir(d);
     for (const std::string& name : gone) {
         ::unlink((folder + "/" + name).c_str());
+    }
+    if (stays != received) {
+        KeepReceivedNames(folder, stays);
     }
 }
 

@@ -13,12 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/name_lookup.h"
 #include "platform/port/serial_internal.h"
 #include "platform/port/tcp_address.h"
 #include "platform/window/window_status.h"
@@ -86,53 +85,6 @@ struct AddressList {
     }
 };
 
-// A name lookup the person can stop: the system's resolver may wait long
-// on a network that does not answer, and Ctrl+C or the window's close
-// button must still end the wait. A lookup given up on ends in its thread.
-struct Lookup {
-    std::mutex lock;
-    bool done = false;
-    bool abandoned = false;
-    int result = 0;
-    addrinfo* head = nullptr;
-};
-
-int LookUpName(const std::string& host, const std::string& port, const addrinfo& hints,
-               AddressList& list) {
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, port, hints] {
-        addrinfo* head = nullptr;
-        const int result = getaddrinfo(host.c_str(), port.c_str(), &hints, &head);
-        const std::lock_guard<std::mutex> hold(lookup->lock);
-        if (lookup->abandoned) {
-            if (head != nullptr) {
-                freeaddrinfo(head);
-            }
-        } else {
-            lookup->result = result;
-            lookup->head = head;
-        }
-        lookup->done = true;
-    }).detach();
-    while (true) {
-        {
-            const std::lock_guard<std::mutex> hold(lookup->lock);
-            if (lookup->done) {
-                list.head = lookup->head;
-                return lookup->result;
-            }
-        }
-        try {
-            SerialCheckStop();
-        } catch (...) {
-            const std::lock_guard<std::mutex> hold(lookup->lock);
-            lookup->abandoned = true;
-            throw;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // The addresses of host, looked up afresh. False for a failure that may
 // pass (the name server did not answer): the caller tries again. Any other
 // failure stops the program.
@@ -145,7 +97,12 @@ bool Resolve(const std::string& host, const std::string& port, bool passive,
     int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
     if (rc == EAI_NONAME) {
         hints.ai_flags &= ~AI_NUMERICHOST;
-        rc = LookUpName(host, port, hints, list);
+        // Ctrl+C or the window's close button must still end a wait on a
+        // name server that does not answer.
+        rc = LookUpName(host, port, hints, list.head, [] {
+            SerialCheckStop();
+            return false;
+        });
     }
     if (rc == EAI_AGAIN) {
         return false;
