@@ -76,13 +76,15 @@ else
 fi
 sleep "$pause"
 
-# A host that sends a file one byte every 4 seconds meets every step's
-# limit, but not the whole call's.
+# A host that sends a file one byte every 4 seconds cannot hold the
+# joining side.
 python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
 join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
-if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: the call took more than its time" <<<"$ERR" &&
+# Sealed, a file's bytes come in messages that must each come whole within
+# a step; the whole call has its bound besides.
+if [ "$STATUS" -eq 1 ] && grep -Eq "the host 127.0.0.1:[0-9]+ did not answer within 5 seconds|too slowly: the call took more than its time" <<<"$ERR" &&
     [ "$MS" -lt 23000 ]; then
     pass "a trickled file ends the call after $MS ms: $ERR"
 else

@@ -55,6 +55,10 @@ def downward(src, dst):
                 continue
             if not data:
                 return
+            if asked.is_set():
+                # Came after the joining side asked: the host's answer.
+                buffer = data
+                break
             dst.sendall(data)
         src.settimeout(0.1)
         while True:
