@@ -93,23 +93,54 @@ fi
 kill "$relay_pid" 2>/dev/null
 wait "$relay_pid" 2>/dev/null
 
-# Strangers that say nothing or trickle a byte at a time fill the host's
-# places while the friend calls; the friend still joins.
+# Twelve strangers that say nothing, eight that say their first line and
+# then 399 bytes of an unfinished one, and three that trickle a byte at a
+# time fill the host's places while the friend calls, each calling again
+# at once when it is put out; the friend still joins on its first call,
+# and no stranger has had a guess at the code.
 python3 - "$port" >"$WORK/crowd-ready" <<'PY' &
-import socket, sys, time
+import selectors, socket, sys, time
 port = int(sys.argv[1])
-silent = [socket.create_connection(("127.0.0.1", port)) for _ in range(12)]
-trickling = [socket.create_connection(("127.0.0.1", port)) for _ in range(3)]
-print("ready", flush=True)
-sys.stdout.close()
-end = time.time() + 12
-while time.time() < end:
-    for s in trickling:
+kinds = ["silent"] * 12 + ["talkative"] * 8 + ["trickling"] * 3
+sel = selectors.DefaultSelector()
+
+def call(kind):
+    try:
+        s = socket.create_connection(("127.0.0.1", port))
+    except OSError:
+        return
+    s.setblocking(False)
+    if kind == "talkative":
         try:
-            s.send(b"K")
+            s.send(b"KX-MENU 3\n" + b"x" * 399)
         except OSError:
             pass
-    time.sleep(1)
+    sel.register(s, selectors.EVENT_READ, kind)
+
+for kind in kinds:
+    call(kind)
+print("ready", flush=True)
+sys.stdout.close()
+end = time.time() + 15
+trickled = time.time()
+while time.time() < end:
+    for key, _ in sel.select(0.1):
+        try:
+            gone = not key.fileobj.recv(4096)
+        except OSError:
+            gone = True
+        if gone:
+            sel.unregister(key.fileobj)
+            key.fileobj.close()
+            call(key.data)
+    if time.time() - trickled >= 1:
+        trickled = time.time()
+        for key in list(sel.get_map().values()):
+            if key.data == "trickling":
+                try:
+                    key.fileobj.send(b"K")
+                except OSError:
+                    pass
 PY
 crowd_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/crowd-ready" ] && break; sleep 0.1; done
@@ -121,6 +152,12 @@ if [ "$STATUS" -eq 0 ] && [ "$host_status" -eq 0 ]; then
     pass "host and joining side played the linked match"
 else
     fail "linked match: join $STATUS ($ERR), host $host_status ($(cat "$WORK/host-err"))"
+fi
+# Only the wrong code tried earlier counts as a guess.
+if ! grep -q "wrong guess 2" "$WORK/host-err"; then
+    pass "the strangers had no guess at the code"
+else
+    fail "strangers: $(grep -c . "$WORK/host-err") lines from the host: $(grep -m3 "guess\|open the proof" "$WORK/host-err")"
 fi
 if grep -q "^join match on ARENA.MAP, 2 seconds" <<<"$OUT" && grep -q "^host match on ARENA.MAP, 2 seconds" "$WORK/host-out" &&
     [ "$(sed '/^$/q' <<<"$OUT" | grep -c '^[0-9]*\(st\|nd\|rd\|th\) ')" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
