@@ -216,6 +216,57 @@ TEST(JoinHostile, AReceivedFileIsPlainDataWhateverItReplaces) {
     }
 }
 
+// The whole call has one end, files included: a host that sends each of
+// its files a while after the last, each well within a step, reaches it
+// however many files it has.
+TEST(JoinHostile, FilesSentSlowlyOneByOneEndTheCallAtItsOneDeadline) {
+    test::ScopedTempDir dir;
+    WriteDataSet("host", {"A.MAP"});
+    WriteDataSet("join", {});
+    for (const char* bank : {"T.SPR", "F1.SPR", "F2.SPR"}) {
+        test::WriteFile(std::string("join/") + bank, test::MarkedBankFile(7));
+    }
+    const HostedMatch match = HostsMatch("A.MAP");
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::thread host([&] {
+        Connection c(ends[0], "the joining side");
+        std::string why;
+        const MatchOffer& o = match.offer;
+        std::string offer = MatchLine(o) + "\n" + ArenaLine(o.settings.mapFile) + "\nCONFIG " +
+                            std::to_string(o.configText.size()) + "\n" + o.configText;
+        for (const OfferedFile& f : o.files) {
+            offer += FileLine(f) + "\n";
+        }
+        Send(c, offer + "END\n", why);
+        std::vector<std::string> wanted;
+        for (std::string line; ReadLine(c, line, why) && line != "END";) {
+            wanted.push_back(line.substr(5));
+        }
+        for (const std::string& name : wanted) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const std::string& bytes = match.bytes.at(name);
+            if (!Send(c, "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes, why)) {
+                return;
+            }
+        }
+        Send(c, "GO 0123456789abcdef0123456789abcdef\n", why);
+        std::string line;
+        ReadLine(c, line, why);
+    });
+    Connection c(ends[1], "the host");
+    c.endMs = NowMs() + 300;
+    JoinAnswer answer;
+    int gamePort = 0;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TakeMatch(c, ReadDataSet("join"), answer, gamePort));
+    const auto took = std::chrono::steady_clock::now() - started;
+    c.Close();
+    host.join();
+    EXPECT_NE(answer.why.find("more than its time"), std::string::npos) << answer.why;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+}
+
 TEST(JoinHostile, TheCallStopsAtOnceWhenThePersonSaysSo) {
     test::ScopedTempDir dir;
     WriteDataSet("join", {});
