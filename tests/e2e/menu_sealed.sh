@@ -95,6 +95,16 @@ else
     fail "result changed: join $STATUS: $OUT $ERR; leagues $(league_lines "$HOST")/$(league_lines "$JOIN")"
 fi
 
+# The joining side's RESULT changed on its way: the host keeps its own
+# count, as always, and says why it has none from the other side.
+through their-result
+if [ "$STATUS" -eq 0 ] && grep -q "sealed message [0-9]* fails its check.*this PC's count is kept" "$WORK/their-result-host-out" &&
+    [ "$(league_lines "$HOST")" -eq 3 ] && [ "$(league_lines "$JOIN")" -eq 3 ]; then
+    pass "a byte changed in the joining side's RESULT is refused by the host"
+else
+    fail "their result changed: join $STATUS; host: $(cat "$WORK/their-result-host-out") $HOST_ERR"
+fi
+
 # In the match: the joining kx ends it as a corrupted line, scores kept,
 # and its line names the seal.
 through game

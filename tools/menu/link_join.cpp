@@ -538,6 +538,10 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     other.Close();
     const bool alike = came && played == own.played && (!played || scores == ownScores);
     if (host) {
+        if (!came && why.find("sealed message") != std::string::npos) {
+            // Changed on the way: said, as nothing of it is taken.
+            settled.note = why + "; this PC's count is kept";
+        }
         if (came && !alike) {
             settled.note = "the two PCs saw the match differently; this PC's count is kept";
             try {

@@ -6,6 +6,7 @@ the host sends after it.
   settings  the host's first sealed message (its match and KX.DAT)
   file      the host's answer to what the joining side asked for (its files)
   result    the host's first message after the match (its RESULT)
+  their-result  the joining side's RESULT, on its way to the host
   game      a byte of the host kx's sealed game lines
   none      nothing: a plain relay, but before it calls the host's kx it
             tries a made-up key there once, as a stranger would
@@ -55,11 +56,16 @@ def flip(data, at):
 
 def upward(src, dst):
     heard = b""
+    last = time.time()
     try:
         while True:
             data = src.recv(65536)
             if not data:
                 break
+            now = time.time()
+            if mode == "their-result" and asked.is_set() and now - last > 1.5:
+                data = flip(data, 5)
+            last = now
             if not asked.is_set():
                 heard += data
                 proof = heard.find(b"KX-CONFIRM ")
