@@ -8,6 +8,7 @@
 
 #include <netdb.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -19,7 +20,7 @@ using LookUpStop = std::function<bool()>;
 
 // getaddrinfo's answer (0, or its error) and list; EAI_AGAIN once waitMs
 // (0: no limit) have passed, kLookUpStopped when stopped.
-constexpr int kLookUpStopped = -1;
+constexpr int kLookUpStopped = INT_MIN;  // no code getaddrinfo gives
 int LookUpName(const std::string& host, const std::string& port, const addrinfo& hints, addrinfo*& list,
                const LookUpStop& stop, int waitMs = 0);
 
