@@ -90,9 +90,7 @@ struct HttpSession : std::enable_shared_from_this<HttpSession<Stream>> {
         std::string method(request.method_string());
         std::string target(request.target());
         SiteAnswer answer;
-        if (!server.hasSite) {
-            answer = PlainAnswer(404, "this server serves no page");
-        } else {
+        {
             SiteRequest asked;
             asked.method = method;
             asked.target = target;

@@ -143,7 +143,6 @@ std::shared_ptr<Server> StartServer(asio::io_context& io, const ServerOptions& o
         if (!OpenSite(server->site, options.site, error)) {
             return nullptr;
         }
-        server->hasSite = true;
     }
     if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
         if (options.tlsCert.empty() || options.tlsKey.empty()) {

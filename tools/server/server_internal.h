@@ -30,7 +30,6 @@ struct Server : std::enable_shared_from_this<Server> {
     ServerOptions options;
     boost::asio::ip::tcp::acceptor acceptor;
     std::optional<boost::asio::ssl::context> tls;
-    bool hasSite = false;
     Site site;
     RoomTable table;
     std::unordered_map<EndId, std::weak_ptr<Meeting>> ends;

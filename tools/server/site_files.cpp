@@ -139,6 +139,9 @@ std::string SitePath(std::string_view target) {
 
 // Finds the file and makes sure what is kept of it is what is on disk.
 SiteFile* Lookup(Site& site, const std::string& relative) {
+    if (site.root.empty()) {
+        return nullptr;  // a server that meets players only
+    }
     std::string full = site.root + "/" + relative;
     char resolved[PATH_MAX];
     if (::realpath(full.c_str(), resolved) == nullptr) {
