@@ -154,11 +154,14 @@ TEST(Meeting, TwoNativeClientsMeetAndCarryEveryByteBothWays) {
     EXPECT_EQ(Receive(pair.joiner, toJoiner.size()), toJoiner);
     EXPECT_EQ(Receive(pair.host, toHost.size()), toHost);
 
-    // The host goes: the joiner's side ends after the host's last bytes.
+    // The host sends no more: the joiner learns it after the host's last
+    // bytes, and what the joiner still sends reaches the host.
     Send(pair.host, "last");
-    ::close(pair.host);
-    pair.host = -1;
+    ::shutdown(pair.host, SHUT_WR);
     EXPECT_EQ(ReceiveAll(pair.joiner), "last");
+    Send(pair.joiner, "answer");
+    ::shutdown(pair.joiner, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(pair.host), "answer");
 }
 
 TEST(Meeting, LaterLanesPairByTicketWhicheverSideComesFirst) {
@@ -412,6 +415,8 @@ TEST(Stop, AStoppingServerEndsWaitsButCarriesARunningMatchToItsEnd) {
     ::close(pair.host);
     pair.host = -1;
     EXPECT_EQ(ReceiveAll(pair.joiner), "");
+    ::close(pair.joiner);
+    pair.joiner = -1;
     // The match over, the server's loop has nothing left to do.
     running.thread.join();
     EXPECT_NE(running.log.str().find("ended (server stopped)"), std::string::npos) << running.log.str();

@@ -72,6 +72,11 @@ struct Tcp final : Conduit {
                           [done = std::move(done)](ErrorCode ec, size_t) { done(ec); });
     }
 
+    void EndSending() override {
+        ErrorCode ignored;
+        socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    }
+
     void Close() override {
         ErrorCode ignored;
         socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -116,6 +121,13 @@ struct Ws final : Conduit {
         ws.binary(true);
         ws.async_write(asio::buffer(bytes.data(), bytes.size()),
                        [done = std::move(done)](ErrorCode ec, size_t) { done(ec); });
+    }
+
+    void EndSending() override {
+        if (ws.is_open() && !closing) {
+            closing = true;
+            ws.async_close(websocket::close_code::normal, [](ErrorCode) {});
+        }
     }
 
     void Close() override {

@@ -30,6 +30,8 @@ struct Conduit {
     virtual void WriteLine(const std::string& line, std::function<void(ErrorCode)> done) = 0;
     // Bytes, which stay where they are until done.
     virtual void WriteBytes(std::string_view bytes, std::function<void(ErrorCode)> done) = 0;
+    // No more bytes this way: a TCP half-close, a WebSocket's close.
+    virtual void EndSending() = 0;
     virtual void Close() = 0;
 };
 

@@ -30,12 +30,17 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
     MeetingState state = MeetingState::Opening;
     uint32_t room = 0;
     int lane = -1;
-    std::weak_ptr<Meeting> partner;
+    // Each end of a pair holds the other, as one whose client sends no
+    // more has no read of its own in flight to keep it; Close lets go.
+    std::shared_ptr<Meeting> partner;
     asio::steady_timer timer;       // the opening's deadline, then the pace's waits
     asio::steady_timer writeTimer;  // a write that never ends
     std::deque<Out> out;
     bool writing = false;
     bool closeWhenWritten = false;
+    bool endWhenWritten = false;  // the partner sends no more
+    bool readEnded = false;
+    bool sendEnded = false;
     double tokens = 0;
     int64_t tokensAtMs = 0;
 
@@ -58,7 +63,8 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
             return;
         }
         if (ec) {
-            if (ec == asio::error::message_size || ec == boost::beast::websocket::error::message_too_big) {
+            // A WebSocket's too long a message is refused by its own close.
+            if (ec == asio::error::message_size) {
                 Refuse(MeetError::Bad);
             } else {
                 Close();
@@ -126,6 +132,18 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         if (state == MeetingState::Closed) {
             return;
         }
+        if ((ec == asio::error::eof || ec == boost::beast::websocket::error::closed) &&
+            state == MeetingState::Relaying) {
+            // The client sends no more; what the partner sends still goes
+            // to it, and the partner learns of the end after its last bytes.
+            readEnded = true;
+            if (auto other = partner) {
+                other->endWhenWritten = true;
+                other->Pump();
+            }
+            IfBothEnded();
+            return;
+        }
         if (ec) {
             Close();
             return;
@@ -136,7 +154,7 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
             }
             return;
         }
-        auto other = partner.lock();
+        auto other = partner;
         if (!other || other->state != MeetingState::Relaying) {
             Close();
             return;
@@ -197,6 +215,10 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         if (out.empty()) {
             if (closeWhenWritten) {
                 Close();
+            } else if (endWhenWritten && !sendEnded) {
+                sendEnded = true;
+                conduit->EndSending();
+                IfBothEnded();
             }
             return;
         }
@@ -233,6 +255,13 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         Pump();
     }
 
+    // Both ways are over: nothing unread is left to make the close a reset.
+    void IfBothEnded() {
+        if (readEnded && sendEnded) {
+            Close();
+        }
+    }
+
     // Gives up this end's place in its room.
     void Leave() {
         if (room != 0) {
@@ -263,7 +292,7 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         conduit->Close();
         server.ends.erase(id);
         out.clear();
-        if (auto other = partner.lock()) {
+        if (auto other = partner) {
             other->PartnerGone();
         }
         partner.reset();

@@ -14,6 +14,8 @@ while IFS= read -r -d '' file; do
     if [ ! "$file.gz" -nt "$file" ] || [ ! "$file.br" -nt "$file" ]; then
         # Written aside and moved, so the server never reads half a form.
         gzip -9nc "$file" >"$file.gz.tmp" && mv -f "$file.gz.tmp" "$file.gz"
-        brotli -q 11 -f -o "$file.br.tmp" "$file" && mv -f "$file.br.tmp" "$file.br"
+        # brotli gives its output the file's time cut to the second, which
+        # would make the form look older than the file.
+        brotli -q 11 -f -o "$file.br.tmp" "$file" && touch "$file.br.tmp" && mv -f "$file.br.tmp" "$file.br"
     fi
 done

@@ -27,6 +27,8 @@ const char* ServerUsage() {
            "  --connections-per-address N  connections one address may hold at once (32)\n"
            "  --max-rooms N            rooms in all (100000)\n"
            "  --stop-seconds N         after SIGTERM, how long running matches go on (600)\n"
+           "  --opening-seconds N      a new connection's time to say what it is (5)\n"
+           "  --request-seconds N      an HTTP request head's time to come whole (15)\n"
            "  --help, --version\n";
 }
 
@@ -43,7 +45,8 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
                                                  "--origin",         "--tls-cert",
                                                  "--tls-key",        "--shard",
                                                  "--rooms-per-address", "--connections-per-address",
-                                                 "--max-rooms",      "--stop-seconds"};
+                                                 "--max-rooms",      "--stop-seconds",
+                                                 "--opening-seconds", "--request-seconds"};
         bool known = false;
         for (const char* name : kWithValue) {
             known = known || arg == name;
@@ -88,6 +91,12 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
                 return OptionsOutcome::Error;
             }
             options.stopMs = n * 1000;
+        } else if (arg == "--opening-seconds" || arg == "--request-seconds") {
+            if (!Count(value, 1, 3600, n)) {
+                error = arg + " takes 1 to 3600: " + value;
+                return OptionsOutcome::Error;
+            }
+            (arg == "--opening-seconds" ? options.openingMs : options.requestMs) = n * 1000;
         } else {
             if (!Count(value, 1, 10000000, n)) {
                 error = arg + " takes a number from 1: " + value;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# kx-server on the loopback as it runs in public: the page served (types,
+# gzip and Brotli, 304, nothing outside the site), two native ends meeting
+# and carrying bytes both ways, a page's WebSocket meeting a native end, and
+# hostile clients (slowloris, a flood of rooms, a wrong Origin, oversized
+# frames, paths outside the site) while the page stays served and a running
+# relay goes on. Then SIGTERM: the relay is carried to its end.
+#
+# usage: server_public.sh <path-to-kx> <path-to-kx-demo-data>
+set -u
+NAME=server_public
+source "$(dirname "$0")/lib/common.bash"
+: "${KX_SERVER_PROGRAM:?the path of kx-server}" "${KX_MEET_PIPE:?the path of kx-meet-pipe}"
+: "${KX_SOURCE_DIR:?the source folder}"
+
+# A site like the page's, its forms made by the build step.
+site="$WORK/site"
+mkdir -p "$site"
+echo '<!doctype html><title>kx</title><script src="index.js"></script>' >"$site/index.html"
+head -c 20000 /dev/zero | tr '\0' 'j' >"$site/index.js"
+/usr/bin/python3 -c 'import sys; sys.stdout.buffer.write(b"\0asm" + bytes(range(256)) * 400)' >"$site/index.wasm"
+printf 'ico' >"$site/favicon.ico"
+echo secret >"$WORK/secret.txt"
+ln -s "$WORK/secret.txt" "$site/leak.txt"
+"$KX_SOURCE_DIR/tools/server/precompress.sh" "$site" || fail "precompress.sh"
+
+"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --site "$site" --opening-seconds 2 --request-seconds 2 \
+    --rooms-per-address 8 --stop-seconds 30 2>"$WORK/server.log" &
+SERVER_PID=$!
+for _ in $(seq 50); do
+    grep -q "listening on port" "$WORK/server.log" && break
+    sleep 0.1
+done
+PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
+[ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
+
+# Debian's own Python, which holds python3-websocket.
+/usr/bin/python3 "$(dirname "$0")/lib/server_check.py" "$PORT" "$site" "$KX_MEET_PIPE" "$WORK" "$SERVER_PID" \
+    "$WORK/server.log"
+status=$?
+kill "$SERVER_PID" 2>/dev/null
+wait "$SERVER_PID" 2>/dev/null
+[ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/server.log"; exit 1; }
+echo "server_public: passed"
