@@ -41,4 +41,22 @@ status=$?
 kill "$SERVER_PID" 2>/dev/null
 wait "$SERVER_PID" 2>/dev/null
 [ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/server.log"; exit 1; }
+
+# TLS by the server itself, with a certificate made for the test.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout "$WORK/key.pem" \
+    -out "$WORK/cert.pem" 2>/dev/null || { echo "FAIL: no test certificate"; exit 1; }
+"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --site "$site" --tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem" \
+    2>"$WORK/tls.log" &
+SERVER_PID=$!
+for _ in $(seq 50); do
+    grep -q "listening on port" "$WORK/tls.log" && break
+    sleep 0.1
+done
+PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/tls.log")
+[ -n "$PORT" ] || { echo "FAIL: kx-server with TLS did not start: $(cat "$WORK/tls.log")"; exit 1; }
+/usr/bin/python3 "$(dirname "$0")/lib/server_tls_check.py" "$PORT"
+status=$?
+kill "$SERVER_PID" 2>/dev/null
+wait "$SERVER_PID" 2>/dev/null
+[ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/tls.log"; exit 1; }
 echo "server_public: passed"

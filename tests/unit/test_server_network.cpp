@@ -46,6 +46,14 @@ struct Running {
         thread = std::thread([this] { io.run(); });
     }
     ~Running() {
+        if (server && thread.joinable()) {
+            std::promise<void> closed;
+            asio::post(io, [&] {
+                CloseServer(*server);
+                closed.set_value();
+            });
+            closed.get_future().wait();
+        }
         io.stop();
         if (thread.joinable()) {
             thread.join();

@@ -324,6 +324,18 @@ void DrainMeetings(Server& server) {
     }
 }
 
+void CloseMeetings(Server& server) {
+    std::vector<std::shared_ptr<Meeting>> all;
+    for (auto& [id, weak] : server.ends) {
+        if (auto meeting = weak.lock()) {
+            all.push_back(meeting);
+        }
+    }
+    for (auto& meeting : all) {
+        meeting->Close();
+    }
+}
+
 void CloseEnd(Server& server, EndId id) {
     auto it = server.ends.find(id);
     if (it != server.ends.end()) {

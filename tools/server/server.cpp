@@ -247,6 +247,20 @@ void StopServer(Server& server) {
     }
 }
 
+void CloseServer(Server& server) {
+    server.stopping = true;
+    server.table.closing = true;
+    ErrorCode ignored;
+    server.acceptor.close(ignored);
+    auto pages = server.pages;
+    for (auto& [id, close] : pages) {
+        close();
+    }
+    CloseMeetings(server);
+    server.sweeper.cancel();
+    server.stopTimer.cancel();
+}
+
 void OnStopped(Server& server, std::function<void()> stopped) {
     server.stopped = std::move(stopped);
 }

@@ -47,6 +47,9 @@ uint16_t ServerPort(const Server& server);
 // then returns.
 void StopServer(Server& server);
 
+// Closes everything at once, for a program that is leaving now.
+void CloseServer(Server& server);
+
 // Called once a stop is through: the last match ended, or its time did.
 void OnStopped(Server& server, std::function<void()> stopped);
 

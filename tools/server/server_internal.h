@@ -73,6 +73,9 @@ struct AddressSlot {
 // Closes what a stopping server no longer waits for.
 void DrainMeetings(Server& server);
 
+// Closes every meeting connection at once.
+void CloseMeetings(Server& server);
+
 // Ends one meeting connection the room table gave up.
 void CloseEnd(Server& server, EndId id);
 

@@ -2,6 +2,7 @@
 import gzip
 import http.client
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -237,5 +238,6 @@ for _ in range(50):
         break
 log = open(LOG).read()
 check("ended (server stopped)" in log or "ended (left)" in log, "one log line per room")
-check(room not in log.replace("room #", ""), "no room number in the log")
+check(re.search(r"\broom %s\b" % room, log) is None and re.search(r"[0-9a-f]{32}", log) is None,
+      "no room number and no ticket in the log")
 sys.exit(1 if failures else 0)
