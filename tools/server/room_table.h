@@ -19,7 +19,7 @@ using EndId = uint64_t;  // a connection; 0 is none
 struct RoomLimits {
     int roomsPerAddress = 8;
     size_t rooms = 100000;
-    int64_t waitMs = 30 * 60 * 1000;       // an end waiting for its partner
+    int64_t waitMs = 10 * 60 * 1000;       // an end waiting for its partner
     int64_t idleMs = 15 * 60 * 1000;       // no byte carried and no lane opened
     int64_t lifetimeMs = 6 * 3600 * 1000;  // from the room's making, whatever happens
     int64_t emptyMs = 60 * 1000;           // with no connection left, kept for a lane to reopen

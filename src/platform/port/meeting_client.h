@@ -2,7 +2,8 @@
 
 // The native side of kx-server's meeting: connects to HOST:PORT, sends the
 // opening (tools/server/opening.h has its words) and hands back a
-// connected socket that, once paired, carries raw bytes both ways. The
+// connected, non-blocking socket that, once paired, carries raw bytes both
+// ways; nothing past the server's answer has been read from it. The
 // waits poll, so they end at their deadline or when the cancel hook says
 // so (Esc on a waiting screen).
 
