@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "opening.h"
+#include "pace.h"
 
 namespace kx::meet {
 
@@ -41,14 +42,12 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
     bool endWhenWritten = false;  // the partner sends no more
     bool readEnded = false;
     bool sendEnded = false;
-    double tokens = 0;
-    int64_t tokensAtMs = 0;
+    Pace pace;
 
     void Start() {
         id = server.nextEnd++;
         server.ends[id] = weak_from_this();
-        tokens = server.options.paceBurstBytes;
-        tokensAtMs = NowMs();
+        pace = StartPace(server.options.paceBytesPerSecond, server.options.paceBurstBytes, NowMs());
         timer.expires_after(std::chrono::milliseconds(server.options.openingMs));
         timer.async_wait([self = shared_from_this()](ErrorCode ec) {
             if (!ec && self->state == MeetingState::Opening) {
@@ -161,15 +160,8 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         }
         int64_t now = NowMs();
         Carried(server.table, room, bytes.size(), now);
-        Refill(now);
-        tokens -= static_cast<double>(bytes.size());
+        SpendPace(pace, bytes.size(), now);
         other->QueueBytes(bytes, [self = shared_from_this()] { self->ReadWhenPaced(); });
-    }
-
-    void Refill(int64_t now) {
-        tokens += static_cast<double>(now - tokensAtMs) * server.options.paceBytesPerSecond / 1000.0;
-        tokens = std::min(tokens, server.options.paceBurstBytes);
-        tokensAtMs = now;
     }
 
     // An end that sends faster than its pace is read later, not dropped:
@@ -178,12 +170,11 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         if (state != MeetingState::Relaying) {
             return;
         }
-        Refill(NowMs());
-        if (tokens >= 0) {
+        int64_t waitMs = PaceWaitMs(pace, NowMs());
+        if (waitMs == 0) {
             Read();
             return;
         }
-        auto waitMs = static_cast<int64_t>(-tokens * 1000.0 / server.options.paceBytesPerSecond) + 1;
         timer.expires_after(std::chrono::milliseconds(waitMs));
         timer.async_wait([self = shared_from_this()](ErrorCode ec) {
             if (!ec) {
