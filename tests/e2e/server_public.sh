@@ -13,6 +13,31 @@ source "$(dirname "$0")/lib/common.bash"
 : "${KX_SERVER_PROGRAM:?the path of kx-server}" "${KX_MEET_PIPE:?the path of kx-meet-pipe}"
 : "${KX_SOURCE_DIR:?the source folder}"
 
+# A command line it cannot use is one line and a status of its own.
+for args in "--bogus:2" "--listen nowhere:1" "--site $WORK/none:1" "--tls-cert $WORK/none:1" \
+    "--tls-cert $WORK/none --tls-key $WORK/none:1" "--shard 3/3:2" "--listen:2"; do
+    expected=${args##*:}
+    # shellcheck disable=SC2086
+    "$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 ${args%:*} >/dev/null 2>"$WORK/err" &
+    pid=$!
+    sleep 0.3
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        wait "$pid" 2>/dev/null
+        fail "kx-server ${args%:*} runs"
+        continue
+    fi
+    wait "$pid"
+    status=$?
+    lines=$(wc -l <"$WORK/err")
+    if [ "$status" -eq "$expected" ] && [ "$lines" -eq 1 ] && grep -q "^kx-server: " "$WORK/err"; then
+        pass "kx-server ${args%:*}: status $status, $(cat "$WORK/err")"
+    else
+        fail "kx-server ${args%:*}: status $status (not $expected), $lines lines: $(cat "$WORK/err")"
+    fi
+done
+"$KX_SERVER_PROGRAM" --version | grep -q "^kx-server [0-9]" || fail "kx-server --version"
+
 # A site like the page's, its forms made by the build step.
 site="$WORK/site"
 mkdir -p "$site"
@@ -59,4 +84,5 @@ status=$?
 kill "$SERVER_PID" 2>/dev/null
 wait "$SERVER_PID" 2>/dev/null
 [ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/tls.log"; exit 1; }
+finish || exit 1
 echo "server_public: passed"

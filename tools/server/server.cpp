@@ -1,10 +1,13 @@
 #include "server.h"
 
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "http_session.h"
 #include "meeting.h"
@@ -153,14 +156,19 @@ std::shared_ptr<Server> StartServer(asio::io_context& io, const ServerOptions& o
         server->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                                  asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                                  asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        for (const std::string& file : {options.tlsCert, options.tlsKey}) {
+            if (::access(file.c_str(), R_OK) != 0) {
+                error = "cannot read " + file + ": " + std::strerror(errno);
+                return nullptr;
+            }
+        }
         ErrorCode ec;
         server->tls->use_certificate_chain_file(options.tlsCert, ec);
         if (!ec) {
             server->tls->use_private_key_file(options.tlsKey, asio::ssl::context::pem, ec);
         }
         if (ec) {
-            error = "cannot use the TLS certificate " + options.tlsCert + " and key " + options.tlsKey + ": " +
-                    ec.message();
+            error = options.tlsCert + " and " + options.tlsKey + " are not a PEM certificate chain and its key";
             return nullptr;
         }
     }
