@@ -92,7 +92,8 @@ Server StartServer(const std::string& program, int cpu) {
         ::sched_setaffinity(0, sizeof set, &set);
         ::dup2(pipeFds[1], 2);
         ::execl(program.c_str(), program.c_str(), "--listen", "127.0.0.1:0", "--rooms-per-address", "1000000",
-                "--connections-per-address", "10000000", "--max-rooms", "1000000", static_cast<char*>(nullptr));
+                "--connections-per-address", "10000000", "--max-rooms", "1000000", "--calls-per-minute", "10000000",
+                static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(pipeFds[1]);

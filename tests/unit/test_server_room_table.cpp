@@ -178,6 +178,22 @@ TEST_F(Tables, AnAddressHoldsSoManyRoomsAndTheServerSoManyInAll) {
     EXPECT_EQ(HostRoom(8, "192.0.2.1").error, MeetError::None);
 }
 
+TEST_F(Tables, AnAddressMakesSoManyCallsAMinuteWhetherRoomsAreFoundOrNot) {
+    table.limits.callsPerMinute = 5;
+    MeetOutcome made = HostRoom(1);
+    for (uint32_t guess = 1; guess <= 5; ++guess) {
+        uint32_t room = made.room + guess * 10;
+        EXPECT_EQ(Join(room, 10 + guess, 1000).error, MeetError::Room);
+    }
+    EXPECT_EQ(Join(made.room, 20, 2000).error, MeetError::Busy) << "the sixth call, to a real room";
+    EXPECT_EQ(Meet(table, Opening{OpeningKind::JoinRoom, made.room, "", 0}, 21, "203.0.113.9", 2000).partner, 1u)
+        << "another address calls";
+    EndGone(table, made.room, 0, 21, 2000);
+    EndGone(table, made.room, 0, 1, 2000);
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 0, 22, 3000).error, MeetError::None);
+    EXPECT_EQ(Join(made.room, 23, 61000).partner, 22u) << "a new minute";
+}
+
 TEST_F(Tables, AClosingServerMakesNoRoomAndNoWaitButPairsWhoAlreadyWaits) {
     MeetOutcome made = HostRoom(1);
     MeetOutcome joined = Join(made.room, 2);

@@ -119,6 +119,15 @@ MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std:
         outcome.ticket = made.hostTicket;
         return outcome;
     }
+    if (opening.kind == OpeningKind::JoinRoom) {
+        if (nowMs - table.callsMinuteMs >= 60000) {
+            table.callsOf.clear();
+            table.callsMinuteMs = nowMs;
+        }
+        if (++table.callsOf[address] > table.limits.callsPerMinute) {
+            return Refused(MeetError::Busy);
+        }
+    }
     auto it = table.rooms.find(opening.room);
     if (it == table.rooms.end()) {
         return Refused(MeetError::Room);

@@ -18,6 +18,9 @@ using EndId = uint64_t;  // a connection; 0 is none
 
 struct RoomLimits {
     int roomsPerAddress = 8;
+    // Calls (JOIN of a room) an address may make a minute, so that nobody
+    // walks the room numbers to reach hosts they were not given.
+    int callsPerMinute = 20;
     size_t rooms = 100000;
     int64_t waitMs = 10 * 60 * 1000;       // an end waiting for its partner
     int64_t idleMs = 15 * 60 * 1000;       // no byte carried and no lane opened
@@ -64,6 +67,9 @@ struct RoomTable {
     void* randomContext = nullptr;
     std::unordered_map<uint32_t, Room> rooms;
     std::unordered_map<std::string, int> roomsOf;  // by the host's address
+    // Calls of each address in the current minute, which starts at callsMinuteMs.
+    std::unordered_map<std::string, int> callsOf;
+    int64_t callsMinuteMs = 0;
     uint64_t nextSerial = 1;
     bool closing = false;  // no new room, no new waiting
 };

@@ -25,6 +25,7 @@ const char* ServerUsage() {
            "  --shard INDEX/COUNT      make only room numbers n with n % COUNT == INDEX\n"
            "  --rooms-per-address N    rooms one address may hold at once (8)\n"
            "  --connections-per-address N  connections one address may hold at once (32)\n"
+           "  --calls-per-minute N     rooms one address may call (JOIN) a minute (20)\n"
            "  --max-rooms N            rooms in all (100000)\n"
            "  --stop-seconds N         after SIGTERM, how long running matches go on (600)\n"
            "  --opening-seconds N      a new connection's time to say what it is (5)\n"
@@ -46,7 +47,8 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
                                                  "--tls-key",        "--shard",
                                                  "--rooms-per-address", "--connections-per-address",
                                                  "--max-rooms",      "--stop-seconds",
-                                                 "--opening-seconds", "--request-seconds"};
+                                                 "--opening-seconds", "--request-seconds",
+                                                 "--calls-per-minute"};
         bool known = false;
         for (const char* name : kWithValue) {
             known = known || arg == name;
@@ -104,6 +106,8 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
             }
             if (arg == "--rooms-per-address") {
                 options.rooms.roomsPerAddress = static_cast<int>(n);
+            } else if (arg == "--calls-per-minute") {
+                options.rooms.callsPerMinute = static_cast<int>(n);
             } else if (arg == "--connections-per-address") {
                 options.connectionsPerAddress = static_cast<int>(n);
             } else {
