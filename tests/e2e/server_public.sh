@@ -84,5 +84,57 @@ status=$?
 kill "$SERVER_PID" 2>/dev/null
 wait "$SERVER_PID" 2>/dev/null
 [ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/tls.log"; exit 1; }
+# A match that outlasts the stop's deadline is ended at it, and the
+# server exits.
+"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --stop-seconds 1 2>"$WORK/stop.log" &
+SERVER_PID=$!
+for _ in $(seq 50); do
+    grep -q "listening on port" "$WORK/stop.log" && break
+    sleep 0.1
+done
+PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/stop.log")
+# Both ends read a pipe that stays open and says nothing.
+mkfifo "$WORK/quiet"
+exec 7<>"$WORK/quiet"
+"$KX_MEET_PIPE" "127.0.0.1:$PORT" host <"$WORK/quiet" >/dev/null 2>"$WORK/host.err" &
+HOST_PID=$!
+for _ in $(seq 50); do
+    grep -q "^ROOM" "$WORK/host.err" && break
+    sleep 0.1
+done
+room=$(sed -n 's/^ROOM //p' "$WORK/host.err")
+"$KX_MEET_PIPE" "127.0.0.1:$PORT" join "$room" <"$WORK/quiet" >/dev/null 2>"$WORK/join.err" &
+JOIN_PID=$!
+for _ in $(seq 50); do
+    grep -q "^PAIRED" "$WORK/host.err" && break
+    sleep 0.1
+done
+kill -TERM "$SERVER_PID"
+stopped=no
+for _ in $(seq 50); do
+    if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+        stopped=yes
+        break
+    fi
+    sleep 0.1
+done
+if [ "$stopped" = yes ] && grep -q "ended (server stopped)" "$WORK/stop.log"; then
+    pass "a match past the stop's deadline is ended at it, with its room's line"
+else
+    fail "kx-server did not stop at its deadline: $(cat "$WORK/stop.log")"
+    kill "$SERVER_PID" 2>/dev/null
+fi
+wait "$SERVER_PID" 2>/dev/null
+for side in host join; do
+    for _ in $(seq 30); do
+        grep -q "^ENDED" "$WORK/$side.err" && break
+        sleep 0.1
+    done
+    grep -q "^ENDED" "$WORK/$side.err" || fail "the $side of the ended match was not told"
+done
+kill "$HOST_PID" "$JOIN_PID" 2>/dev/null
+wait "$HOST_PID" "$JOIN_PID" 2>/dev/null
+exec 7>&-
+
 finish || exit 1
 echo "server_public: passed"

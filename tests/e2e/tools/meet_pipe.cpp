@@ -1,6 +1,7 @@
 // A native end of a meeting for the tests: opens or joins a room through
 // kx-server, says "ROOM <n>" (a host) and "PAIRED" on stderr, then copies
-// stdin to the partner and the partner's bytes to stdout until both end.
+// stdin to the partner and the partner's bytes to stdout until both end,
+// saying "ENDED" when the partner's side does.
 //   kx-meet-pipe HOST:PORT host
 //   kx-meet-pipe HOST:PORT join ROOM
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         if (partnerOpen && p[0].revents != 0) {
             ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) {
+                std::fputs("ENDED\n", stderr);
                 partnerOpen = false;
                 continue;
             }
