@@ -116,6 +116,17 @@ TEST_F(Sites, NothingOutsideTheSiteNorHiddenNorAFormByItsOwnName) {
     }
 }
 
+TEST_F(Sites, AFileReachedByManyNamesIsKeptOnce) {
+    std::string name = "/index.js";
+    for (int depth = 0; depth < 20; ++depth) {
+        SiteAnswer answer = Get(name);
+        ASSERT_EQ(answer.status, 200u) << name;
+        EXPECT_EQ(*answer.body, "js");
+        name = "/up/site" + name;
+    }
+    EXPECT_EQ(site.files.size(), 1u) << "a link to a folder above is no way to fill the server's memory";
+}
+
 TEST_F(Sites, BadMethodsAndTargetsHaveTheirOwnAnswers) {
     struct Case {
         std::string method, target;

@@ -145,7 +145,6 @@ SiteFile* Lookup(Site& site, const std::string& relative) {
     std::string full = site.root + "/" + relative;
     char resolved[PATH_MAX];
     if (::realpath(full.c_str(), resolved) == nullptr) {
-        site.files.erase(relative);
         return nullptr;
     }
     std::string real = resolved;
@@ -159,7 +158,9 @@ SiteFile* Lookup(Site& site, const std::string& relative) {
     struct stat gz {}, br {};
     bool hasGz = ::stat((real + ".gz").c_str(), &gz) == 0;
     bool hasBr = ::stat((real + ".br").c_str(), &br) == 0;
-    SiteFile& file = site.files[relative];
+    // Kept by the file's real path, so that however many names reach a
+    // file through links, it is kept once.
+    SiteFile& file = site.files[real];
     if (file.size == st.st_size && file.inode == st.st_ino && file.mtimeNs == MtimeNs(st) &&
         file.gzipMtimeNs == (hasGz ? MtimeNs(gz) : 0) && file.brotliMtimeNs == (hasBr ? MtimeNs(br) : 0) &&
         file.plain) {
@@ -168,7 +169,7 @@ SiteFile* Lookup(Site& site, const std::string& relative) {
     auto bytes = std::make_shared<std::string>();
     struct stat read {};
     if (!ReadFile(real, *bytes, read)) {
-        site.files.erase(relative);
+        site.files.erase(real);
         return nullptr;
     }
     file.type = TypeOf(relative);

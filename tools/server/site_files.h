@@ -32,7 +32,7 @@ struct SiteFile {
 
 struct Site {
     std::string root;  // the real path, no trailing slash
-    std::map<std::string, SiteFile> files;
+    std::map<std::string, SiteFile> files;  // by real path
 };
 
 // False when the folder cannot be read.
