@@ -124,7 +124,7 @@ int AnswerCommandLine(int argc, char** argv) {
         return -1;
     }
     if (std::string(argv[1]) == "--watch") {
-        std::fprintf(stderr, "kx: --watch takes SOURCE and then --delay SECONDS (0..600) or nothing\n");
+        std::fprintf(stderr, "kx: --watch takes SOURCE, then --delay SECONDS (0..600) or nothing (kx --help tells more)\n");
         return kExitFatalError;
     }
     const std::string first = argv[1];

@@ -60,6 +60,7 @@ wait_for "$SLAVE_PID" "the SLAVE"
 MASTER_END=$(date +%s.%N)
 check_scores "$WORK/master"
 wait_for "$EARLY_PID" "the watcher from the start"
+EARLY_END=$(date +%s.%N)
 wait_for "$LATE_PID" "the watcher from half-way"
 LATE_END=$(date +%s.%N)
 
@@ -76,6 +77,9 @@ for side in early late; do
     [ -f "$WORK/$side/KX2.DAT" ] && fail "the $side watcher wrote a KX2.DAT"
     grep -q "watched to the end" "$WORK/$side/err" || fail "the $side watcher said: $(cat "$WORK/$side/err")"
 done
+# From the start, it kept its delay behind the match to the end.
+awk -v end="$EARLY_END" -v m="$MASTER_END" 'BEGIN { exit !(end - m >= 2) }' ||
+    fail "the watcher from the start ended $(awk -v a="$MASTER_END" -v b="$EARLY_END" 'BEGIN{print b-a}') s after the match"
 # Joined half-way, it caught up: it was done a few seconds after the match
 # (its delay and a block), well before it could have played it at pace.
 awk -v from="$LATE_FROM" -v end="$LATE_END" -v m="$MASTER_END" -v s=$SECONDS_OF_MATCH \
@@ -103,5 +107,11 @@ check_note "$WORK/cut" "the stream ended before its match did"
 rc=$?
 [ $rc -eq 1 ] || fail "a stream that is no replay ended the watch with status $rc"
 check_note "$WORK/cut" "not a kx replay"
+
+# No such source.
+(cd "$WORK/cut" && SDL_VIDEODRIVER=dummy timeout 20 "$KX" --watch "$WORK/nowhere") >"$WORK/cut/out" 2>"$WORK/cut/err"
+rc=$?
+[ $rc -eq 1 ] || fail "a missing source ended the watch with status $rc"
+check_note "$WORK/cut" "No such file"
 
 echo "watch_live: passed"
