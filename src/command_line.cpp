@@ -124,7 +124,8 @@ int AnswerCommandLine(int argc, char** argv) {
         return -1;
     }
     if (std::string(argv[1]) == "--watch") {
-        std::fprintf(stderr, "kx: --watch takes SOURCE, then --delay SECONDS (0..600) or nothing (kx --help tells more)\n");
+        std::fputs("kx: --watch takes SOURCE, then --delay SECONDS (0..600) or nothing (kx --help tells more)\n",
+                   stderr);
         return kExitFatalError;
     }
     const std::string first = argv[1];

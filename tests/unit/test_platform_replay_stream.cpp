@@ -150,6 +150,15 @@ TEST_F(ReplayStreamTest, NothingOfAReplayBeforeItsDataHasCome) {
     EXPECT_FALSE(s.started);
 }
 
+// The length of the data section's contents, from its first field.
+size_t DataLength(const std::string& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        n |= static_cast<size_t>(static_cast<uint8_t>(b[kReplayHeaderBytes + i])) << (8 * i);
+    }
+    return n;
+}
+
 struct StreamDamage {
     const char* name;
     std::function<void(std::string& bytes, size_t fileSize)> edit;
@@ -164,10 +173,12 @@ TEST_F(ReplayStreamTest, ADamagedStreamIsRefusedInOneLine) {
         {"not a replay", [](std::string& b, size_t) { b[1] = 'Y'; }, "not a kx replay"},
         {"its header", flip(20), "its header does not add up"},
         {"its data", flip(kReplayHeaderBytes + 12), "data files does not add up"},
-        {"a block's record", [](std::string& b, size_t) {
-             const size_t data = kReplayHeaderBytes + 8 + (static_cast<uint8_t>(b[96]) | static_cast<uint8_t>(b[97]) << 8);
-             b[data + 14] = static_cast<char>(b[data + 14] ^ 0x01);
-         }, "does not add up"},
+        {"a block's record",
+         [](std::string& b, size_t) {
+             const size_t firstBlock = kReplayHeaderBytes + 8 + DataLength(b);
+             b[firstBlock + 14] = static_cast<char>(b[firstBlock + 14] ^ 0x01);
+         },
+         "the block at byte"},
         {"its finished header", [](std::string& b, size_t f) { b[f + 50] = static_cast<char>(b[f + 50] ^ 1); },
          "its header does not add up"},
         {"another replay's end",
@@ -238,7 +249,7 @@ TEST_F(ReplayStreamTest, AWatchKeepsTheHostsReplay) {
 
 TEST_F(ReplayStreamTest, AStreamThatStopsBeforeItsEndEndsTheWatchInOneLine) {
     const std::string& stream = match->stream;
-    const size_t dataEnd = kReplayHeaderBytes + 8 + ParseReplay(match->file, "f").data.config.size() + 200;
+    const size_t dataEnd = kReplayHeaderBytes + 8 + DataLength(stream);
     const std::vector<std::pair<size_t, const char*>> cuts = {
         {stream.size() - kReplayHeaderBytes, "the stream ended before its match did"},
         {(dataEnd + stream.size()) / 2, "the stream ended before its match did"},

@@ -192,7 +192,9 @@ ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
 
 }  // namespace
 
-ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name) { return ParseHeader(bytes, name); }
+ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name) {
+    return ParseHeader(bytes, name);
+}
 
 const char* ReplayEndingName(ReplayEnding ending) {
     switch (ending) {

@@ -78,7 +78,8 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
             if (b.size() - pos > kReplayHeaderBytes) {
                 Refuse(stream, "damaged replay stream (bytes after its end)");
             }
-            std::string file = b.substr(pos, kReplayHeaderBytes) + b.substr(kReplayHeaderBytes, pos - kReplayHeaderBytes);
+            const std::string file =
+                b.substr(pos, kReplayHeaderBytes) + b.substr(kReplayHeaderBytes, pos - kReplayHeaderBytes);
             Replay finished = ParseReplay(file, stream.name);
             if (!finished.header.finished || finished.header.seed != stream.replay.header.seed ||
                 finished.header.recordedAt != stream.replay.header.recordedAt) {

@@ -74,7 +74,8 @@ void StreamSinkOpen() {
     if (where.rfind("fd:", 0) == 0) {
         char* end = nullptr;
         const long fd = std::strtol(where.c_str() + 3, &end, 10);
-        if (end == where.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535 || ::fcntl(static_cast<int>(fd), F_GETFL) < 0) {
+        if (end == where.c_str() + 3 || *end != '\0' || fd < 0 || fd > 65535 ||
+            ::fcntl(static_cast<int>(fd), F_GETFL) < 0) {
             Stop("KX_REPLAY_STREAM=" + where + " names no open file descriptor");
             return;
         }

@@ -59,7 +59,8 @@ void ViewerKey(uint8_t code, bool down) {
     } else if ((code == kSpaceCode || code == kPCode) && down) {
         view.paused = !view.paused;
         // Said over the picture too: a full screen shows no title.
-        WindowSetWaitingNote(view.paused ? (WatchOn() ? "paused: P goes on, L catches up" : "paused: Space goes on, . one frame") : "");
+        const char* note = WatchOn() ? "paused: P goes on, L catches up" : "paused: Space goes on, . one frame";
+        WindowSetWaitingNote(view.paused ? note : "");
     } else if (code == kLCode && down && WatchOn()) {
         view.paused = false;
         WindowSetWaitingNote("");

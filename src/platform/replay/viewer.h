@@ -7,7 +7,8 @@ namespace kx {
 
 // The person watching a replay in the window: Space pauses and goes on,
 // Right held plays 4 times faster, . steps one frame while paused, Esc
-// stops. P pauses too, and while watching a match live L catches up. The game's own keys come from the replay, never from here.
+// stops. P pauses too, and while watching a match live L catches up. The
+// game's own keys come from the replay, never from here.
 
 void ViewerReset(const std::string& replayName, uint32_t frames);
 void ViewerKey(uint8_t code, bool down);
