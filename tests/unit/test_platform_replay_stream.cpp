@@ -1,6 +1,7 @@
 // Watching a match live: the replay as the recording side streams it, read
-// back as it grows (a block at a time, its finished header last), and a
-// whole watch played from a pipe on the in-memory platform.
+// back as it grows (a block at a time, its finished header last); a whole
+// watch played from a pipe on the in-memory platform; when a watcher plays
+// a frame and how fast.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "platform/replay/playback.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/replay_stream.h"
+#include "platform/replay/watch_pace.h"
 #include "state/errors.h"
 #include "support/fixture.h"
 
@@ -289,6 +291,57 @@ TEST_F(ReplayStreamTest, AStreamNobodyTakesIsOneWarningAndTheMatchPlaysOn) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << sink << ": " << err;
     }
     ::close(closedPipe[1]);
+}
+
+struct StartCase {
+    uint32_t frame;
+    uint32_t live;
+    bool closed;
+    double delay;
+    bool mayStart;
+};
+
+TEST(WatchPace, AFrameStartsOnceALaterOneIsKnownAndTheDelayIsKept) {
+    const double threeSeconds = 3 * 18.2;
+    const std::vector<StartCase> cases = {
+        {1, 0, false, threeSeconds, false},    // nothing has come
+        {1, 18, false, threeSeconds, false},   // the first block: not yet 3 s
+        {1, 56, false, threeSeconds, true},    // 55 frames behind: 3 s
+        {100, 100, false, 0, false},           // its last block may say more of it
+        {100, 101, false, 0, true},
+        {100, 100, true, threeSeconds, true},  // the stream has closed: play on
+        {500, 100, true, 0, true},
+    };
+    for (const StartCase& c : cases) {
+        EXPECT_EQ(WatchFrameMayStart(c.frame, c.live, c.closed, c.delay), c.mayStart)
+            << "frame " << c.frame << " of " << c.live << (c.closed ? ", closed" : "");
+    }
+}
+
+TEST(WatchPace, ALateWatcherCatchesUpUntilItIsWithinABlockOfTheDelay) {
+    const double delay = 55;
+    WatchPace pace;
+    // Behind by the delay and up to two blocks more, it keeps the pace.
+    EXPECT_EQ(WatchSpeed(pace, 55, delay), 1);
+    EXPECT_EQ(WatchSpeed(pace, 55 + 36, delay), 1);
+    // Joined a minute late.
+    EXPECT_EQ(WatchSpeed(pace, 55 + 1092, delay), kWatchCatchUpFactor);
+    // Still fast between the thresholds, so that a block's coming does not
+    // switch it back and forth.
+    EXPECT_EQ(WatchSpeed(pace, 55 + 30, delay), kWatchCatchUpFactor);
+    EXPECT_EQ(WatchSpeed(pace, 55 + 18, delay), 1);
+    EXPECT_EQ(WatchSpeed(pace, 55 + 30, delay), 1);
+}
+
+TEST(WatchPace, AskedToCatchUpItGoesAsFastAsItCanUntilItHas) {
+    const double delay = 55;
+    WatchPace pace;
+    pace.jumping = true;
+    EXPECT_EQ(WatchSpeed(pace, 55 + 500, delay), kWatchJumpFactor);
+    EXPECT_EQ(WatchSpeed(pace, 55 + 30, delay), kWatchJumpFactor);
+    EXPECT_EQ(WatchSpeed(pace, 55 + 10, delay), 1);
+    EXPECT_FALSE(pace.jumping) << "caught up, it is done";
+    EXPECT_EQ(WatchSpeed(pace, 55 + 30, delay), 1);
 }
 
 }  // namespace

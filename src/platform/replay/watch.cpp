@@ -14,6 +14,7 @@
 #include "platform/replay/playback.h"
 #include "platform/replay/replay_stream.h"
 #include "platform/replay/viewer.h"
+#include "platform/replay/watch_pace.h"
 #include "platform/warnings.h"
 #include "state/errors.h"
 
@@ -26,12 +27,6 @@ constexpr int64_t kFileStallUs = 20'000'000;
 // After the last frame, how long the stream's finished header may take.
 constexpr int64_t kEndWaitUs = 10'000'000;
 constexpr int kNapMs = 20;
-// The stream comes a block (about a second) at a time: behind by more than
-// the delay and two blocks, it catches up; within one, it goes at pace.
-constexpr double kFastOverFrames = 2 * 18.2;
-constexpr double kPaceWithinFrames = 18.2;
-constexpr int64_t kCatchUpFactor = 4;
-constexpr int64_t kJumpFactor = 64;
 
 struct Watch {
     bool on = false;
@@ -43,8 +38,7 @@ struct Watch {
     ReplayStream stream;
     double delayFrames = 0;
     int64_t lastBytesUs = 0;
-    bool fast = false;
-    bool jumping = false;
+    WatchPace pace;
     uint32_t behind = 0;
 };
 
@@ -164,7 +158,7 @@ void WatchPump() {
 
 void WatchCatchUp() {
     if (watch.on) {
-        watch.jumping = true;
+        watch.pace.jumping = true;
     }
 }
 
@@ -172,16 +166,9 @@ void WatchFrameStarts(uint32_t frame) {
     for (;;) {
         Pump();
         const ReplayStream& s = watch.stream;
-        if (s.closed) {
-            watch.behind = 0;
-            watch.fast = watch.jumping = false;
-            break;
-        }
         const uint32_t live = s.replay.framesReached;
-        watch.behind = live > frame ? live - frame : 0;
-        // The last frame the stream tells of may have more to come in its
-        // next block: a frame is played once a later one is known.
-        if (live > frame && watch.behind >= watch.delayFrames) {
+        watch.behind = s.closed || live <= frame ? 0 : live - frame;
+        if (WatchFrameMayStart(frame, live, s.closed, watch.delayFrames)) {
             break;
         }
         if (watch.sourceEnded) {
@@ -190,18 +177,12 @@ void WatchFrameStarts(uint32_t frame) {
         if (BackendQuitRequested() || PlaybackResult().stoppedByViewer) {
             return;
         }
-        watch.fast = watch.jumping = false;
+        watch.pace = WatchPace{};
         ViewerSetSpeed(1);
         BackendPumpEvents();
         Nap();
     }
-    const double over = watch.behind - watch.delayFrames;
-    if (over > kFastOverFrames) {
-        watch.fast = true;
-    } else if (over <= kPaceWithinFrames) {
-        watch.fast = watch.jumping = false;
-    }
-    ViewerSetSpeed(watch.jumping ? kJumpFactor : watch.fast ? kCatchUpFactor : 1);
+    ViewerSetSpeed(WatchSpeed(watch.pace, watch.behind, watch.delayFrames));
 }
 
 std::string WatchTitle(uint32_t frame) {
@@ -211,7 +192,7 @@ std::string WatchTitle(uint32_t frame) {
     } else {
         title += ", " + std::to_string(static_cast<int>(watch.behind / kReplayFramesPerSecond + 0.5)) + " s behind";
     }
-    if (watch.jumping || watch.fast) {
+    if (watch.pace.jumping || watch.pace.fast) {
         title += " - catching up";
     }
     return title;
