@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "state/exit_status.h"
@@ -10,11 +11,15 @@ namespace kx {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kx [-h | --help | --version | --replay FILE]\n"
+    "usage: kx [-h | --help | --version | --replay FILE | --watch SOURCE [--delay SECONDS]]\n"
     "\n"
     "Plays one match on the data in the current folder, then ends. Every match\n"
     "is recorded in replays/ there (the newest 100 are kept); --replay FILE\n"
     "plays one back in the window, on the data it was recorded with.\n"
+    "--watch SOURCE plays a linked match live, SECONDS (default 3, 0..600) behind,\n"
+    "from the replay its host's kx writes while it plays (KX_REPLAY_STREAM):\n"
+    "SOURCE is a FIFO, a file still being written, or - for standard input. At\n"
+    "its end the match's replay is kept in replays/ here.\n"
     "\n"
     "Files, in the current folder:\n"
     "  KX.DAT        read: every setting of the match\n"
@@ -51,6 +56,8 @@ constexpr const char* kUsage =
     "  SDL_VIDEODRIVER=dummy  play with no window at all\n"
     "  KX_SOUND=0             no sound\n"
     "  KX_RECORD=0            record no replay\n"
+    "  KX_REPLAY_STREAM       also send the replay, as it is written, to this path\n"
+    "                         (a FIFO or a file) or fd:N, for kx --watch\n"
     "  KX_SCREENSHOT_DIR      the folder F12 saves screenshots in (default: here)\n"
     "  SDL_GAMECONTROLLERCONFIG, SDL_GAMECONTROLLERCONFIG_FILE\n"
     "                         mappings of gamepads SDL does not know\n"
@@ -77,6 +84,8 @@ constexpr const char* kUsage =
     "  Space      pause and go on          Right (held)   4 times faster\n"
     "  .          one frame, while paused  F12            screenshot\n"
     "  Esc        stop watching; no KX2.DAT is written\n"
+    "  P          pause and go on, as Space\n"
+    "  L          (--watch) catch up: play on from the delay behind the match\n"
     "\n"
     "Exit status:\n"
     "  0  the match was played and KX2.DAT written (also when the other side of\n"
@@ -92,9 +101,35 @@ const char* ReplayArgument(int argc, char** argv) {
     return argc == 3 && std::string(argv[1]) == "--replay" ? argv[2] : "";
 }
 
+bool WatchArguments(int argc, char** argv, const char*& source, double& delaySeconds) {
+    if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--watch") {
+        return false;
+    }
+    source = argv[2];
+    delaySeconds = 3;
+    if (argc == 5) {
+        if (std::string(argv[3]) != "--delay") {
+            return false;
+        }
+        char* end = nullptr;
+        delaySeconds = std::strtod(argv[4], &end);
+        if (end == argv[4] || *end != '\0' || !(delaySeconds >= 0 && delaySeconds <= 600)) {
+            return false;
+        }
+    }
+    return *source != '\0';
+}
+
 int AnswerCommandLine(int argc, char** argv) {
-    if (argc < 2 || *ReplayArgument(argc, argv) != '\0') {
+    const char* source = nullptr;
+    double delay = 0;
+    if (argc < 2 || *ReplayArgument(argc, argv) != '\0' || WatchArguments(argc, argv, source, delay)) {
         return -1;
+    }
+    if (std::string(argv[1]) == "--watch") {
+        std::fputs("kx: --watch takes SOURCE, then --delay SECONDS (0..600) or nothing (kx --help tells more)\n",
+                   stderr);
+        return kExitFatalError;
     }
     const std::string first = argv[1];
     if (argc == 2 && (first == "--help" || first == "-h")) {

@@ -10,4 +10,8 @@ int AnswerCommandLine(int argc, char** argv);
 // The FILE of --replay FILE; empty when the match is played live.
 const char* ReplayArgument(int argc, char** argv);
 
+// --watch SOURCE [--delay SECONDS]: false unless the arguments are these,
+// well formed.
+bool WatchArguments(int argc, char** argv, const char*& source, double& delaySeconds);
+
 }  // namespace kx

@@ -20,13 +20,22 @@ int main(int argc, char** argv) {
     int status = kx::kExitMatchPlayed;
     const char* replay = kx::ReplayArgument(argc, argv);
     const char* record = std::getenv("KX_RECORD");
+    const char* watch = nullptr;
+    double delay = 0;
+    const bool watching = kx::WatchArguments(argc, argv, watch, delay);
     try {
-        if (*replay != '\0') {
+        if (watching) {
+            kx::ReplayWatchFrom(watch, delay);
+        } else if (*replay != '\0') {
             kx::ReplayPlayFrom(replay);
         } else if (record == nullptr || std::strcmp(record, "0") != 0) {
             kx::ReplayRecordInto("replays");
         }
         status = kx::StartUp(game);
+        if (watching) {
+            kx::DisplayClose();
+            kx::ReplayWatchKeep("replays");
+        }
     } catch (const kx::FatalError& error) {
         kx::DisplayClose();
         std::string message = error.what();

@@ -2,7 +2,8 @@
 // data (7 fighters, single PC), the time `kx-tool replay verify` takes to
 // play it back headless, and the time and size of its GIF at scale 1.
 // Against these, the time the same frames take in a match on the in-memory
-// platform, without the clock's pacing.
+// platform, without the clock's pacing, unrecorded, recorded, and recorded
+// with its replay streamed into a pipe a watcher reads (KX_REPLAY_STREAM).
 //
 //   kx-bench-replay [SECONDS]
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/startup.h"
@@ -47,7 +49,17 @@ void ScheduleKeys(int seconds) {
     }
 }
 
-double PlayMatch(int seconds, bool record) {
+double PlayMatch(int seconds, bool record, bool stream = false) {
+    int pipeFds[2] = {-1, -1};
+    std::thread watcher;
+    if (stream && ::pipe(pipeFds) == 0) {
+        ::setenv("KX_REPLAY_STREAM", ("fd:" + std::to_string(pipeFds[1])).c_str(), 1);
+        watcher = std::thread([fd = pipeFds[0]] {
+            char buffer[65536];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
     kx::MemReset();
     ScheduleKeys(seconds);
     if (record) {
@@ -58,6 +70,12 @@ double PlayMatch(int seconds, bool record) {
     kx::StartUp(game);
     const double took = Seconds(start);
     kx::ResetReplay();
+    if (watcher.joinable()) {
+        ::unsetenv("KX_REPLAY_STREAM");
+        ::close(pipeFds[1]);
+        watcher.join();
+        ::close(pipeFds[0]);
+    }
     return took;
 }
 
@@ -78,8 +96,15 @@ int main(int argc, char** argv) {
     config.replace(config.find(time), time.size(), "{TIME=" + std::to_string(seconds) + "}");
     std::ofstream("KX.DAT", std::ios::binary | std::ios::trunc) << config;
 
-    const double plain = PlayMatch(seconds, false);
-    const double recorded = PlayMatch(seconds, true);
+    // Best of 3: the differences are smaller than a busy machine's noise.
+    double plain = 1e9;
+    double recorded = 1e9;
+    double streamed = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        plain = std::min(plain, PlayMatch(seconds, false));
+        recorded = std::min(recorded, PlayMatch(seconds, true));
+        streamed = std::min(streamed, PlayMatch(seconds, true, true));
+    }
     std::string replay;
     for (const auto& entry : fs::directory_iterator("replays")) {
         replay = entry.path().string();
@@ -105,8 +130,9 @@ int main(int argc, char** argv) {
 
     const double minutes = seconds / 60.0;
     std::printf("match: %d s, 7 fighters, %u frames\n", seconds, run.report.frames);
-    std::printf("  frames in a match (in-memory platform, no pacing): %.3f s without recording, %.3f s with\n",
-                plain, recorded);
+    std::printf("  frames in a match (in-memory platform, no pacing, best of 3): %.3f s without recording,\n"
+                "    %.3f s recorded, %.3f s recorded and streamed to a watcher\n",
+                plain, recorded, streamed);
     std::printf("  replay file: %ju bytes, %zu of them header and data list (KX.DAT held whole);\n"
                 "    records %.1f kB a minute, whole file %.1f kB a minute\n",
                 static_cast<uintmax_t>(bytes), fixed, (bytes - fixed) / 1024.0 / minutes, bytes / 1024.0 / minutes);

@@ -32,6 +32,15 @@ constexpr int kReplaysKept = 100;
 // ours, of an unknown version, truncated or damaged.
 void ReplayPlayFrom(const std::string& path);
 
+// Plays a match live from its replay as it is written: source is a path (a
+// FIFO, or a file still growing) or "-" for standard input; the match is
+// played delaySeconds behind. Waits for the match's start; throws
+// FatalError, one line, for a source that cannot be read or is no replay.
+void ReplayWatchFrom(const std::string& source, double delaySeconds);
+// After a watched match: keeps its replay in folder once the stream's end
+// has come (FatalError when it never does).
+void ReplayWatchKeep(const std::string& folder);
+
 bool ReplayRecording();
 bool ReplayPlaying();
 

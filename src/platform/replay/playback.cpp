@@ -1,5 +1,6 @@
 #include "platform/replay/playback.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct Playback {
     bool on = false;
     Replay replay;
     std::string name;
+    // The records the lists below point into: a replay still coming has
+    // more of them added as it plays.
+    std::deque<ReplayRecord> records;
+    int matchSeconds = -1;
     std::vector<const ReplayRecord*> keys;
     std::vector<LinkByte> link;
     std::vector<const ReplayRecord*> checks;
@@ -88,42 +93,66 @@ bool LinkAtEnd() {
 
 }  // namespace
 
+namespace {
+
+void Index(const ReplayRecord& r) {
+    switch (r.kind) {
+        case ReplayRecordKind::kKey:
+            play.keys.push_back(&r);
+            break;
+        case ReplayRecordKind::kLink:
+        case ReplayRecordKind::kLinkTakenIn:
+            for (size_t i = 0; i < r.bytes.size(); ++i) {
+                LinkByte b;
+                b.at = r.at;
+                b.at.step = static_cast<uint32_t>(r.at.step + i);
+                b.value = static_cast<uint8_t>(r.bytes[i]);
+                b.tookIn = r.kind == ReplayRecordKind::kLinkTakenIn;
+                play.link.push_back(b);
+            }
+            break;
+        case ReplayRecordKind::kCheck:
+            play.checks.push_back(&r);
+            break;
+        case ReplayRecordKind::kEnd:
+            if (play.end == nullptr) {
+                play.end = &r;
+            }
+            break;
+        case ReplayRecordKind::kTrail:
+            play.trails.push_back(&r);
+            break;
+        case ReplayRecordKind::kTapsForgotten:
+            play.forgotten.push_back(&r);
+            break;
+    }
+}
+
+}  // namespace
+
 void PlaybackStart(Replay replay, const std::string& name) {
     PlaybackReset();
     play.on = true;
     play.replay = std::move(replay);
     play.name = name;
-    for (const ReplayRecord& r : play.replay.records) {
-        switch (r.kind) {
-            case ReplayRecordKind::kKey:
-                play.keys.push_back(&r);
-                break;
-            case ReplayRecordKind::kLink:
-            case ReplayRecordKind::kLinkTakenIn:
-                for (size_t i = 0; i < r.bytes.size(); ++i) {
-                    LinkByte b;
-                    b.at = r.at;
-                    b.at.step = static_cast<uint32_t>(r.at.step + i);
-                    b.value = static_cast<uint8_t>(r.bytes[i]);
-                    b.tookIn = r.kind == ReplayRecordKind::kLinkTakenIn;
-                    play.link.push_back(b);
-                }
-                break;
-            case ReplayRecordKind::kCheck:
-                play.checks.push_back(&r);
-                break;
-            case ReplayRecordKind::kEnd:
-                if (play.end == nullptr) {
-                    play.end = &r;
-                }
-                break;
-            case ReplayRecordKind::kTrail:
-                play.trails.push_back(&r);
-                break;
-            case ReplayRecordKind::kTapsForgotten:
-                play.forgotten.push_back(&r);
-                break;
-        }
+    play.records.assign(play.replay.records.begin(), play.replay.records.end());
+    for (const ReplayRecord& r : play.records) {
+        Index(r);
+    }
+}
+
+void PlaybackGrow(const Replay& grown) {
+    for (size_t i = play.records.size(); i < grown.records.size(); ++i) {
+        play.records.push_back(grown.records[i]);
+        Index(play.records.back());
+        play.replay.records.push_back(grown.records[i]);
+    }
+    play.replay.header = grown.header;
+    play.replay.framesReached = grown.framesReached;
+    play.replay.lastRecordFrame = grown.lastRecordFrame;
+    play.replay.linkBytes = grown.linkBytes;
+    if (play.matchSeconds >= 0) {
+        PlaybackMatchTimeIs(play.matchSeconds);
     }
 }
 
@@ -209,6 +238,7 @@ bool PlaybackTapsForgotten() {
 }
 
 void PlaybackMatchTimeIs(int seconds) {
+    play.matchSeconds = seconds;
     const Replay& r = play.replay;
     const uint32_t frames = r.header.finished ? r.header.frames : r.framesReached;
     const uint32_t most = MostReplayFrames(seconds, r.linkBytes);

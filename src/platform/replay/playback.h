@@ -13,6 +13,10 @@ namespace kx {
 
 // name: the file, as a refusal names it.
 void PlaybackStart(Replay replay, const std::string& name = "the replay");
+// A replay still coming has grown: the records past those already held are
+// added, and its frame counts and header are taken. Throws FatalError as
+// PlaybackMatchTimeIs does.
+void PlaybackGrow(const Replay& grown);
 bool PlaybackOn();
 void PlaybackReset();
 

@@ -17,6 +17,7 @@
 #include "platform/replay.h"
 #include "platform/replay/match_point.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/stream_sink.h"
 #include "platform/serial.h"
 #include "platform/warnings.h"
 
@@ -61,6 +62,7 @@ void GiveUp(const std::string& why) {
     if (rec.fd >= 0) {
         ::close(rec.fd);
     }
+    StreamSinkDrop();
     rec = Recorder{};
 }
 
@@ -161,10 +163,14 @@ bool OpenFile() {
     }
     rec.header.gameVersion = KX_GAME_VERSION;
     rec.header.recordedAt = static_cast<int64_t>(now);
-    if (!WriteAll(EncodeReplayHeader(rec.header) + EncodeReplayData(rec.data))) {
+    const std::string start = EncodeReplayHeader(rec.header) + EncodeReplayData(rec.data);
+    if (!WriteAll(start)) {
         GiveUp("cannot write " + rec.path + ": " + Reason());
         return false;
     }
+    // Someone watching gets the file's bytes as they are written.
+    StreamSinkOpen();
+    StreamSinkSend(start);
     rec.started = true;
     KeepNewest(rec.folder);
     return true;
@@ -187,10 +193,12 @@ void Flush() {
     if (!rec.started) {
         return;
     }
-    if (!WriteAll(EncodeReplayBlock(rec.payload, rec.point.at.frame))) {
+    const std::string block = EncodeReplayBlock(rec.payload, rec.point.at.frame);
+    if (!WriteAll(block)) {
         GiveUp("cannot write " + rec.path + ": " + Reason());
         return;
     }
+    StreamSinkSend(block);
     rec.payload.clear();
     rec.framesAtFlush = rec.point.at.frame;
 }
@@ -225,6 +233,7 @@ void RecorderReset() {
     if (rec.fd >= 0) {
         ::close(rec.fd);
     }
+    StreamSinkDrop();
     rec = Recorder{};
 }
 
@@ -266,6 +275,7 @@ void RecorderFrameStarts() {
     if (frame - rec.framesAtFlush >= kFlushEveryFrames) {
         Flush();
     }
+    StreamSinkPush();
 }
 
 void RecorderKeyPoll(const KeyEvent* event) {
@@ -412,6 +422,10 @@ void RecorderFinish(const std::string& scoresText) {
     if (::pwrite(rec.fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
         Warn("replay: cannot finish " + rec.path + ": " + Reason());
     }
+    // A stream cannot go back to its start: the finished header follows
+    // the last block, and the watcher puts it in its place.
+    StreamSinkSend(header);
+    StreamSinkClose();
     ::close(rec.fd);
     rec.fd = -1;
     rec.on = false;

@@ -9,6 +9,7 @@
 #include "platform/replay/recorder.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/viewer.h"
+#include "platform/replay/watch.h"
 
 namespace kx {
 
@@ -83,6 +84,9 @@ struct RecordingChannel : SerialChannel {
 
 void ReplayFrameStarts() {
     if (PlaybackOn()) {
+        if (WatchOn()) {
+            WatchFrameStarts(PlaybackFrame() + 1);
+        }
         ViewerFrameStarts(PlaybackFrame() + 1);
         PlaybackFrameStarts();
     } else if (RecorderOn()) {
@@ -91,11 +95,13 @@ void ReplayFrameStarts() {
 }
 
 void ReplayRecordInto(const std::string& folder) {
+    WatchReset();
     PlaybackReset();
     RecorderStart(folder);
 }
 
 void ReplayPlayFrom(const std::string& path) {
+    WatchReset();
     RecorderReset();
     PlaybackStart(ParseReplay(ReadWholeFile(path), path), path);
     const Replay& replay = PlaybackReplay();
@@ -104,11 +110,20 @@ void ReplayPlayFrom(const std::string& path) {
                 replay.header.finished ? replay.header.frames : replay.framesReached);
 }
 
+void ReplayWatchFrom(const std::string& source, double delaySeconds) {
+    RecorderReset();
+    WatchStart(source, delaySeconds);
+    ViewerReset(source, 0);
+}
+
+void ReplayWatchKeep(const std::string& folder) { WatchKeep(folder); }
+
 bool ReplayRecording() { return RecorderOn(); }
 
 bool ReplayPlaying() { return PlaybackOn(); }
 
 void ResetReplay() {
+    WatchReset();
     RecorderReset();
     PlaybackReset();
 }

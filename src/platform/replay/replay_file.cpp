@@ -192,6 +192,10 @@ ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
 
 }  // namespace
 
+ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name) {
+    return ParseHeader(bytes, name);
+}
+
 const char* ReplayEndingName(ReplayEnding ending) {
     switch (ending) {
         case ReplayEnding::kNotEnded:

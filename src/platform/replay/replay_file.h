@@ -138,5 +138,7 @@ std::string EncodeReplayBlock(const std::string& payload, uint32_t framesReached
 // is read, whatever it claims; the playback holds it to its own match time
 // once the game has read TIME.
 Replay ParseReplay(const std::string& bytes, const std::string& name);
+// The header alone, refused as ParseReplay refuses it.
+ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name);
 
 }  // namespace kx

@@ -1,10 +1,12 @@
 #include "platform/replay/viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/replay/playback.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/watch.h"
 #include "platform/window/window_status.h"
 
 namespace kx {
@@ -15,6 +17,8 @@ constexpr uint8_t kEscCode = 1;
 constexpr uint8_t kSpaceCode = 57;
 constexpr uint8_t kRightCode = 77;
 constexpr uint8_t kPeriodCode = 52;
+constexpr uint8_t kPCode = 25;
+constexpr uint8_t kLCode = 38;
 constexpr int64_t kFastFactor = 4;
 constexpr int64_t kPausedNapUs = 20000;
 
@@ -25,11 +29,14 @@ struct Viewer {
     bool paused = false;
     bool stepOne = false;
     bool fast = false;
+    int64_t speed = 1;  // set by a watcher catching up
     int64_t lastRealUs = 0;
     int64_t warpUs = 0;  // how far the game's clock has run ahead
 };
 
 Viewer view;
+
+int64_t Factor() { return std::max(view.fast ? kFastFactor : 1, view.speed); }
 
 std::string Clock(uint32_t frame) {
     const int seconds = static_cast<int>(frame / kReplayFramesPerSecond);
@@ -49,10 +56,15 @@ void ViewerReset(const std::string& replayName, uint32_t frames) {
 void ViewerKey(uint8_t code, bool down) {
     if (code == kEscCode && down) {
         PlaybackStop();
-    } else if (code == kSpaceCode && down) {
+    } else if ((code == kSpaceCode || code == kPCode) && down) {
         view.paused = !view.paused;
         // Said over the picture too: a full screen shows no title.
-        WindowSetWaitingNote(view.paused ? "paused: Space goes on, . one frame" : "");
+        const char* note = WatchOn() ? "paused: P goes on, L catches up" : "paused: Space goes on, . one frame";
+        WindowSetWaitingNote(view.paused ? note : "");
+    } else if (code == kLCode && down && WatchOn()) {
+        view.paused = false;
+        WindowSetWaitingNote("");
+        WatchCatchUp();
     } else if (code == kRightCode) {
         view.fast = down;
     } else if (code == kPeriodCode && down && view.paused) {
@@ -65,6 +77,8 @@ void ViewerFrameStarts(uint32_t frame) {
     view.frame = frame;
     while (view.paused && !view.stepOne && !BackendQuitRequested() && !PlaybackResult().stoppedByViewer) {
         BackendPumpEvents();
+        // The match goes on while its watcher pauses.
+        WatchPump();
         BackendSleepUntil(BackendMicroseconds() + kPausedNapUs);
     }
     view.stepOne = false;
@@ -72,8 +86,8 @@ void ViewerFrameStarts(uint32_t frame) {
 
 int64_t ViewerClock(int64_t realUs) {
     if (realUs > view.lastRealUs) {
-        if (view.fast && !view.paused) {
-            view.warpUs += (realUs - view.lastRealUs) * (kFastFactor - 1);
+        if (!view.paused) {
+            view.warpUs += (realUs - view.lastRealUs) * (Factor() - 1);
         }
         view.lastRealUs = realUs;
     }
@@ -82,10 +96,15 @@ int64_t ViewerClock(int64_t realUs) {
 
 int64_t ViewerRealTime(int64_t viewerUs) {
     const int64_t ahead = viewerUs - (view.lastRealUs + view.warpUs);
-    return view.lastRealUs + (view.fast ? ahead / kFastFactor : ahead);
+    return view.lastRealUs + ahead / Factor();
 }
 
+void ViewerSetSpeed(int64_t factor) { view.speed = std::max<int64_t>(factor, 1); }
+
 std::string ViewerTitle() {
+    if (WatchOn()) {
+        return WatchTitle(view.frame) + (view.paused ? " - paused (P goes on, L catches up)" : "");
+    }
     std::string title = "replay " + view.name + " - " + Clock(view.frame) + " of " + Clock(view.frames);
     if (view.paused) {
         title += " - paused (Space goes on, . one frame)";

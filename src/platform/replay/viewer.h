@@ -7,7 +7,8 @@ namespace kx {
 
 // The person watching a replay in the window: Space pauses and goes on,
 // Right held plays 4 times faster, . steps one frame while paused, Esc
-// stops. The game's own keys come from the replay, never from here.
+// stops. P pauses too, and while watching a match live L catches up. The
+// game's own keys come from the replay, never from here.
 
 void ViewerReset(const std::string& replayName, uint32_t frames);
 void ViewerKey(uint8_t code, bool down);
@@ -20,6 +21,9 @@ void ViewerFrameStarts(uint32_t frame);
 // how long to sleep.
 int64_t ViewerClock(int64_t realUs);
 int64_t ViewerRealTime(int64_t viewerUs);
+
+// A watcher's own pace: 1, or how many times faster it catches up.
+void ViewerSetSpeed(int64_t factor);
 
 // "replay NAME - 0:42 of 3:00", with "paused" or "4x" when so.
 std::string ViewerTitle();

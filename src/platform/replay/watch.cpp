@@ -1,0 +1,264 @@
+#include "platform/replay/watch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/backend.h"
+#include "platform/replay/playback.h"
+#include "platform/replay/replay_stream.h"
+#include "platform/replay/viewer.h"
+#include "platform/replay/watch_pace.h"
+#include "platform/warnings.h"
+#include "state/errors.h"
+
+namespace kx {
+
+namespace {
+
+// A file that has not grown for this long is no longer being written.
+constexpr int64_t kFileStallUs = 20'000'000;
+// After the last frame, how long the stream's finished header may take.
+constexpr int64_t kEndWaitUs = 10'000'000;
+constexpr int kNapMs = 20;
+
+struct Watch {
+    bool on = false;
+    int fd = -1;
+    bool ownFd = false;
+    bool isFile = false;  // a regular file: its end is only what has come
+    bool sourceEnded = false;
+    std::string source;
+    ReplayStream stream;
+    double delayFrames = 0;
+    int64_t lastBytesUs = 0;
+    WatchPace pace;
+    uint32_t behind = 0;
+};
+
+Watch watch;
+
+int64_t NowUs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+}
+
+// Reads all that has come; true when the replay grew.
+bool Pump() {
+    if (watch.fd < 0 || watch.sourceEnded) {
+        return false;
+    }
+    bool grew = false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(watch.fd, buffer, sizeof buffer);
+        if (n > 0) {
+            watch.lastBytesUs = NowUs();
+            grew = ReplayStreamTake(watch.stream, std::string(buffer, static_cast<size_t>(n))) || grew;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            throw FatalError(watch.source + ": " + std::strerror(errno));
+        }
+        if (n == 0 && (!watch.isFile || NowUs() - watch.lastBytesUs > kFileStallUs)) {
+            watch.sourceEnded = true;
+        }
+        break;
+    }
+    if (grew && watch.stream.started && PlaybackOn()) {
+        PlaybackGrow(watch.stream.replay);
+    }
+    return grew;
+}
+
+void Nap() {
+    if (watch.isFile || watch.fd < 0) {
+        ::poll(nullptr, 0, kNapMs);
+    } else {
+        pollfd p{watch.fd, POLLIN, 0};
+        ::poll(&p, 1, kNapMs);
+    }
+}
+
+[[noreturn]] void EndedEarly() {
+    throw FatalError(watch.source + ": the stream ended before its match did (" +
+                     std::to_string(watch.stream.replay.framesReached) + " frames came)");
+}
+
+std::string Clock(uint32_t frame) {
+    const int seconds = static_cast<int>(frame / kReplayFramesPerSecond);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace
+
+void WatchStart(const std::string& source, double delaySeconds) {
+    WatchReset();
+    watch.on = true;
+    watch.source = source == "-" ? std::string("standard input") : source;
+    watch.stream.name = watch.source;
+    watch.delayFrames = delaySeconds * kReplayFramesPerSecond;
+    if (source == "-") {
+        watch.fd = 0;
+    } else {
+        // A FIFO opens once the match begins writing into it.
+        watch.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (watch.fd < 0) {
+            throw FatalError(source + ": " + std::strerror(errno));
+        }
+        watch.ownFd = true;
+    }
+    struct stat st{};
+    watch.isFile = ::fstat(watch.fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(watch.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(watch.fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        throw FatalError(watch.source + ": " + std::strerror(errno));
+    }
+    watch.lastBytesUs = NowUs();
+    while (!watch.stream.started) {
+        Pump();
+        if (watch.stream.started) {
+            break;
+        }
+        if (watch.sourceEnded) {
+            throw FatalError(watch.stream.bytes.empty() ? watch.source + ": no match came"
+                                                        : watch.source + ": the stream ended inside its start");
+        }
+        Nap();
+    }
+    PlaybackStart(watch.stream.replay, watch.source);
+}
+
+bool WatchOn() { return watch.on; }
+
+void WatchReset() {
+    if (watch.ownFd && watch.fd >= 0) {
+        ::close(watch.fd);
+    }
+    watch = Watch{};
+}
+
+void WatchPump() {
+    if (watch.on) {
+        Pump();
+    }
+}
+
+void WatchCatchUp() {
+    if (watch.on) {
+        watch.pace.jumping = true;
+    }
+}
+
+void WatchFrameStarts(uint32_t frame) {
+    for (;;) {
+        Pump();
+        const ReplayStream& s = watch.stream;
+        const uint32_t live = s.replay.framesReached;
+        watch.behind = s.closed || live <= frame ? 0 : live - frame;
+        if (WatchFrameMayStart(frame, live, s.closed, watch.delayFrames)) {
+            break;
+        }
+        if (watch.sourceEnded) {
+            EndedEarly();
+        }
+        if (BackendQuitRequested() || PlaybackResult().stoppedByViewer) {
+            return;
+        }
+        watch.pace = WatchPace{};
+        ViewerSetSpeed(1);
+        BackendPumpEvents();
+        Nap();
+    }
+    ViewerSetSpeed(WatchSpeed(watch.pace, watch.behind, watch.delayFrames));
+}
+
+std::string WatchTitle(uint32_t frame) {
+    std::string title = "watching " + watch.source + " - " + Clock(frame);
+    if (watch.stream.closed) {
+        title += " - the match has ended";
+    } else {
+        title += ", " + std::to_string(static_cast<int>(watch.behind / kReplayFramesPerSecond + 0.5)) + " s behind";
+    }
+    if (watch.pace.jumping || watch.pace.fast) {
+        title += " - catching up";
+    }
+    return title;
+}
+
+void WatchKeep(const std::string& folder) {
+    if (!watch.on || !PlaybackResult().ended || PlaybackResult().stoppedByViewer) {
+        return;
+    }
+    const int64_t until = NowUs() + kEndWaitUs;
+    while (!watch.stream.closed) {
+        Pump();
+        if (watch.stream.closed) {
+            break;
+        }
+        if (watch.sourceEnded || NowUs() > until) {
+            EndedEarly();
+        }
+        Nap();
+    }
+    const std::string bytes = ReplayStreamFile(watch.stream);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw FatalError("cannot make the folder " + folder + ": " + std::strerror(errno));
+    }
+    // Named as the recording side named it, from when the match began.
+    const std::time_t began = static_cast<std::time_t>(watch.stream.replay.header.recordedAt);
+    std::tm local{};
+    ::localtime_r(&began, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    // Written whole beside its place, then linked there: never half a file,
+    // never over another.
+    const std::string part = folder + "/." + stamp + ".kxr.part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        written = ::close(fd) == 0 && written;
+    }
+    std::string path;
+    for (int n = 1; written && n < 1000; ++n) {
+        path = folder + "/" + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".kxr";
+        if (::link(part.c_str(), path.c_str()) == 0) {
+            break;
+        }
+        written = errno == EEXIST;
+        path.clear();
+    }
+    const std::string why = std::strerror(errno);
+    ::unlink(part.c_str());
+    if (path.empty()) {
+        throw FatalError("cannot keep the replay in " + folder + ": " + why);
+    }
+    std::fprintf(stderr, "kx: watched to the end; the match's replay is %s\n", path.c_str());
+    if (PlaybackResult().firstDifferentCheck != 0) {
+        Warn("the match played here went astray from the recorded one at frame " +
+             std::to_string(PlaybackResult().firstDifferentCheck));
+    }
+}
+
+}  // namespace kx
