@@ -66,7 +66,7 @@ link_stream 0 5 1 >"$corpus/link/slave-5"
 link_stream 0 11 6 >"$corpus/link/slave-11"
 
 # Replays: some of the guard set, a single PC, a hot seat and linked ones.
-for replay in single_pc_keys hot_seat linked_master linked_time_in_a_wait; do
+for replay in single_pc_keys hot_seat linked_master linked_time_in_a_wait linked_trail_2_stall_with_taps; do
     cp "tests/replays/$replay.kxr" "$corpus/replay/$replay.kxr"
 done
 # The front-ends' exchange: a byte choosing the side that reads (0 the

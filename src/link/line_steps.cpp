@@ -20,7 +20,6 @@ LinkTrail& Sized(GameState& game) {
     const size_t size = static_cast<size_t>(game.maxPlayers) + 1;
     if (t.lineStepped.size() < size) {
         t.lineStepped.resize(size, kStartUp);
-        t.steppedAs.resize(size, {kPoseDying, -32768});
     }
     return t;
 }
@@ -36,22 +35,13 @@ bool ReloadsThisFrame(GameState& game, int f) {
     return !MovedByLines(game, f) || Sized(game).lineStepped[static_cast<size_t>(f)] != kStepped;
 }
 
-bool StateStepDue(GameState& game, int f) {
-    if (ReloadsThisFrame(game, f)) {
-        return true;
-    }
-    const PlayerRecord& p = game.players[f];
-    const std::array<int16_t, 2>& was = game.linkTrail.steppedAs[static_cast<size_t>(f)];
-    return p.pose != was[0] || p.step != was[1];
-}
+bool StateStepDue(GameState& game, int f) { return ReloadsThisFrame(game, f); }
 
 void StateStepTaken(GameState& game, int f) {
     if (!MovedByLines(game, f)) {
         return;
     }
-    LinkTrail& t = Sized(game);
-    t.lineStepped[static_cast<size_t>(f)] = kStepped;
-    t.steppedAs[static_cast<size_t>(f)] = {game.players[f].pose, game.players[f].step};
+    Sized(game).lineStepped[static_cast<size_t>(f)] = kStepped;
 }
 
 void BeforeLineStored(GameState& game, int f) {

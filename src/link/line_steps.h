@@ -13,7 +13,12 @@ namespace kx {
 // the fighter reloaded as often as the lines before it allow. A trailing
 // link applies no line in a frame where its trail grows and two in a frame
 // where it shrinks; these keep one reload and one state step per line all
-// the same.
+// the same, and none in a frame without a line. What this side's screen
+// does to such a fighter between its lines (a shot, a freeze, a blast) is
+// what lock-step does with it: the next line overwrites its pose and step
+// before they are stepped, and only the pending kill and the freeze timer
+// stay. A trail thus changes when a line is shown, never how it is
+// stepped.
 
 // Whether fighter f's record is set by the other side's lines here.
 bool MovedByLines(const GameState& game, int f);
@@ -22,9 +27,10 @@ bool MovedByLines(const GameState& game, int f);
 // fighter moved by lines only when a line came since its last steps.
 bool ReloadsThisFrame(GameState& game, int f);
 
-// Whether f takes its state step in this frame's UpdateFighterStates, as
-// for ReloadsThisFrame, or when something on this PC (a lethal colour, a
-// hit) changed its pose or step since its last state step.
+// Whether f takes its state step in this frame's UpdateFighterStates: as
+// for ReloadsThisFrame. A hit in a frame without a line is never stepped
+// on to the fighter's return, which would score the kill lock-step leaves
+// pending.
 bool StateStepDue(GameState& game, int f);
 void StateStepTaken(GameState& game, int f);
 

@@ -75,6 +75,7 @@ void ArmMatchTimer(int seconds) {
     }
     timerDeadlineUs = ElapsedUs() + static_cast<int64_t>(seconds) * 1000000;
     timerArmed = true;
+    ReplayMatchTimeIs(seconds);
 }
 
 bool MatchTimerExpired() { return ReplayTimerTest(timerArmed && ElapsedUs() >= timerDeadlineUs); }

@@ -63,6 +63,10 @@ bool ReplayEscInWait(bool pressed);
 // decision.
 int ReplayLinkTrail(int trail);
 bool ReplayTapsForgotten(bool forget);
+// The match timer was armed for `seconds`. A playback refuses, with one
+// line (FatalError), a replay that tells of more frames than a match that
+// long can play.
+void ReplayMatchTimeIs(int seconds);
 // A file read whole: noted with its hash, or in playback checked (KX.DAT
 // comes from the replay itself). Throws FatalError on a changed file.
 bool ReplayServesFile(const std::string& path, std::string& bytes);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -52,10 +51,8 @@ struct LinkTrail {
     int64_t roundTripMs = -1;
 
     // By fighter, for those the lines move (link/line_steps.h): whether the
-    // reload and state steps after its last line were taken, and its pose
-    // and step after its last state step.
+    // reload and state steps after its last line were taken.
     std::vector<uint8_t> lineStepped;
-    std::vector<std::array<int16_t, 2>> steppedAs;
 };
 
 }  // namespace kx

@@ -76,14 +76,16 @@ else
 fi
 sleep "$pause"
 
-# A host that sends a file one byte every 4 seconds meets every step's
-# limit, but not the file's own.
+# A host that sends a file one byte every 4 seconds cannot hold the
+# joining side.
 python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
 relay_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
 join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
-if [ "$STATUS" -eq 1 ] && grep -q "sends [A-Z0-9]*\.[A-Z]* too slowly: it did not come within 5 seconds" <<<"$ERR" &&
-    [ "$MS" -lt 9000 ]; then
+# Sealed, a file's bytes come in messages that must each come whole within
+# a step; the whole call has its bound besides.
+if [ "$STATUS" -eq 1 ] && grep -Eq "the host 127.0.0.1:[0-9]+ did not answer within 5 seconds|too slowly: the call took more than its time" <<<"$ERR" &&
+    [ "$MS" -lt 23000 ]; then
     pass "a trickled file ends the call after $MS ms: $ERR"
 else
     fail "trickled file: status $STATUS after $MS ms: $ERR"
@@ -91,23 +93,54 @@ fi
 kill "$relay_pid" 2>/dev/null
 wait "$relay_pid" 2>/dev/null
 
-# Strangers that say nothing or trickle a byte at a time fill the host's
-# places while the friend calls; the friend still joins.
+# Twelve strangers that say nothing, eight that say their first line and
+# then 399 bytes of an unfinished one, and three that trickle a byte at a
+# time fill the host's places while the friend calls, each calling again
+# at once when it is put out; the friend still joins on its first call,
+# and no stranger has had a guess at the code.
 python3 - "$port" >"$WORK/crowd-ready" <<'PY' &
-import socket, sys, time
+import selectors, socket, sys, time
 port = int(sys.argv[1])
-silent = [socket.create_connection(("127.0.0.1", port)) for _ in range(12)]
-trickling = [socket.create_connection(("127.0.0.1", port)) for _ in range(3)]
-print("ready", flush=True)
-sys.stdout.close()
-end = time.time() + 12
-while time.time() < end:
-    for s in trickling:
+kinds = ["silent"] * 12 + ["talkative"] * 8 + ["trickling"] * 3
+sel = selectors.DefaultSelector()
+
+def call(kind):
+    try:
+        s = socket.create_connection(("127.0.0.1", port))
+    except OSError:
+        return
+    s.setblocking(False)
+    if kind == "talkative":
         try:
-            s.send(b"K")
+            s.send(b"KX-MENU 3\n" + b"x" * 399)
         except OSError:
             pass
-    time.sleep(1)
+    sel.register(s, selectors.EVENT_READ, kind)
+
+for kind in kinds:
+    call(kind)
+print("ready", flush=True)
+sys.stdout.close()
+end = time.time() + 15
+trickled = time.time()
+while time.time() < end:
+    for key, _ in sel.select(0.1):
+        try:
+            gone = not key.fileobj.recv(4096)
+        except OSError:
+            gone = True
+        if gone:
+            sel.unregister(key.fileobj)
+            key.fileobj.close()
+            call(key.data)
+    if time.time() - trickled >= 1:
+        trickled = time.time()
+        for key in list(sel.get_map().values()):
+            if key.data == "trickling":
+                try:
+                    key.fileobj.send(b"K")
+                except OSError:
+                    pass
 PY
 crowd_pid=$!
 for _ in $(seq 1 50); do [ -s "$WORK/crowd-ready" ] && break; sleep 0.1; done
@@ -119,6 +152,12 @@ if [ "$STATUS" -eq 0 ] && [ "$host_status" -eq 0 ]; then
     pass "host and joining side played the linked match"
 else
     fail "linked match: join $STATUS ($ERR), host $host_status ($(cat "$WORK/host-err"))"
+fi
+# Only the wrong code tried earlier counts as a guess.
+if ! grep -q "wrong guess 2" "$WORK/host-err"; then
+    pass "the strangers had no guess at the code"
+else
+    fail "strangers: $(grep -c . "$WORK/host-err") lines from the host: $(grep -m3 "guess\|open the proof" "$WORK/host-err")"
 fi
 if grep -q "^join match on ARENA.MAP, 2 seconds" <<<"$OUT" && grep -q "^host match on ARENA.MAP, 2 seconds" "$WORK/host-out" &&
     [ "$(sed '/^$/q' <<<"$OUT" | grep -c '^[0-9]*\(st\|nd\|rd\|th\) ')" -eq 3 ] && grep -q 'player 2' <<<"$OUT"; then
@@ -160,7 +199,7 @@ python3 - >"$WORK/fake-port" <<'PY' &
 import socket, sys
 servers = []
 # No front-end, another version, and a host that hangs up after its first line.
-for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 3\n", b"KX-MENU 2\n"):
+for hello in (b"SSH-2.0-OpenSSH_9.2\r\n", b"KX-MENU 2\n", b"KX-MENU 3\n"):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(1)
@@ -172,7 +211,7 @@ for s, hello in servers:
     c.sendall(hello)
     c.settimeout(10)
     try:
-        if hello != b"KX-MENU 2\n":
+        if hello != b"KX-MENU 3\n":
             c.recv(100)
         else:
             # Hangs up once the caller has opened its proof, having read
@@ -200,7 +239,7 @@ while read -r address expected; do
     fi
 done <<LIST
 127.0.0.1:$ssh_port is not a kx-menu
-127.0.0.1:$old_port speaks kx-menu version 3
+127.0.0.1:$old_port speaks kx-menu version 2
 127.0.0.1:$gone_port hung up
 127.0.0.1:$closed_port refused the call
 LIST

@@ -2,6 +2,7 @@
 // carries a checksum, which random bytes would almost never match: the
 // target puts the right ones in first, so that what follows them is read.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MakeChecksumsRight(bytes);
     try {
         Replay replay = ParseReplay(bytes, "fuzz.kxr");
+        // Whatever the file claims, what is read plays no longer than the
+        // longest match: a forged count would have the playback run, and
+        // hold records, for hours.
+        const uint32_t frames = replay.header.finished ? replay.header.frames : replay.framesReached;
+        if (frames > MostReplayFrames(kReplayLongestMatchSeconds, replay.linkBytes)) {
+            __builtin_trap();
+        }
         PlaybackStart(std::move(replay));
         PlaybackReset();
     } catch (const FatalError&) {

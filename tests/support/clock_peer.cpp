@@ -1,5 +1,7 @@
 #include "support/clock_peer.h"
 
+#include <algorithm>
+
 #include "platform/memory/memory_backend.h"
 
 namespace kx::test {
@@ -15,6 +17,7 @@ struct ClockPeer : SerialChannel {
     bool onTrial = false;
     int64_t strangerUntil = -1;
     bool strangerDropped = false;
+    size_t tapsDone = 0;
 
     void Write(const char* data, size_t length) override {
         for (size_t i = 0; i < length; ++i) {
@@ -35,6 +38,28 @@ struct ClockPeer : SerialChannel {
         return kNoByte;
     }
 
+    // When the other side's frame m is whole, the stall counted in.
+    int64_t WholeAt(int m) const {
+        const int64_t due = wholeAt[static_cast<size_t>(m)];
+        if (script.stallFrom < 0 || m < script.stallFrom || static_cast<size_t>(script.stallFrom) >= wholeAt.size()) {
+            return due;
+        }
+        return std::max(due, wholeAt[static_cast<size_t>(script.stallFrom)] + script.stallTicks);
+    }
+
+    void TapInTheStall() {
+        if (script.stallFrom < 0 || tapsDone >= script.stallTaps.size() ||
+            static_cast<size_t>(script.stallFrom) >= wholeAt.size()) {
+            return;
+        }
+        const int64_t from = wholeAt[static_cast<size_t>(script.stallFrom)];
+        if (MemCurrentTick() >= from + 4 * static_cast<int64_t>(tapsDone + 1)) {
+            MemPressKey(script.stallTaps[tapsDone]);
+            MemReleaseKey(script.stallTaps[tapsDone]);
+            ++tapsDone;
+        }
+    }
+
     int ReadByte(int timeoutMs) override {
         if (onTrial && !strangerDropped) {
             if (strangerUntil < 0) {
@@ -49,9 +74,9 @@ struct ClockPeer : SerialChannel {
         if (frame >= script.frames) {
             return kPeerGone;
         }
+        TapInTheStall();
         const bool silent = script.silentFrom >= 0 && frame >= script.silentFrom;
-        if (silent || static_cast<size_t>(frame) >= wholeAt.size() ||
-            MemCurrentTick() < wholeAt[static_cast<size_t>(frame)]) {
+        if (silent || static_cast<size_t>(frame) >= wholeAt.size() || MemCurrentTick() < WholeAt(frame)) {
             return Nothing(timeoutMs);
         }
         const std::string line = ClockPeerLine(frame);

@@ -29,6 +29,15 @@ struct ClockPeerScript {
     // A stranger calls first and holds the first frame this many ticks in
     // silence before it is dropped and the friend calls.
     int strangerTicks = 0;
+    // Once, from this frame of the other side on, nothing comes for this
+    // many ticks after that frame was due (the other side paused or its
+    // machine stalled); then the frames held up come at once, and the rest
+    // as before.
+    int stallFrom = -1;
+    int stallTicks = 0;
+    // Keys a person on this side taps in the stall, one every 4 ticks from
+    // 4 ticks into it, whatever this side is doing then.
+    std::vector<int> stallTaps;
 };
 
 // Its lines: fighter x walks, the pose turns, the step counts, a shot now

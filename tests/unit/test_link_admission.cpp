@@ -157,6 +157,19 @@ TEST(KeyProof, BothSidesWithTheSameKeyProveItToEachOther) {
     EXPECT_EQ(run.caller.why, "");
     EXPECT_EQ(run.listener.why, "");
     EXPECT_FALSE(run.caller.guess || run.listener.guess);
+    // Each comes away with the seal for the lines after: what one seals
+    // the other opens, both ways.
+    ASSERT_TRUE(run.caller.seal && run.listener.seal);
+    for (const bool fromCaller : {true, false}) {
+        SealedChannel& from = fromCaller ? *run.caller.seal : *run.listener.seal;
+        SealedChannel& to = fromCaller ? *run.listener.seal : *run.caller.seal;
+        std::string wire;
+        std::string plain;
+        std::string why;
+        Seal(from, std::string("120,50,7,3,0,4\r"), wire);
+        EXPECT_TRUE(Unseal(to, wire.data(), wire.size(), plain, why)) << why;
+        EXPECT_EQ(plain, "120,50,7,3,0,4\r");
+    }
 }
 
 TEST(KeyProof, AWrongKeyIsRefusedOnBothSidesAndCountsAsAGuess) {

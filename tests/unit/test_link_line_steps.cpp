@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/random.h"
 #include "platform/replay/replay_file.h"
 #include "platform/sound.h"
+#include "sim/firing.h"
 #include "support/fixture.h"
 #include "test_link_peer.h"
 #include "video/pages.h"
@@ -169,6 +172,129 @@ INSTANTIATE_TEST_SUITE_P(
         TrailRow{"ShrinkBySeveral", Steps({{0, 5}, {41, 0}})},
         TrailRow{"UpAndDown", Steps({{0, 0}, {12, 3}, {20, 1}, {31, 4}, {39, 0}, {45, 2}, {52, 0}})}),
     [](const testing::TestParamInfo<TrailRow>& param) { return std::string(param.param.name); });
+
+// This side fires at a fighter the other side's lines move, and every line
+// says the same: it stands at (100,100), alive. In lock-step each line
+// overwrites whatever this side's shot did to it before it is stepped, so
+// the kill stays pending and the freeze timer is never counted down; a
+// trail that grows or shrinks must score, leave pending and freeze the
+// same.
+enum class Weapon { kShot, kFreeze, kBlast };
+
+struct FireRow {
+    const char* name;
+    bool master;  // this side is the MASTER; otherwise the SLAVE, and the target a computer fighter
+    Weapon weapon;
+    std::vector<int> trail;  // by frame; the last holds on
+};
+
+void PrintTo(const FireRow& row, std::ostream* out) { *out << row.name; }
+
+constexpr int kStillLines = 100;
+constexpr int kFireFrames = 60;
+
+struct Struck {
+    std::vector<int16_t> scores;
+    std::vector<int16_t> pending;  // every (victim, killer)
+    int16_t freezeTimer = 0;       // the target's
+    int hits = 0;                  // frames that end with the target struck
+};
+
+Struck PlayUnderFire(const FireRow& row, const std::vector<int>& trail) {
+    const int players = row.master ? 2 : 3;
+    auto game = test::NewGame(players);
+    game->linked = 1;
+    game->master = row.master ? 1 : 0;
+    game->playerOne = row.master ? 1 : 2;
+    game->playerTwo = row.master ? 2 : 1;
+    const int own = game->playerOne;
+    const int target = row.master ? 2 : 3;
+    test::PlaceAt(*game, own, 40, 100, kPoseRight);
+    test::PlaceAt(*game, target, 100, 100);
+    std::string lines;
+    for (int m = 0; m < kStillLines; ++m) {
+        if (row.master) {
+            lines += FormatLinkLine({100, 100, kPoseDown, 0, 0, 0});
+        } else {
+            lines += FormatLinkLine({200, 20, kPoseDown, 0, 0, 0});
+            lines += FormatLinkLine({100, 100, kPoseDown, 0, 0});
+        }
+    }
+    if (!row.master) {
+        test::PlaceAt(*game, 1, 200, 20);
+    }
+    game->players[own].freeze = row.weapon == Weapon::kFreeze ? 1 : 0;
+    game->players[own].explode = row.weapon == Weapon::kBlast ? 1 : 0;
+    game->projectileSpeed[own] = 5;
+    test::ScriptedPeer& peer = test::AttachPeer(*game, lines);
+    peer.baudClock = false;
+    RandomSeed(5);
+    StartTrail(game->linkTrail, ParseTrailSetting("0"), true);
+    game->linkFrameStartUs = ClockMicroseconds();
+    Struck out;
+    for (int n = 0; n < kFireFrames; ++n) {
+        game->linkTrail.trail = trail[std::min<size_t>(static_cast<size_t>(n), trail.size() - 1)];
+        FireWeapon(*game, own);
+        EXPECT_TRUE(RunFrame(*game));
+        // Struck in this frame: a shot or a blast makes it die here, a freeze
+        // freezes it, until its next line.
+        out.hits += game->players[target].pose != kPoseDown ? 1 : 0;
+    }
+    for (int f = 1; f <= players; ++f) {
+        out.scores.push_back(game->players[f].score);
+        for (int k = 1; k <= players; ++k) {
+            out.pending.push_back(PendingKill(*game, f, k));
+        }
+    }
+    out.freezeTimer = game->players[target].freezeTimer;
+    return out;
+}
+
+class LineStepsUnderFire : public testing::TestWithParam<FireRow> {};
+
+TEST_P(LineStepsUnderFire, ScoresPendsAndFreezesAsLockStep) {
+    const FireRow& row = GetParam();
+    const Struck lockStep = PlayUnderFire(row, {0});
+    const Struck trailing = PlayUnderFire(row, row.trail);
+    // The lock-step row itself shows what is compared: every line puts the
+    // target back on its feet, no kill is scored, one is left pending, and
+    // a freeze never counts down.
+    ASSERT_EQ(lockStep.hits, 0);
+    ASSERT_EQ(lockStep.scores, std::vector<int16_t>(lockStep.scores.size(), 0));
+    ASSERT_NE(lockStep.pending, std::vector<int16_t>(lockStep.pending.size(), 0));
+    if (row.weapon == Weapon::kFreeze) {
+        ASSERT_EQ(lockStep.freezeTimer, 200);
+    }
+    EXPECT_EQ(trailing.scores, lockStep.scores);
+    EXPECT_EQ(trailing.pending, lockStep.pending);
+    EXPECT_EQ(trailing.freezeTimer, lockStep.freezeTimer);
+}
+
+std::vector<FireRow> FireRows() {
+    const std::pair<const char*, std::vector<int>> trails[] = {
+        {"GrowByOne", Steps({{0, 0}, {12, 1}})},
+        {"GrowByFour", Steps({{0, 0}, {12, 4}})},
+        {"ShrinkFromFour", Steps({{0, 4}, {25, 0}})},
+        {"UpAndDown", Steps({{0, 0}, {8, 2}, {16, 1}, {22, 4}, {30, 0}, {36, 3}, {44, 1}})},
+    };
+    const std::pair<const char*, Weapon> weapons[] = {
+        {"Shot", Weapon::kShot}, {"Freeze", Weapon::kFreeze}, {"Blast", Weapon::kBlast}};
+    std::vector<FireRow> rows;
+    static std::vector<std::string> names;
+    names.reserve(2 * 4 * 3);
+    for (const bool master : {true, false}) {
+        for (const auto& [weaponName, weapon] : weapons) {
+            for (const auto& [trailName, trail] : trails) {
+                names.push_back(std::string(master ? "Master" : "Slave") + weaponName + trailName);
+                rows.push_back({names.back().c_str(), master, weapon, trail});
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineStepsUnderFire, testing::ValuesIn(FireRows()),
+                         [](const testing::TestParamInfo<FireRow>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace kx

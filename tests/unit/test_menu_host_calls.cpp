@@ -18,6 +18,7 @@
 
 #include "menu/host_calls.h"
 #include "platform/port/code_proof.h"
+#include "platform/port/sealed_channel.h"
 
 namespace kx::menu {
 namespace {
@@ -71,6 +72,8 @@ struct Host {
 struct Caller {
     int fd = -1;
     std::string ahead;
+    std::unique_ptr<SealedChannel> seal;  // once the code is proved
+    std::string gameKey;                  // the host's, on its GO line
 
     explicit Caller(int port) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -88,7 +91,12 @@ struct Caller {
             fd = -1;
         }
     }
-    void Send(const std::string& text) {
+    void Send(const std::string& plain) {
+        std::string text = plain;
+        if (seal) {
+            text.clear();
+            Seal(*seal, plain, text);
+        }
         ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
     }
     // The host's next line, turning the host meanwhile; "" when it hung up
@@ -109,7 +117,12 @@ struct Caller {
                 if (n <= 0) {
                     return "";
                 }
-                ahead.append(buffer, static_cast<size_t>(n));
+                std::string why;
+                if (!seal) {
+                    ahead.append(buffer, static_cast<size_t>(n));
+                } else if (!Unseal(*seal, buffer, static_cast<size_t>(n), ahead, why)) {
+                    return "";
+                }
             }
         }
         return "";
@@ -136,6 +149,13 @@ struct Caller {
         const std::string verdict = Line(host);
         if (ReadConfirmLine(verdict, tag)) {
             EXPECT_TRUE(CallerChecks(proof, tag));
+            // Everything after the host's tag is sealed.
+            seal = std::make_unique<SealedChannel>();
+            EXPECT_TRUE(StartSeal(*seal, proof));
+            std::string early;
+            std::string why;
+            early.swap(ahead);
+            EXPECT_TRUE(Unseal(*seal, early.data(), early.size(), ahead, why)) << why;
         }
         return verdict;
     }
@@ -149,9 +169,11 @@ struct Caller {
             line = Line(host);
         } while (!line.empty() && line != "END");
         Send("END\n");
-        if (Line(host) != "GO") {
+        const std::string go = Line(host);
+        if (go.compare(0, 3, "GO ") != 0) {
             return false;
         }
+        gameKey = go.substr(3);
         Send("READY\n");
         host.Turn();
         return true;
@@ -162,17 +184,25 @@ bool Joined(const Host& host) {
     return !host.told.empty() && host.told.back().result == CallResult::Joined;
 }
 
-TEST(HostCalls, AFriendWithTheCodeJoinsAndTheGameGetsTheCodeAsItsKey) {
+TEST(HostCalls, AFriendWithTheCodeJoinsAndTheGameGetsAFreshKeyNeverTheCode) {
     Host host;
     Caller friendly(host.listener.port);
     ASSERT_TRUE(friendly.Join(host, kCode));
     ASSERT_TRUE(Joined(host));
     const HostCall& call = host.told.back();
     EXPECT_EQ(call.line, "127.0.0.1 joined");
-    const Environment expected = {
-        {"KX_COM1", "tcp-listen:127.0.0.1:7778"}, {"KX_COM1_FROM", "127.0.0.1"}, {"KX_LINK_KEY", kCode}};
+    // The key was agreed inside the seal: the friend has it, the path not.
+    ASSERT_TRUE(IsGameKey(friendly.gameKey)) << friendly.gameKey;
+    const Environment expected = {{"KX_COM1", "tcp-listen:127.0.0.1:7778"},
+                                  {"KX_COM1_FROM", "127.0.0.1"},
+                                  {"KX_LINK_KEY", friendly.gameKey},
+                                  {"KX_LINK_KEY_DRAWN", "1"}};
     EXPECT_EQ(call.game, expected);
     EXPECT_EQ(host.listener.wrongGuesses, 0);
+    // Each match its own key.
+    Caller next(host.listener.port);
+    ASSERT_TRUE(next.Join(host, kCode));
+    EXPECT_NE(next.gameKey, friendly.gameKey);
 }
 
 // A wrong code is refused, counted and shown with the caller's address;
@@ -335,22 +365,41 @@ TEST(HostCalls, SilentAndTricklingCallersNeitherHoldTheFriendNorTheScreen) {
     EXPECT_TRUE(Joined(host));
 }
 
-// When every place is taken by callers further on than the newcomer, it is
-// told the host is busy, not left to wonder whether a kx-menu is there.
-TEST(HostCalls, ACallerThatFindsNoPlaceIsToldTheHostIsBusy) {
+// Strangers that talk but never open the proof give way to newer callers,
+// the oldest first, and never take the place kept for a caller that has
+// opened: a friend, whose opening comes with its first line, keeps its
+// place however many come after it.
+TEST(HostCalls, CallersThatNeverOpenGiveWayAndAFriendWhoOpenedKeepsItsPlace) {
     Host host;
     std::vector<std::unique_ptr<Caller>> talkers;
-    for (size_t k = 0; k < kMaxCallers; ++k) {
+    for (size_t k = 0; k + 1 < kMaxCallers; ++k) {
         talkers.push_back(std::make_unique<Caller>(host.listener.port));
-        talkers.back()->Send(HelloLine() + "\n");
+        talkers.back()->Send(HelloLine() + "\n" + std::string(kMaxLineBytes - 1, 'x'));
         EXPECT_EQ(talkers.back()->Line(host), HelloLine());
     }
-    // Those past their hello keep their places; the newcomer has said
-    // nothing yet and is the one put out.
-    Caller late(host.listener.port);
+    // One more: the oldest talker is put out and told the host is busy.
+    Caller newer(host.listener.port);
+    newer.Send(HelloLine() + "\n");
+    EXPECT_EQ(newer.Line(host), HelloLine());
     int seconds = 0;
-    EXPECT_TRUE(ReadBusyLine(late.Line(host), seconds));
-    EXPECT_EQ(host.listener.callers.size(), kMaxCallers);
+    EXPECT_TRUE(ReadBusyLine(talkers.front()->Line(host), seconds));
+    EXPECT_EQ(host.listener.callers.size(), kMaxCallers - 1);
+
+    Caller friendly(host.listener.port);
+    CodeProof proof;
+    OpenProof(proof, kCode, "kx-menu", FreshDraw());
+    friendly.Send(HelloLine() + "\n" + OpeningLine(proof) + "\n");
+    host.Turn();
+    std::vector<std::unique_ptr<Caller>> later;
+    for (size_t k = 0; k < 2 * kMaxCallers; ++k) {
+        later.push_back(std::make_unique<Caller>(host.listener.port));
+        later.back()->Send(HelloLine() + "\n");
+        host.Turn();
+    }
+    EXPECT_LE(host.listener.callers.size(), kMaxCallers);
+    EXPECT_EQ(friendly.Line(host), HelloLine());
+    uint8_t share[kProofShareBytes];
+    EXPECT_TRUE(ReadShareLine(friendly.Line(host), share));
 }
 
 }  // namespace

@@ -69,14 +69,18 @@ void AddFile(HostedMatch& match, const std::string& name, const std::string& byt
     match.bytes[name] = bytes;
 }
 
-// The joining side in "join" calls a host serving `match` on loopback.
-JoinAnswer JoinHost(HostedMatch match, const StopCheck& stop = {}) {
+// The joining side in "join" calls a host serving `match` on loopback;
+// `heard` gets every line the host told.
+JoinAnswer JoinHost(HostedMatch match, const StopCheck& stop = {}, std::vector<std::string>* heard = nullptr) {
     HostListener listener;
     HostListen(listener, "127.0.0.1", 0);
     std::atomic<bool> done{false};
     std::thread host([&] {
         while (!done) {
-            TakeCall(listener, match, 20);
+            const HostCall call = TakeCall(listener, match, 20);
+            if (heard != nullptr && call.result != CallResult::None) {
+                heard->push_back(call.line);
+            }
         }
     });
     JoinAnswer answer = CallHost(ReadDataSet("join"), "127.0.0.1:" + std::to_string(listener.port), "123456", stop);
@@ -130,6 +134,36 @@ TEST(JoinHostile, AHostIsRefusedFilesItsMatchDoesNotReadOrTheFrontEndsOwnNames) 
     }
 }
 
+// A host's KX.DAT may name the files the joining side reads (the tile set,
+// the fighters' pictures): any name that is no plain name of the folder is
+// refused, and the host hears only that its offer was, not a word of what
+// this PC has.
+TEST(JoinHostile, AHostsDataNamesNoFileOutsideTheFolderAndHearsNothingOfThisPc) {
+    test::ScopedTempDir dir;
+    WriteDataSet("host", {"A.MAP"});
+    WriteDataSet("join", {"A.MAP"});
+    const std::string realBank = dir.path() + "/join/F2.SPR";
+    const std::string lines[] = {
+        "{TILESET=/etc/hostname}",
+        "{TILESET=../x}",
+        "[ANNA.SPRITEFILE=/dev/zero]",
+        "[BERT.SPRITEFILE=" + realBank + "]",
+        "[CARL.SPRITEFILE=../join/F1.SPR]",
+    };
+    for (const std::string& line : lines) {
+        HostedMatch match = HostsMatch("A.MAP");
+        // Set after the host's own: the game takes the last.
+        match.offer.configText += line + "\r\n";
+        std::vector<std::string> heard;
+        const JoinAnswer answer = JoinHost(match, {}, &heard);
+        EXPECT_FALSE(answer.joined) << line;
+        EXPECT_NE(answer.why.find("no plain file name"), std::string::npos) << line << ": " << answer.why;
+        ASSERT_EQ(heard.size(), 1u) << line;
+        EXPECT_EQ(heard[0].substr(heard[0].find(": ")), ": it refused the offer") << heard[0];
+        EXPECT_FALSE(FileExists("join/kx-joined/KX.DAT")) << line;
+    }
+}
+
 TEST(JoinHostile, TheJoinFolderKeepsOnlyWhatTheCurrentMatchReads) {
     test::ScopedTempDir dir;
     WriteDataSet("host", {"A.MAP", "B.MAP", "C.MAP"});
@@ -144,10 +178,14 @@ TEST(JoinHostile, TheJoinFolderKeepsOnlyWhatTheCurrentMatchReads) {
     ::mkdir("join/kx-joined/replays", 0755);
     test::WriteFile("join/kx-joined/replays/one.kxr", "r");
     test::WriteFile("join/kx-joined/kx-0001.png", "p");
+    // A file the player put there, under a name a host could send, is
+    // the player's: only what the front-end received goes.
+    test::WriteFile("join/kx-joined/MINE.MAP", "m");
     ASSERT_TRUE(JoinHost(HostsMatch("A.MAP")).joined);
     EXPECT_EQ(RegularFiles("join/kx-joined"), (std::set<std::string>{"A.MAP", "F2.SPR", "KX.DAT"}));
     EXPECT_TRUE(FileExists("join/kx-joined/replays/one.kxr"));
     EXPECT_TRUE(FileExists("join/kx-joined/kx-0001.png"));
+    EXPECT_EQ(test::ReadFile("join/kx-joined/MINE.MAP"), "m");
     EXPECT_TRUE(FileExists("join/F2.SPR"));
 }
 
@@ -176,6 +214,57 @@ TEST(JoinHostile, AReceivedFileIsPlainDataWhateverItReplaces) {
         EXPECT_EQ(ModeOf("join/F2.SPR") & 07777, 04755u);
         EXPECT_EQ(test::ReadFile("join/F2.SPR"), own);
     }
+}
+
+// The whole call has one end, files included: a host that sends each of
+// its files a while after the last, each well within a step, reaches it
+// however many files it has.
+TEST(JoinHostile, FilesSentSlowlyOneByOneEndTheCallAtItsOneDeadline) {
+    test::ScopedTempDir dir;
+    WriteDataSet("host", {"A.MAP"});
+    WriteDataSet("join", {});
+    for (const char* bank : {"T.SPR", "F1.SPR", "F2.SPR"}) {
+        test::WriteFile(std::string("join/") + bank, test::MarkedBankFile(7));
+    }
+    const HostedMatch match = HostsMatch("A.MAP");
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::thread host([&] {
+        Connection c(ends[0], "the joining side");
+        std::string why;
+        const MatchOffer& o = match.offer;
+        std::string offer = MatchLine(o) + "\n" + ArenaLine(o.settings.mapFile) + "\nCONFIG " +
+                            std::to_string(o.configText.size()) + "\n" + o.configText;
+        for (const OfferedFile& f : o.files) {
+            offer += FileLine(f) + "\n";
+        }
+        Send(c, offer + "END\n", why);
+        std::vector<std::string> wanted;
+        for (std::string line; ReadLine(c, line, why) && line != "END";) {
+            wanted.push_back(line.substr(5));
+        }
+        for (const std::string& name : wanted) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const std::string& bytes = match.bytes.at(name);
+            if (!Send(c, "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes, why)) {
+                return;
+            }
+        }
+        Send(c, "GO 0123456789abcdef0123456789abcdef\n", why);
+        std::string line;
+        ReadLine(c, line, why);
+    });
+    Connection c(ends[1], "the host");
+    c.endMs = NowMs() + 300;
+    JoinAnswer answer;
+    int gamePort = 0;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TakeMatch(c, ReadDataSet("join"), answer, gamePort));
+    const auto took = std::chrono::steady_clock::now() - started;
+    c.Close();
+    host.join();
+    EXPECT_NE(answer.why.find("more than its time"), std::string::npos) << answer.why;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 TEST(JoinHostile, TheCallStopsAtOnceWhenThePersonSaysSo) {

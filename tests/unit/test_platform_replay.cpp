@@ -10,6 +10,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -561,7 +562,11 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
         {"empty", [](std::string& b) { b.clear(); }, "not a kx replay"},
         {"foreign", [](std::string& b) { b = "{MAXPLAYERS=07}\r\n"; }, "not a kx replay"},
         {"cut in the header", [](std::string& b) { b.resize(40); }, "truncated replay (it ends inside its header)"},
-        {"newer version", [](std::string& b) { b[8] = 3; }, "replay format version 3; this kx reads versions 1 to 2"},
+        // Older replays mean another match to this game: a trail's stall
+        // and a hit between lines play otherwise.
+        {"older version", [](std::string& b) { b[8] = 2; },
+         "replay of another version (format 2, made by kx " KX_GAME_VERSION "); this kx plays format 3"},
+        {"newer version", [](std::string& b) { b[8] = 4; }, "replay of another version (format 4"},
         {"header changed", [](std::string& b) { b[36] ^= 1; }, "damaged replay (its header"},
         {"cut in the data list", [](std::string& b) { b.resize(kReplayHeaderBytes + 30); },
          "truncated replay (it ends inside its list of data files)"},
@@ -587,7 +592,7 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
              AppendReplayRecord(payload, end, previous);
              b += EncodeReplayBlock(payload, end.at.frame);
          },
-         "damaged replay (no record from frame"},
+         "damaged replay (it tells of 4294967000 frames; no match plays more than"},
         {"a block that goes back",
          [](std::string& b) { b += EncodeReplayBlock("", 3); },
          "damaged replay (the block at byte"},
@@ -600,6 +605,87 @@ TEST(ReplayFile, DamagedAndForeignFilesAreOneLineEach) {
         EXPECT_NE(said.find(std::string("bad.kxr: ") + c.said), std::string::npos) << c.name << ": " << said;
         EXPECT_EQ(said.find('\n'), std::string::npos) << c.name;
     }
+}
+
+// A forged replay: the header and data of a real one, then a trail record
+// every 55 frames, the sparsest the reader lets through, up to `frames`.
+std::string Sparse(const std::string& real, uint32_t frames, bool finished) {
+    const uint32_t dataLength = static_cast<uint8_t>(real[kReplayHeaderBytes]) |
+                                static_cast<uint8_t>(real[kReplayHeaderBytes + 1]) << 8 |
+                                static_cast<uint8_t>(real[kReplayHeaderBytes + 2]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(real[kReplayHeaderBytes + 3])) << 24;
+    ReplayHeader header = ParseReplay(real, "x").header;
+    header.finished = finished;
+    header.frames = finished ? frames : 0;
+    std::string out = EncodeReplayHeader(header) + real.substr(kReplayHeaderBytes, 8 + dataLength);
+    std::string payload;
+    uint32_t previous = 0;
+    for (uint32_t f = 1;; f += kCheckEveryFrames) {
+        ReplayRecord r;
+        r.kind = ReplayRecordKind::kTrail;
+        r.at.frame = std::min(f, frames);
+        r.value = 1;
+        AppendReplayRecord(payload, r, previous);
+        if (r.at.frame == frames || payload.size() > 4000) {
+            out += EncodeReplayBlock(payload, r.at.frame);
+            payload.clear();
+        }
+        if (r.at.frame == frames) {
+            return out;
+        }
+    }
+}
+
+uint32_t FramesSaid(const std::string& said) {
+    const size_t at = said.find("tells of ");
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(said.substr(at + 9)));
+}
+
+// 300 KB that claim 5.5 million frames: the reader refuses them where they
+// pass the longest match, and reads no further.
+TEST(ReplayFile, AForgedSparseReplayIsRefusedWhereItPassesTheLongestMatch) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    const std::string real = ReadFile(PlayScript(s, true).replay);
+    const uint32_t most = MostReplayFrames(kReplayLongestMatchSeconds, 0);
+    const std::string unfinished = Sparse(real, 5500000, false);
+    ASSERT_GT(unfinished.size(), 250000u);
+    const std::string said = FatalMessage([&] { ParseReplay(unfinished, "forged.kxr"); });
+    EXPECT_NE(said.find("forged.kxr: damaged replay (it tells of "), std::string::npos) << said;
+    EXPECT_NE(said.find("no match plays more than " + std::to_string(most) + ")"), std::string::npos) << said;
+    EXPECT_GT(FramesSaid(said), most);
+    EXPECT_LE(FramesSaid(said), most + kCheckEveryFrames);
+    // Finished, its header says so before any block is read.
+    const std::string finished = FatalMessage([&] { ParseReplay(Sparse(real, 5500000, true), "forged.kxr"); });
+    EXPECT_EQ(FramesSaid(finished), 5500000u) << finished;
+    // The longest match itself is read.
+    EXPECT_EQ(ParseReplay(Sparse(real, most, true), "long.kxr").header.frames, most);
+}
+
+// Within the longest match but beyond its own TIME (20 s): the playback
+// refuses it once the game has read TIME, before its first frame. The real
+// replay of that match plays.
+TEST(ReplayFile, AReplayLongerThanItsMatchTimeIsRefusedBeforeItPlays) {
+    const ScopedTempDir dir;
+    const Script s = SinglePc();
+    WriteData(s);
+    const std::string realPath = PlayScript(s, true).replay;
+    const std::string real = ReadFile(realPath);
+    const uint32_t most = MostReplayFrames(s.seconds, 0);
+    EXPECT_LE(ParseReplay(real, "real").header.frames, most);
+    for (const bool finished : {true, false}) {
+        WriteFile("long.kxr", Sparse(real, 50000, finished));
+        uint32_t frames = 99;
+        const std::string said = FatalMessage([&] {
+            frames = tool::PlayHeadless("long.kxr", "data", [](const GameState&, uint32_t) {}).report.frames;
+        });
+        EXPECT_TRUE(said.ends_with("/long.kxr: damaged replay (it tells of 50000 frames; its match of 20 seconds "
+                                   "plays at most " + std::to_string(most) + ")"))
+            << said;
+        EXPECT_EQ(frames, 99u);
+    }
+    EXPECT_EQ(tool::PlayHeadless(realPath, "data").report.firstDifferentCheck, 0u);
 }
 
 TEST(ReplayPlayback, AWatchEndsThePlaybackAndNoSoundIsKept) {
@@ -833,9 +919,63 @@ Script TrailEndsByTime() {
     return s;
 }
 
+// The other side stops for 1.6 s after 30 frames while the person here taps
+// Right, Space, Right: the match forgets the taps once the line it waited
+// for comes, after the frames held up behind it, whatever the trail.
+Script StallWithTaps(const std::string& trail) {
+    ClockPeerScript peer;
+    peer.lagTicks = 1;
+    peer.stallFrom = 30;
+    peer.stallTicks = 30;
+    peer.stallTaps = {scan::kRight, scan::kSpace, scan::kRight};
+    Script s = LinkedAgainstClock("linked_trail_" + trail + "_stall_with_taps", peer);
+    s.seconds = 8;
+    s.trail = trail;
+    Hold(s.keys, scan::kDown, 5, 20);
+    return s;
+}
+
+// The other side pauses for 1.2 s in a match whose trail follows the lines
+// (a network link's default): the trail grows in the wait, shrinks after,
+// and the person here holds and taps keys all the while.
+Script OtherSidePaused() {
+    ClockPeerScript peer;
+    peer.lagTicks = 2;
+    peer.stallFrom = 40;
+    peer.stallTicks = 22;
+    Script s = LinkedAgainstClock("linked_trail_other_side_paused", peer);
+    s.seconds = 12;
+    s.trail = "auto";
+    for (int64_t t = 10; t < 200; t += 5) {
+        Hold(s.keys, t % 10 == 0 ? scan::kSpace : scan::kCtrl, t, t);
+    }
+    Hold(s.keys, scan::kLeft, 30, 60);
+    Hold(s.keys, scan::kUp, 61, 120);
+    return s;
+}
+
+// A trail of four frames whose match ends inside the other side's stall:
+// by the match time, or by Esc tapped after two other keys.
+Script StallEnds(bool byEsc) {
+    Script s = StallWithTaps("4");
+    s.name = byEsc ? "linked_trail_esc_in_a_stall" : "linked_trail_time_in_a_stall";
+    s.peer->stallFrom = 60;
+    s.peer->stallTicks = 400;
+    if (byEsc) {
+        s.peer->stallTaps = {scan::kRight, scan::kSpace, scan::kEsc};
+        s.seconds = 60;
+    } else {
+        s.seconds = 6;
+    }
+    return s;
+}
+
 void PrintTo(const Script& s, std::ostream* out) { *out << s.name; }
 
-std::vector<Script> LinkedWaitScripts() { return {SlowLockStep(), TapsOnTrial(), TimeRunsOutInAWait(), TrailEndsByTime()}; }
+std::vector<Script> LinkedWaitScripts() {
+    return {SlowLockStep(),      TapsOnTrial(),  TimeRunsOutInAWait(), TrailEndsByTime(),
+            StallWithTaps("2"), OtherSidePaused(), StallEnds(false),   StallEnds(true)};
+}
 
 class LinkedWaits : public testing::TestWithParam<Script> {
 protected:
@@ -859,6 +999,34 @@ TEST_P(LinkedWaits, PlayBackAsTheMatchWasPlayed) {
 
 INSTANTIATE_TEST_SUITE_P(Replay, LinkedWaits, testing::ValuesIn(LinkedWaitScripts()),
                          [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+
+// A stall of the other side, taps made in it, for each trail: the taps the
+// match forgot are forgotten in the playback too.
+class StallOfTheOtherSide : public testing::TestWithParam<std::string> {
+protected:
+    ScopedTempDir dir;
+};
+
+TEST_P(StallOfTheOtherSide, ThePlaybackForgetsTheTapsTheMatchForgot) {
+    const Script s = StallWithTaps(GetParam());
+    WriteData(s);
+    const Played recorded = PlayScript(s, true);
+    ASSERT_EQ(recorded.fatal, "");
+    const Replay replay = ParseReplay(ReadFile(recorded.replay), "replay");
+    const auto forgotten = std::count_if(replay.records.begin(), replay.records.end(), [](const ReplayRecord& r) {
+        return r.kind == ReplayRecordKind::kTapsForgotten;
+    });
+    ASSERT_EQ(forgotten, 1) << "the stall is one wait of more than a second";
+    const tool::HeadlessRun run = tool::PlayHeadless(recorded.replay, "data");
+    EXPECT_FALSE(run.report.wentAstray);
+    EXPECT_EQ(run.report.scoresText, recorded.scores);
+    EXPECT_EQ(run.report.firstDifferentCheck, 0u);
+    EXPECT_EQ(run.report.frames, run.replay.header.frames);
+    EXPECT_EQ(DisplayHash(), recorded.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trails, StallOfTheOtherSide, testing::Values("0", "1", "2", "4"),
+                         [](const testing::TestParamInfo<std::string>& p) { return "Trail" + p.param; });
 
 TEST(LinkedWaits, TheWatchersTrailSettingHasNoSay) {
     const ScopedTempDir dir;

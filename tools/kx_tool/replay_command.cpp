@@ -57,7 +57,7 @@ int Info(int argc, char** argv) {
     size_t checks = 0;
     for (const ReplayRecord& r : replay.records) {
         keys += r.kind == ReplayRecordKind::kKey ? 1 : 0;
-        linkBytes += r.kind == ReplayRecordKind::kLink ? r.bytes.size() : 0;
+        linkBytes += IsLinkRecord(r.kind) ? r.bytes.size() : 0;
         checks += r.kind == ReplayRecordKind::kCheck ? 1 : 0;
         if (r.kind == ReplayRecordKind::kKey && r.code == kScanP && r.down) {
             watch.events.push_back({r.at.frame, "P pressed: pause, or go on"});

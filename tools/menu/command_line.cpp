@@ -161,6 +161,10 @@ std::string DataDir(const tool::Arguments& a) { return a.Has("--data") ? a.optio
 // One match, printed and added to the league; false when the league could
 // not keep it (said on stderr: the standings are printed all the same).
 bool Report(const MatchOutcome& outcome, const MatchSettings& settings, const std::string& league) {
+    // Whoever kx turned away at its game port is shown, match or not.
+    for (const std::string& note : outcome.dropped) {
+        std::printf("kx: %s\n", note.c_str());
+    }
     if (!outcome.played) {
         ReleaseStops();
         throw FatalError(outcome.error);

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <sodium.h>
+
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
 #include "platform/port/tcp_address.h"
@@ -39,6 +41,11 @@ struct HostCaller {
     bool guessing = false;  // holds the host's share: its end is one guess
     bool gone = false;      // hung up, or to be hung up on
     CodeProof proof;
+    // From the host's proof on, both ways sealed: `in` then holds what was
+    // opened, `out` what is sealed.
+    std::unique_ptr<SealedChannel> seal;
+    std::string sealBroken;  // why the caller's sealed bytes were refused
+    std::string gameKey;     // kx's key for this caller's match
     std::vector<std::string> wanted;
 
     HostCaller() = default;
@@ -56,6 +63,9 @@ namespace {
 const char kMenuContext[] = "kx-menu";
 // Last words (a refusal) get this long to leave before the call is hung up.
 constexpr int kLeavingMs = 1000;
+// A caller has this long from being taken to its opening of the proof: a
+// front-end sends it with its first line.
+constexpr int kOpeningMs = 3000;
 // Calls taken from the port's queue at one go, so that a flood of them
 // cannot keep one turn of the screen from its keys.
 constexpr int kAcceptsAtOnce = 64;
@@ -142,6 +152,27 @@ std::string OfferText(const MatchOffer& o) {
     return text + "END\n";
 }
 
+// What the host says to the caller: sealed once the code is proved.
+void Say(HostCaller& c, const std::string& text) {
+    if (c.seal) {
+        Seal(*c.seal, text, c.out);
+    } else {
+        c.out += text;
+    }
+}
+
+// Sixteen fresh random bytes, in hex: the key of kx's own link for one
+// match, which no stranger on the game port can guess, as it could six
+// digits.
+std::string NewGameKey() {
+    uint8_t bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char text[2 * sizeof bytes + 1];
+    sodium_bin2hex(text, sizeof text, bytes, sizeof bytes);
+    sodium_memzero(bytes, sizeof bytes);
+    return text;
+}
+
 void Tell(HostListener& l, CallResult result, const std::string& line) {
     HostCall call;
     call.result = result;
@@ -151,7 +182,7 @@ void Tell(HostListener& l, CallResult result, const std::string& line) {
 
 // Says why the call ends, and hangs up once any last words have gone.
 void Leave(HostCaller& c, const std::string& lastWords = "") {
-    c.out += lastWords;
+    Say(c, lastWords);
     c.stage = CallStage::Leaving;
     c.deadlineMs = NowMs() + kLeavingMs;
     if (c.out.size() == c.sent) {
@@ -252,7 +283,16 @@ void Confirm(HostListener& l, HostedMatch& match, HostCaller& c, const std::stri
         return;
     }
     c.guessing = false;
-    c.out += ConfirmLine(ours) + "\n" + OfferText(match.offer);
+    c.out += ConfirmLine(ours) + "\n";
+    c.seal = std::make_unique<SealedChannel>();
+    StartSeal(*c.seal, c.proof);
+    // What came after the caller's tag is already sealed.
+    std::string early;
+    early.swap(c.in);
+    if (!Unseal(*c.seal, early.data(), early.size(), c.in, c.sealBroken)) {
+        return;
+    }
+    Say(c, OfferText(match.offer));
     NextLine(c, CallStage::Wants);
 }
 
@@ -260,9 +300,10 @@ void Want(HostListener& l, HostedMatch& match, HostCaller& c, const std::string&
     if (line == "END") {
         for (const std::string& name : c.wanted) {
             const std::string& bytes = match.bytes.at(name);
-            c.out += "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes;
+            Say(c, "DATA " + std::to_string(bytes.size()) + " " + name + "\n" + bytes);
         }
-        c.out += "GO\n";
+        c.gameKey = NewGameKey();
+        Say(c, "GO " + c.gameKey + "\n");
         NextLine(c, CallStage::Ready);
         return;
     }
@@ -283,10 +324,12 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
     call.game = {
         {ComVariable(s), "tcp-listen:" + Bracketed(l.address) + ":" + std::to_string(match.offer.gamePort)},
         {ComVariable(s) + "_FROM", joiner},
-        {"KX_LINK_KEY", match.code},
+        {"KX_LINK_KEY", c.gameKey},
+        {"KX_LINK_KEY_DRAWN", "1"},
     };
     call.caller = Connection(c.fd, c.who);
     call.caller.ahead = c.in;
+    call.caller.seal = std::move(c.seal);
     c.fd = -1;
     l.told.push_back(std::move(call));
     c.gone = true;
@@ -296,7 +339,12 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
 void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string& line) {
     if (line.compare(0, 8, "REFUSED ") == 0) {
         c.guessing = c.guessing && c.stage == CallStage::Confirm;
-        Drop(l, match, c, "it refused: " + ShowBytes(line.substr(8, 120)));
+        // A joining side says only a fixed word of why.
+        const std::string word = line.substr(8);
+        Drop(l, match, c,
+             word == "offer"   ? "it refused the offer"
+             : word == "start" ? "the match cannot start on its side"
+                               : "it refused: " + ShowBytes(word.substr(0, 40)));
         return;
     }
     switch (c.stage) {
@@ -308,7 +356,8 @@ void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string
                 Drop(l, match, c, "it speaks kx-menu version " + std::to_string(version) + ", this one " +
                                       std::to_string(kMenuVersion));
             } else {
-                NextLine(c, CallStage::Opening);
+                // The opening's own deadline runs from the call's start.
+                c.stage = CallStage::Opening;
             }
             return;
         }
@@ -329,10 +378,14 @@ void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string
 // Whatever has come, without waiting; false when the caller hung up.
 bool ReadWhatCame(HostCaller& c, std::string& why) {
     char buffer[4096];
-    while (c.in.size() <= kMaxLineBytes) {
+    while (c.in.size() <= kMaxLineBytes && c.sealBroken.empty()) {
         const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
-            c.in.append(buffer, static_cast<size_t>(n));
+            if (c.seal) {
+                Unseal(*c.seal, buffer, static_cast<size_t>(n), c.in, c.sealBroken);
+            } else {
+                c.in.append(buffer, static_cast<size_t>(n));
+            }
             c.heard += static_cast<size_t>(n);
             continue;
         }
@@ -352,7 +405,7 @@ bool SendWhatGoes(HostCaller& c) {
         const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             c.sent += static_cast<size_t>(n);
-            if (c.stage != CallStage::Leaving) {
+            if (c.stage > CallStage::Opening && c.stage != CallStage::Leaving) {
                 c.deadlineMs = NowMs() + kStepMs;
             }
             continue;
@@ -385,6 +438,10 @@ void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
     if (c.gone) {
         return;
     }
+    if (!c.sealBroken.empty() && c.stage != CallStage::Leaving) {
+        Drop(l, match, c, c.sealBroken);
+        return;
+    }
     if (c.stage != CallStage::Leaving && c.in.size() > kMaxLineBytes) {
         Drop(l, match, c, "it sent " + ShowBytes(c.in.substr(0, 40)) + " and no end of line");
         return;
@@ -409,9 +466,11 @@ void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
         const std::string seconds = std::to_string(kStepMs / 1000);
         Drop(l, match, c,
              c.stage == CallStage::Hello && c.heard == 0
-                 ? "it said nothing in " + seconds + " seconds"
-                 : c.out.empty() ? "it did not go on within " + seconds + " seconds"
-                                 : "it took nothing for " + seconds + " seconds");
+                 ? "it said nothing in " + std::to_string(kOpeningMs / 1000) + " seconds"
+             : c.stage <= CallStage::Opening
+                 ? "it did not open the proof within " + std::to_string(kOpeningMs / 1000) + " seconds"
+             : c.out.empty() ? "it did not go on within " + seconds + " seconds"
+                             : "it took nothing for " + seconds + " seconds");
     }
 }
 
@@ -421,35 +480,43 @@ void Refuse(int fd, const std::string& line) {
     ::close(fd);
 }
 
-// Makes room for one more call: puts out the caller that has said least,
-// the longest ago, among those that have not got as far as the proof.
-// False when that is the newcomer itself.
-bool MakeRoom(HostListener& l, const HostCaller& newcomer) {
-    if (l.callers.size() < kMaxCallers) {
-        return true;
-    }
-    HostCaller* quietest = nullptr;
+bool Opened(const HostCaller& c) { return c.stage > CallStage::Opening || c.guessing; }
+
+// Makes room for one more call. A caller that has not yet opened its proof
+// gives way to a newer one, the oldest first, so that strangers who talk
+// and never open cannot outlast a friend; and one place is always left for
+// a caller that has opened. False when no place can be made.
+bool MakeRoom(HostListener& l) {
+    size_t here = 0;
+    size_t unopened = 0;
+    HostCaller* oldest = nullptr;
     for (const auto& c : l.callers) {
-        if (c->stage > CallStage::Opening || c->guessing || c->gone) {
+        here += c->gone ? 0 : 1;
+        if (c->gone || Opened(*c)) {
             continue;
         }
-        if (quietest == nullptr || c->heard < quietest->heard ||
-            (c->heard == quietest->heard && c->sinceMs < quietest->sinceMs)) {
-            quietest = c.get();
+        ++unopened;
+        if (oldest == nullptr || c->sinceMs < oldest->sinceMs) {
+            oldest = c.get();
         }
     }
-    if (quietest == nullptr || newcomer.heard < quietest->heard) {
+    if (here < kMaxCallers && unopened + 1 < kMaxCallers) {
+        return true;
+    }
+    if (oldest == nullptr) {
         return false;
     }
-    Refuse(quietest->fd, BusyLine(1) + "\n");
-    quietest->fd = -1;
-    quietest->gone = true;
+    Refuse(oldest->fd, BusyLine(1) + "\n");
+    oldest->fd = -1;
+    oldest->gone = true;
     l.callers.erase(std::find_if(l.callers.begin(), l.callers.end(),
-                                 [&](const std::unique_ptr<HostCaller>& c) { return c.get() == quietest; }));
+                                 [&](const std::unique_ptr<HostCaller>& c) { return c.get() == oldest; }));
     return true;
 }
 
-void Accept(HostListener& l) {
+void Serve(HostListener& l, HostedMatch& match, HostCaller& c);
+
+void Accept(HostListener& l, HostedMatch& match) {
     for (int taken = 0; taken < kAcceptsAtOnce; ++taken) {
         bool any = false;
         for (const int listening : l.fds) {
@@ -466,18 +533,19 @@ void Accept(HostListener& l) {
             c->from = from;
             c->who = ShowPeer(reinterpret_cast<const sockaddr*>(&from));
             c->sinceMs = NowMs();
-            c->deadlineMs = c->sinceMs + kStepMs;
+            c->deadlineMs = c->sinceMs + kOpeningMs;
             c->out = HelloLine() + "\n";
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::string why;
-            ReadWhatCame(*c, why);
-            if (!MakeRoom(l, *c)) {
+            if (!MakeRoom(l)) {
                 Refuse(fd, BusyLine(1) + "\n");
                 c->fd = -1;
                 continue;
             }
+            // What came with the call is heard at once: a caller whose
+            // opening is here has its place before the next call is taken.
             l.callers.push_back(std::move(c));
+            Serve(l, match, *l.callers.back());
         }
         if (!any) {
             return;
@@ -621,7 +689,7 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
     }
     const int64_t until = NowMs() + std::max(waitMs, 0);
     while (true) {
-        Accept(listener);
+        Accept(listener, match);
         for (const auto& c : listener.callers) {
             if (!c->gone) {
                 Serve(listener, match, *c);

@@ -26,8 +26,9 @@ namespace kx::menu {
 
 struct HostCaller;  // one call on the menu port, as far as it has come
 
-// At most this many calls are served at once; another call puts out the
-// one that has said least, longest.
+// At most this many calls are served at once, one place always kept for a
+// caller that has opened its proof; another call puts out the oldest that
+// has not. A caller must open its proof within three seconds.
 constexpr size_t kMaxCallers = 8;
 
 enum class CallResult { None, Dropped, Joined };

@@ -72,6 +72,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         late = std::move(other.late);
         stop = std::move(other.stop);
         stopped = other.stopped;
+        seal = std::move(other.seal);
     }
     return *this;
 }
@@ -107,7 +108,14 @@ bool ReadMore(Connection& c, int64_t deadlineMs, std::string& why) {
             why = c.who + ": the connection broke (" + std::strerror(errno) + ")";
             return false;
         }
-        c.ahead.append(buffer, static_cast<size_t>(n));
+        if (!c.seal) {
+            c.ahead.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        if (!Unseal(*c.seal, buffer, static_cast<size_t>(n), c.ahead, why)) {
+            why = c.who + ": " + why;
+            return false;
+        }
         return true;
     }
 }
@@ -152,7 +160,12 @@ bool ReadBytes(Connection& c, size_t count, std::string& bytes, std::string& why
     return true;
 }
 
-bool Send(Connection& c, const std::string& text, std::string& why) {
+bool Send(Connection& c, const std::string& plain, std::string& why) {
+    std::string sealed;
+    if (c.seal) {
+        Seal(*c.seal, plain, sealed);
+    }
+    const std::string& text = c.seal ? sealed : plain;
     size_t sent = 0;
     const int64_t deadline = NowMs() + kStepMs;
     while (sent < text.size()) {
@@ -195,11 +208,26 @@ bool Refusal(const Connection& c, const std::string& line, std::string& why) {
     return true;
 }
 
-bool TradeHellos(Connection& c, std::string& why) {
-    std::string line;
-    if (!SendLine(c, HelloLine(), why)) {
+bool StartSealing(Connection& c, const CodeProof& proof, std::string& why) {
+    auto seal = std::make_unique<SealedChannel>();
+    if (!StartSeal(*seal, proof)) {
+        why = "the match code's proof left no key to seal the call with";
         return false;
     }
+    std::string early;
+    early.swap(c.ahead);
+    if (!Unseal(*seal, early.data(), early.size(), c.ahead, why)) {
+        why = c.who + ": " + why;
+        return false;
+    }
+    c.seal = std::move(seal);
+    return true;
+}
+
+bool TradeHellos(Connection& c, std::string& why) { return SendLine(c, HelloLine(), why) && HearHello(c, why); }
+
+bool HearHello(Connection& c, std::string& why) {
+    std::string line;
     if (!ReadLine(c, line, why)) {
         if (why.find("did not answer") != std::string::npos && c.ahead.empty()) {
             why = c.who + " is not a kx-menu: it said nothing in " + Seconds(kStepMs);

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/port/sealed_channel.h"
 
 namespace kx::menu {
 
@@ -26,6 +29,9 @@ struct Connection {
     std::string late;
     StopCheck stop;
     bool stopped = false;  // the person stopped it
+    // Once the code is proved, every byte each way goes sealed: `ahead`
+    // then holds what was opened.
+    std::unique_ptr<SealedChannel> seal;
 
     Connection() = default;
     Connection(int descriptor, std::string name) : fd(descriptor), who(std::move(name)) {}
@@ -53,5 +59,10 @@ bool Refusal(const Connection& c, const std::string& line, std::string& why);
 // The first lines: each side names its version; anything else is no
 // front-end.
 bool TradeHellos(Connection& c, std::string& why);
+// The other side's first line, once this side has sent its own.
+bool HearHello(Connection& c, std::string& why);
+// From now on the connection is sealed under the proof's keys; what was
+// read ahead of the proof's last line is the first of the sealed bytes.
+bool StartSealing(Connection& c, const CodeProof& proof, std::string& why);
 
 }  // namespace kx::menu

@@ -21,6 +21,7 @@
 #include "kx_tool/map_render.h"
 #include "menu/match_folder.h"
 #include "platform/files.h"
+#include "platform/port/name_lookup.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
@@ -28,6 +29,43 @@
 namespace kx::menu {
 
 namespace {
+
+// The names of the files this front-end received into a join folder: only
+// those are ever removed from it, never a file the player put there.
+constexpr char kReceivedList[] = "kx-received";
+
+std::vector<std::string> ReceivedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    try {
+        std::string text = ReadWholeFile(folder + "/" + kReceivedList);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string name = text.substr(start, end - start);
+            if (IsReceivableName(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+            start = end + 1;
+        }
+    } catch (const FatalError&) {
+        // None received yet.
+    }
+    return names;
+}
+
+void KeepReceivedNames(const std::string& folder, const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += name + "\n";
+    }
+    WriteFileAtomic(folder + "/" + kReceivedList, text);
+}
+
+bool Received(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 std::string Bracketed(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -53,12 +91,12 @@ bool HasFile(const std::string& path, const OfferedFile& f, bool followLinks) {
     }
 }
 
-// Bytes that come after a count: they have the time their size takes on
-// a slow network, and that time is added to the exchange's.
-bool ReadCounted(Connection& c, long size, std::string& bytes, std::string& why) {
-    const int allowance = FileAllowanceMs(size);
-    c.endMs += allowance;
-    return ReadBytes(c, static_cast<size_t>(size), bytes, why, NowMs() + allowance);
+// The whole call may take the time its bytes take at a slow network's
+// pace, on top of its own bound: each count the host announces adds its
+// share before the bytes come.
+void AllowFor(Connection& c, long size) {
+    c.endMs += PaceAllowanceMs(size);
+    c.late = c.who + " took more than its time to offer its match and send its files";
 }
 
 // The host's offer, as far as the END line.
@@ -85,7 +123,8 @@ bool ReadOffer(Connection& c, MatchOffer& o, std::string& why) {
         why = "the host's KX.DAT is missing or larger than the game reads";
         return false;
     }
-    if (!ReadCounted(c, size, o.configText, why)) {
+    AllowFor(c, size);
+    if (!ReadBytes(c, static_cast<size_t>(size), o.configText, why)) {
         return false;
     }
     long total = 0;
@@ -123,10 +162,9 @@ bool ReceiveFiles(Connection& c, const std::string& folder, const std::vector<Of
             why = "the host sent " + ShowBytes(line.substr(0, 40)) + " in place of " + f.name;
             return false;
         }
-        if (!ReadCounted(c, f.size, bytes, why)) {
-            if (why.find("too slowly") != std::string::npos) {
-                why = "the host sends " + f.name + " too slowly: it did not come within " +
-                      std::to_string(FileAllowanceMs(f.size) / 1000) + " seconds";
+        if (!ReadBytes(c, static_cast<size_t>(f.size), bytes, why)) {
+            if (!c.stopped && c.endMs != 0 && NowMs() >= c.endMs) {
+                why = "the host sends " + f.name + " too slowly: the call took more than its time";
             }
             return false;
         }
@@ -198,7 +236,13 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    // Looked up where Esc can end it, within one step.
+    const int rc = LookUpName(host, port, hints, list, stop, kStepMs);
+    if (rc == kLookUpStopped) {
+        stopped = true;
+        why = "stopped";
+        return -1;
+    }
     if (rc != 0) {
         why = "cannot find " + ShowBytes(host) + ": " + gai_strerror(rc);
         return -1;
@@ -250,10 +294,13 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
 bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gamePort) {
     std::string& why = answer.why;
     MatchOffer offer;
+    // The host hears that its offer was refused and a fixed word, never
+    // the text of what went wrong here: that text may tell of this PC's
+    // files.
     if (!ReadOffer(c, offer, why)) {
         if (!c.stopped) {
             std::string ignored;
-            SendLine(c, "REFUSED " + why.substr(0, 200), ignored);
+            SendLine(c, "REFUSED offer", ignored);
         }
         return false;
     }
@@ -262,18 +309,22 @@ bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gameP
     PruneJoinFolder(folder, offer.files);
     const std::vector<OfferedFile> lacking = Lacking(own, folder, offer);
     std::string wants;
+    long total = 0;
     for (const OfferedFile& f : lacking) {
         wants += "WANT " + f.name + "\n";
+        total += f.size;
     }
+    AllowFor(c, total);
     std::string line;
     if (!Send(c, wants + "END\n", why) || !ReceiveFiles(c, folder, lacking, why) || !ReadLine(c, line, why) ||
         Refusal(c, line, why)) {
         return false;
     }
-    if (line != "GO") {
+    if (line.compare(0, 3, "GO ") != 0 || !IsGameKey(line.substr(3))) {
         why = "the host sent " + ShowBytes(line.substr(0, 40)) + " where it should go";
         return false;
     }
+    answer.gameKey = line.substr(3);
     DataSet hosts = own;
     hosts.configText = offer.configText;
     hosts.configFighters = offer.configFighters;
@@ -281,7 +332,7 @@ bool TakeMatch(Connection& c, const DataSet& own, JoinAnswer& answer, int& gameP
     const std::vector<std::string> problems = PrepareMatch(hosts, answer.settings, folder);
     if (!problems.empty()) {
         std::string ignored;
-        SendLine(c, "REFUSED its match cannot start there: " + problems[0], ignored);
+        SendLine(c, "REFUSED start", ignored);
         why = "the host's match cannot start here: " + problems[0];
         return false;
     }
@@ -298,9 +349,6 @@ namespace {
 // The call after the connection: the code, then the match.
 bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort) {
     bool wrong = false;
-    if (!TradeHellos(c, answer.why)) {
-        return false;
-    }
     if (!ProveCode(c, code, wrong, answer.why)) {
         if (wrong) {
             answer.why = "the host refused the match code: enter the code it shows";
@@ -352,10 +400,11 @@ std::vector<Standing> StandingsWith(const std::string& folder, const std::vector
 
 std::vector<OfferedFile> Lacking(const DataSet& own, const std::string& folder, const MatchOffer& o) {
     std::vector<OfferedFile> lacking;
+    const std::vector<std::string> received = ReceivedNames(folder);
     for (const OfferedFile& f : o.files) {
         const std::string kept = folder + "/" + f.name;
         if (HasFile(own.dir + "/" + f.name, f, true)) {
-            if (IsRegularFile(kept, false)) {
+            if (Received(received, f.name) && IsRegularFile(kept, false)) {
                 ::unlink(kept.c_str());
             }
         } else if (!HasFile(kept, f, false)) {
@@ -373,6 +422,13 @@ void KeepReceivedFile(const std::string& folder, const std::string& name, const 
     }
     // A fresh file of our own renamed over whatever stood there: neither a
     // link's target nor an old file's permissions carry over.
+    // Named before it is written: a run cut short between the two leaves
+    // at worst a name of a file that is not there.
+    std::vector<std::string> received = ReceivedNames(folder);
+    if (!Received(received, name)) {
+        received.push_back(name);
+        KeepReceivedNames(folder, received);
+    }
     WriteFileAtomicWithMode(path, bytes, LessUmask(0644));
 }
 
@@ -381,21 +437,30 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
     if (d == nullptr) {
         return;
     }
+    const std::vector<std::string> received = ReceivedNames(folder);
     std::vector<std::string> gone;
+    std::vector<std::string> stays;
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         const bool kept = std::any_of(keep.begin(), keep.end(), [&](const OfferedFile& f) { return f.name == name; });
-        // Names a host may send, and the half-written files of a run cut
-        // short; nothing else is the host's.
+        // Files this front-end received, and the half-written files of a
+        // run cut short; nothing else is the host's.
         const bool halfWritten = name.compare(0, 10, ".received-") == 0 || name.find(".tmp-") != std::string::npos;
-        if (!kept && (IsReceivableName(name) || halfWritten) &&
-            IsRegularFile(folder + "/" + name, false)) {
+        if (!IsRegularFile(folder + "/" + name, false)) {
+            continue;
+        }
+        if (!kept && (Received(received, name) || halfWritten)) {
             gone.push_back(name);
+        } else if (Received(received, name)) {
+            stays.push_back(name);
         }
     }
     ::closedir(d);
     for (const std::string& name : gone) {
         ::unlink((folder + "/" + name).c_str());
+    }
+    if (stays != received) {
+        KeepReceivedNames(folder, stays);
     }
 }
 
@@ -435,7 +500,8 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
     answer.game = {
         {ComVariable(answer.settings),
          CallingSetting(reinterpret_cast<const sockaddr*>(&peer), std::to_string(gamePort))},
-        {"KX_LINK_KEY", code},
+        {"KX_LINK_KEY", answer.gameKey},
+        {"KX_LINK_KEY_DRAWN", "1"},
     };
     c.stop = nullptr;
     c.endMs = 0;
@@ -472,6 +538,10 @@ SettledMatch SettleLinkedMatch(Connection& other, bool host, const MatchOutcome&
     other.Close();
     const bool alike = came && played == own.played && (!played || scores == ownScores);
     if (host) {
+        if (!came && why.find("sealed message") != std::string::npos) {
+            // Changed on the way: said, as nothing of it is taken.
+            settled.note = why + "; this PC's count is kept";
+        }
         if (came && !alike) {
             settled.note = "the two PCs saw the match differently; this PC's count is kept";
             try {

@@ -23,6 +23,7 @@ struct JoinAnswer {
     MatchSettings settings;    // the host's match as this side plays it
     std::string folder;        // where this side plays it
     Environment game;          // kx's link settings
+    std::string gameKey;       // kx's link key, drawn by the host for this match
     Connection host;           // kept open through the match, for its result
 };
 

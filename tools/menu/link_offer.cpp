@@ -157,8 +157,10 @@ bool ParseFileLine(const std::string& line, OfferedFile& f, std::string& why) {
     return true;
 }
 
-int FileAllowanceMs(long size) {
-    return kStepMs + static_cast<int>(std::max(size, 0L) * 1000 / kSlowestBytesPerSecond);
+int PaceAllowanceMs(long size) { return static_cast<int>(std::max(size, 0L) * 1000 / kSlowestBytesPerSecond); }
+
+bool IsGameKey(const std::string& key) {
+    return key.size() == 32 && key.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 bool IsReceivableName(const std::string& name) {
@@ -182,6 +184,15 @@ bool OffersOnlyMatchFiles(const MatchOffer& o, std::string& why) {
     } catch (const std::exception& error) {
         why = std::string("the host's KX.DAT cannot be read: ") + error.what();
         return false;
+    }
+    // Every name the host's KX.DAT gives is read here from this PC's own
+    // folders: none may lead out of them.
+    for (const std::string& name : named) {
+        if (!name.empty() && !IsReceivableName(name)) {
+            why = "the host's KX.DAT names " + ShowBytes(name.substr(0, 60)) +
+                  ", which is no plain file name of the match's folder";
+            return false;
+        }
     }
     named.push_back(kPaletteFile);
     for (int k = 0; k < kSoundKinds; ++k) {

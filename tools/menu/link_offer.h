@@ -16,7 +16,7 @@
 
 namespace kx::menu {
 
-constexpr int kMenuVersion = 2;
+constexpr int kMenuVersion = 3;
 constexpr const char* kMenuHelloWord = "KX-MENU ";
 // Where a host listens for the joining front-end; the game itself then
 // uses the next port.
@@ -27,10 +27,12 @@ constexpr int kStepMs = 5000;
 // The whole exchange, the bytes of files aside: a host that trickles its
 // lines, each within a step, cannot hold the joining side longer.
 constexpr int kJoinMs = 20000;
-// Each file (and the host's KX.DAT) adds the time it takes at the pace of
-// a slow network, and must come whole within it.
+// The host's KX.DAT and the files asked for add to it the time their
+// bytes take at the pace of a slow network, all together.
 constexpr long kSlowestBytesPerSecond = 128 * 1024;
-int FileAllowanceMs(long size);
+int PaceAllowanceMs(long size);
+// The key the host draws for kx's own link: 32 hex digits, 128 bits.
+bool IsGameKey(const std::string& key);
 // After a linked match, how long the joining side waits for the host's
 // result, and the host for the joining side's (only to tell whether the
 // two saw the match alike): each side's kx ends on its own clock.

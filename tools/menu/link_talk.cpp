@@ -4,9 +4,9 @@
 
 namespace kx::menu {
 
-// The joining side proves the code to the host and the host to it
-// (platform/port/code_proof.h). `wrong` tells a wrong code apart from a
-// broken exchange.
+// The joining side names its version, proves the code to the host and
+// the host to it (platform/port/code_proof.h). `wrong` tells a wrong code
+// apart from a broken exchange.
 bool ProveCode(Connection& c, const std::string& code, bool& wrong, std::string& why) {
     wrong = false;
     if (!CodeProofReady()) {
@@ -16,7 +16,10 @@ bool ProveCode(Connection& c, const std::string& code, bool& wrong, std::string&
     CodeProof proof;
     OpenProof(proof, code, "kx-menu", FreshDraw());
     std::string line;
-    if (!SendLine(c, OpeningLine(proof), why) || !ReadLine(c, line, why) || Refusal(c, line, why)) {
+    // The opening goes with the first line, not a round trip later: a host
+    // crowded by strangers keeps a place for a caller that has opened.
+    if (!Send(c, HelloLine() + "\n" + OpeningLine(proof) + "\n", why) || !HearHello(c, why) ||
+        !ReadLine(c, line, why) || Refusal(c, line, why)) {
         return false;
     }
     uint8_t share[kProofShareBytes];
@@ -44,7 +47,7 @@ bool ProveCode(Connection& c, const std::string& code, bool& wrong, std::string&
         why = c.who + " does not know the match code: is it the host you meant?";
         return false;
     }
-    return true;
+    return StartSealing(c, proof, why);
 }
 
 }  // namespace kx::menu

@@ -26,6 +26,9 @@ struct MatchOutcome {
     double playedSeconds = 0;        // of the match itself, before it ended (its replay tells)
     int matchSeconds = 0;            // the time it was set to last
     std::string replay;              // the match's replay, in the match folder; empty when none
+    // Every caller a linked kx dropped at its game port, as it said it
+    // ("KX_COM1: dropped 10.0.0.9:40112: it does not know KX_LINK_KEY").
+    std::vector<std::string> dropped;
 };
 
 // The replays the game keeps in the match folder, by name.

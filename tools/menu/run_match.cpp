@@ -190,6 +190,17 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
     ReadOutcome(outcome, folder, before, scoresWritten);
     // kx's own word comes first: its one line when it stops, or a note
     // after a match played (the other side of a link left).
+    for (size_t start = 0; start < said.size();) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) {
+            end = said.size();
+        }
+        const std::string note = said.substr(start, end - start);
+        if (IsLinkNote(note) && note.find(": dropped ") != std::string::npos) {
+            outcome.dropped.push_back(note.substr(4));  // without "kx: "
+        }
+        start = end + 1;
+    }
     const std::string line = LastLine(said);
     if (!line.empty()) {
         outcome.error = line;

@@ -78,6 +78,7 @@ bool TakeSecret(CodeProof& proof, const uint8_t (&other)[kProofShareBytes]) {
     std::string macText = "CPaceMac";
     macText.append(reinterpret_cast<const char*>(callKey), sizeof callKey);
     crypto_hash_sha512(proof.confirmKey, reinterpret_cast<const unsigned char*>(macText.data()), macText.size());
+    std::memcpy(proof.sessionKey, callKey, sizeof proof.sessionKey);
     sodium_memzero(secret, sizeof secret);
     sodium_memzero(callKey, sizeof callKey);
     sodium_memzero(text.data(), text.size());
@@ -147,6 +148,7 @@ bool AfterWord(const std::string& line, const char* word, std::string& rest) {
 CodeProof::~CodeProof() {
     sodium_memzero(scalar, sizeof scalar);
     sodium_memzero(confirmKey, sizeof confirmKey);
+    sodium_memzero(sessionKey, sizeof sessionKey);
 }
 
 bool CodeProofReady() { return sodium_init() >= 0; }

@@ -54,6 +54,9 @@ struct CodeProof {
     uint8_t callerShare[kProofShareBytes] = {};
     uint8_t hostShare[kProofShareBytes] = {};
     uint8_t confirmKey[64] = {};  // from the shared secret; zero until known
+    // The secret of the whole exchange (call id, shares, roles): what the
+    // sealed channel's keys come from once both tags are checked.
+    uint8_t sessionKey[64] = {};
 
     CodeProof() = default;
     CodeProof(const CodeProof&) = delete;

@@ -297,6 +297,8 @@ KeyProofEnd ListenerProof(int fd, const std::string& key, std::chrono::steady_cl
         return end;
     }
     end.guess = false;
+    end.seal = std::make_unique<SealedChannel>();
+    StartSeal(*end.seal, proof);
     return end;
 }
 
@@ -349,6 +351,8 @@ KeyProofEnd CallerProof(int fd, const std::string& key, std::chrono::steady_cloc
         return end;
     }
     end.guess = false;
+    end.seal = std::make_unique<SealedChannel>();
+    StartSeal(*end.seal, proof);
     return end;
 }
 

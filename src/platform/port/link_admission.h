@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/port/sealed_channel.h"
 
 namespace kx {
 
@@ -45,6 +48,9 @@ struct KeyProofEnd {
     std::string why;       // empty when the other side proved it knows the key
     bool guess = false;    // the other side may have tried a key: one guess
     int busySeconds = 0;   // the listener takes no key for this long: call again then
+    // Once proved, the link's bytes both ways go sealed under the proof's
+    // keys (sealed_channel.h).
+    std::unique_ptr<SealedChannel> seal;
 };
 KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs);
 

@@ -13,12 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/name_lookup.h"
 #include "platform/port/serial_internal.h"
 #include "platform/port/tcp_address.h"
 #include "platform/window/window_status.h"
@@ -86,53 +85,6 @@ struct AddressList {
     }
 };
 
-// A name lookup the person can stop: the system's resolver may wait long
-// on a network that does not answer, and Ctrl+C or the window's close
-// button must still end the wait. A lookup given up on ends in its thread.
-struct Lookup {
-    std::mutex lock;
-    bool done = false;
-    bool abandoned = false;
-    int result = 0;
-    addrinfo* head = nullptr;
-};
-
-int LookUpName(const std::string& host, const std::string& port, const addrinfo& hints,
-               AddressList& list) {
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, port, hints] {
-        addrinfo* head = nullptr;
-        const int result = getaddrinfo(host.c_str(), port.c_str(), &hints, &head);
-        const std::lock_guard<std::mutex> hold(lookup->lock);
-        if (lookup->abandoned) {
-            if (head != nullptr) {
-                freeaddrinfo(head);
-            }
-        } else {
-            lookup->result = result;
-            lookup->head = head;
-        }
-        lookup->done = true;
-    }).detach();
-    while (true) {
-        {
-            const std::lock_guard<std::mutex> hold(lookup->lock);
-            if (lookup->done) {
-                list.head = lookup->head;
-                return lookup->result;
-            }
-        }
-        try {
-            SerialCheckStop();
-        } catch (...) {
-            const std::lock_guard<std::mutex> hold(lookup->lock);
-            lookup->abandoned = true;
-            throw;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // The addresses of host, looked up afresh. False for a failure that may
 // pass (the name server did not answer): the caller tries again. Any other
 // failure stops the program.
@@ -145,7 +97,12 @@ bool Resolve(const std::string& host, const std::string& port, bool passive,
     int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list.head);
     if (rc == EAI_NONAME) {
         hints.ai_flags &= ~AI_NUMERICHOST;
-        rc = LookUpName(host, port, hints, list);
+        // Ctrl+C or the window's close button must still end a wait on a
+        // name server that does not answer.
+        rc = LookUpName(host, port, hints, list.head, [] {
+            SerialCheckStop();
+            return false;
+        });
     }
     if (rc == EAI_AGAIN) {
         return false;
@@ -195,6 +152,11 @@ struct TcpEnd {
     std::vector<int> listeners;
     std::vector<AllowedNetwork> allowed;  // empty: anyone
     std::string key;                      // empty: no proof
+    // The key was drawn at random for this match (by kx-menu): no one can
+    // guess it, so a failed proof is a stranger to drop, not a guess to
+    // pause for.
+    bool keyDrawn = false;
+    std::unique_ptr<SealedChannel> seal;  // the last proved connection's
     int64_t callDeadlineMs = 0;           // on the port layer's clock
     int64_t listenDeadlineMs = 0;         // on the system's clock
     // Failed key proofs the other side may have guessed in, and the pause
@@ -237,10 +199,10 @@ bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
     }
     PrepareConnection(fd);
     if (!end.key.empty()) {
-        const KeyProofEnd proof = ProveKey(fd, end.key, end.listening, SerialPortTimeouts().firstLineMs);
+        KeyProofEnd proof = ProveKey(fd, end.key, end.listening, SerialPortTimeouts().firstLineMs);
         if (!proof.why.empty()) {
             std::string why = proof.why;
-            if (proof.guess) {
+            if (proof.guess && !end.keyDrawn) {
                 ++end.wrongGuesses;
                 const int64_t pause = WrongGuessPauseMs(end.wrongGuesses);
                 end.quietUntilMs = RealNowMs() + pause;
@@ -252,6 +214,7 @@ bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
             close(fd);
             return false;
         }
+        end.seal = std::move(proof.seal);
     }
     return true;
 }
@@ -328,20 +291,22 @@ int FindOtherSide(TcpEnd& end, std::string& peer) {
 class TcpChannel : public FdChannel {
 public:
     TcpChannel(std::unique_ptr<TcpEnd> end, int fd, std::string peer)
-        : FdChannel(fd), end_(std::move(end)), peer_(std::move(peer)), trialSinceMs_(RealNowMs()) {}
+        : FdChannel(fd), end_(std::move(end)), peer_(std::move(peer)), trialSinceMs_(RealNowMs()) {
+        seal_ = std::move(end_->seal);
+    }
 
     void Write(const char* data, size_t length) override {
         if (onTrial_) {
             sentOnTrial_.append(data, length);
         }
-        SendBytes(data, length);
+        SendSealed(data, length);
     }
     bool HasBaudClock() const override { return false; }
     bool IsNetwork() const override { return true; }
 
     int ReadByte(int timeoutMs) override {
         if (!onTrial_) {
-            return FdChannel::ReadByte(timeoutMs);
+            return OpenedByteOrEnd(timeoutMs);
         }
         const int limitMs = SerialPortTimeouts().firstLineMs;
         const int64_t left = trialSinceMs_ + limitMs - RealNowMs();
@@ -349,7 +314,11 @@ public:
             Drop("it sent no line within " + std::to_string(limitMs) + " ms");
             return kStartAgain;
         }
-        const int byte = FdChannel::ReadByte(static_cast<int>(left < timeoutMs ? left : timeoutMs));
+        const int byte = OpenedByte(static_cast<int>(left < timeoutMs ? left : timeoutMs));
+        if (byte == kBroken) {
+            Drop(brokenWhy_);
+            return kStartAgain;
+        }
         if (byte == kPeerGone) {
             Drop(GoneReason() + " before its first line");
             return kStartAgain;
@@ -380,16 +349,70 @@ protected:
     }
 
 private:
+    static constexpr int kBroken = -100;
+
+    void SendSealed(const char* data, size_t length) {
+        if (!seal_) {
+            SendBytes(data, length);
+            return;
+        }
+        std::string wire;
+        Seal(*seal_, data, length, wire);
+        SendBytes(wire.data(), wire.size());
+    }
+
+    // The next byte the other side sent, opened from its sealed messages
+    // on a keyed link; kBroken (brokenWhy_ says why) for a message that
+    // fails its check.
+    int OpenedByte(int timeoutMs) {
+        if (!seal_) {
+            return FdChannel::ReadByte(timeoutMs);
+        }
+        const int64_t deadline = RealNowMs() + timeoutMs;
+        while (opened_.empty()) {
+            const int64_t left = deadline - RealNowMs();
+            const int byte = FdChannel::ReadByte(static_cast<int>(left > 0 ? left : 0));
+            if (byte < 0) {
+                return byte;
+            }
+            const char raw = static_cast<char>(byte);
+            if (!Unseal(*seal_, &raw, 1, opened_, brokenWhy_)) {
+                brokenWhy_ = "its " + brokenWhy_;
+                return kBroken;
+            }
+            if (opened_.empty() && RealNowMs() >= deadline) {
+                return kNoByte;
+            }
+        }
+        const int byte = static_cast<uint8_t>(opened_.front());
+        opened_.erase(0, 1);
+        return byte;
+    }
+
+    int OpenedByteOrEnd(int timeoutMs) {
+        const int byte = OpenedByte(timeoutMs);
+        if (byte == kBroken) {
+            // The proof held, so this is no stranger: a line changed on the
+            // way ends the match as a corrupted line does, scores kept.
+            throw MatchOver{kExitLinkCorrupted, end_->variable + ": " + brokenWhy_ +
+                                                    "; the match ended, KX2.DAT written"};
+        }
+        return byte;
+    }
+
     // Gives up the connection on trial for the next one, which hears what
-    // this side has sent so far as if it had been there from the start.
+    // this side has sent so far as if it had been there from the start
+    // (sealed afresh: each connection has its own keys).
     void Drop(const std::string& why) {
         SayDropped(*end_, peer_, why);
         ReplaceDescriptor(-1);
         const int fd = FindOtherSide(*end_, peer_);
         LinkWaitEnds(SerialOpenWait());
         ReplaceDescriptor(fd);
+        seal_ = std::move(end_->seal);
+        opened_.clear();
         trialSinceMs_ = RealNowMs();
-        SendBytes(sentOnTrial_.data(), sentOnTrial_.size());
+        SendSealed(sentOnTrial_.data(), sentOnTrial_.size());
     }
 
     std::unique_ptr<TcpEnd> end_;
@@ -397,6 +420,9 @@ private:
     int64_t trialSinceMs_;
     bool onTrial_ = true;
     std::string sentOnTrial_;
+    std::unique_ptr<SealedChannel> seal_;  // none: the plain link
+    std::string opened_;                   // opened, not yet read
+    std::string brokenWhy_;
 };
 
 // The settings that say who may be the other side: KX_COMn_FROM and
@@ -410,6 +436,8 @@ void ReadAdmission(TcpEnd& end) {
     }
     const char* key = std::getenv("KX_LINK_KEY");
     end.key = key != nullptr ? key : "";
+    const char* drawn = std::getenv("KX_LINK_KEY_DRAWN");
+    end.keyDrawn = !end.key.empty() && drawn != nullptr && std::string(drawn) == "1";
 }
 
 // Tells the person once which settings reach this machine, so that they

@@ -1,5 +1,6 @@
 #include "platform/replay/playback.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/replay/match_point.h"
@@ -19,11 +20,13 @@ constexpr uint32_t kTestsAtOnePoint = 1000;
 struct LinkByte {
     ReplayPoint at;
     uint8_t value = 0;
+    bool tookIn = false;  // a look that does not wait took it in the match
 };
 
 struct Playback {
     bool on = false;
     Replay replay;
+    std::string name;
     std::vector<const ReplayRecord*> keys;
     std::vector<LinkByte> link;
     std::vector<const ReplayRecord*> checks;
@@ -85,21 +88,24 @@ bool LinkAtEnd() {
 
 }  // namespace
 
-void PlaybackStart(Replay replay) {
+void PlaybackStart(Replay replay, const std::string& name) {
     PlaybackReset();
     play.on = true;
     play.replay = std::move(replay);
+    play.name = name;
     for (const ReplayRecord& r : play.replay.records) {
         switch (r.kind) {
             case ReplayRecordKind::kKey:
                 play.keys.push_back(&r);
                 break;
             case ReplayRecordKind::kLink:
+            case ReplayRecordKind::kLinkTakenIn:
                 for (size_t i = 0; i < r.bytes.size(); ++i) {
                     LinkByte b;
                     b.at = r.at;
                     b.at.step = static_cast<uint32_t>(r.at.step + i);
                     b.value = static_cast<uint8_t>(r.bytes[i]);
+                    b.tookIn = r.kind == ReplayRecordKind::kLinkTakenIn;
                     play.link.push_back(b);
                 }
                 break;
@@ -164,8 +170,10 @@ int PlaybackLinkRead(bool poll) {
         MatchPointWait(play.point);
         return SerialChannel::kNoByte;
     }
-    if (poll && (play.nextLink >= play.link.size() || !AtOrPast(NextStep(), play.link[play.nextLink].at))) {
-        // It had not arrived yet when the recorded side looked.
+    if (poll && (play.nextLink >= play.link.size() || !play.link[play.nextLink].tookIn ||
+                 !AtOrPast(NextStep(), play.link[play.nextLink].at))) {
+        // It had not arrived yet when the recorded side looked, or it came
+        // while a read waited, which is where the game must read it again.
         MatchPointWait(play.point);
         return SerialChannel::kNoByte;
     }
@@ -198,6 +206,17 @@ bool PlaybackTapsForgotten() {
         return true;
     }
     return false;
+}
+
+void PlaybackMatchTimeIs(int seconds) {
+    const Replay& r = play.replay;
+    const uint32_t frames = r.header.finished ? r.header.frames : r.framesReached;
+    const uint32_t most = MostReplayFrames(seconds, r.linkBytes);
+    if (frames > most) {
+        throw FatalError(play.name + ": damaged replay (it tells of " + std::to_string(frames) +
+                         " frames; its match of " + std::to_string(seconds) + " seconds plays at most " +
+                         std::to_string(most) + ")");
+    }
 }
 
 void PlaybackWait() { MatchPointWait(play.point); }

@@ -11,7 +11,8 @@ namespace kx {
 
 // The playing side of platform/replay.h.
 
-void PlaybackStart(Replay replay);
+// name: the file, as a refusal names it.
+void PlaybackStart(Replay replay, const std::string& name = "the replay");
 bool PlaybackOn();
 void PlaybackReset();
 
@@ -22,6 +23,8 @@ bool PlaybackNextKey(KeyEvent& event);
 // this point of the match when it was recorded.
 int PlaybackLinkRead(bool poll);
 int PlaybackLinkTrail();
+// Throws FatalError for a replay longer than a match of `seconds` plays.
+void PlaybackMatchTimeIs(int seconds);
 bool PlaybackTapsForgotten();
 void PlaybackWait();
 bool PlaybackQuitTest();

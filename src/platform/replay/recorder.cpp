@@ -283,7 +283,7 @@ void RecorderKeyPoll(const KeyEvent* event) {
     }
 }
 
-void RecorderLinkRead(int byte) {
+void RecorderLinkRead(int byte, bool tookIn) {
     if (rec.point.at.frame == 0) {
         return;
     }
@@ -301,12 +301,17 @@ void RecorderLinkRead(int byte) {
                            : byte == kLinkByteGone ? uint8_t{0xFF}
                                                    : static_cast<uint8_t>(byte);
     rec.otherSideGone = rec.otherSideGone || byte < 0;
+    // Whether a look that does not wait took the byte is kept with it: a
+    // byte that came while a read waited is at the same point of the match
+    // as the look just before that read found nothing, and a playback's look
+    // must not take it there.
+    const ReplayRecordKind kind = tookIn ? ReplayRecordKind::kLinkTakenIn : ReplayRecordKind::kLink;
     ReplayRecord& run = rec.linkRun;
-    const bool follows = !run.bytes.empty() && run.at.frame == rec.point.at.frame &&
+    const bool follows = !run.bytes.empty() && run.kind == kind && run.at.frame == rec.point.at.frame &&
                          run.at.step + run.bytes.size() == rec.point.at.step;
     if (!follows) {
         CloseLinkRun();
-        run.kind = ReplayRecordKind::kLink;
+        run.kind = kind;
         run.at = rec.point.at;
     }
     run.bytes += static_cast<char>(stored);

@@ -18,7 +18,8 @@ void RecorderNoteSeed(uint64_t seed);
 void RecorderNoteFile(const std::string& path, const std::string& bytes);
 void RecorderFrameStarts();
 void RecorderKeyPoll(const KeyEvent* event);
-void RecorderLinkRead(int byte);
+// A read of the link; tookIn: by a look that does not wait (a timeout of 0).
+void RecorderLinkRead(int byte, bool tookIn);
 void RecorderWait();
 // The link keeps this trail in the current frame.
 void RecorderLinkTrail(int trail);

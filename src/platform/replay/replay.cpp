@@ -1,6 +1,7 @@
 #include "platform/replay.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -47,11 +48,11 @@ struct RecordingChannel : SerialChannel {
             if (byte == kStartAgain) {
                 onTrial.clear();
             } else if (byte >= 0) {
-                onTrial.push_back(byte);
+                onTrial.emplace_back(byte, timeoutMs == 0);
             }
             return byte;
         }
-        RecorderLinkRead(byte);
+        RecorderLinkRead(byte, timeoutMs == 0);
         return byte;
     }
     std::string GoneReason() const override { return inner->GoneReason(); }
@@ -65,15 +66,17 @@ struct RecordingChannel : SerialChannel {
     void Trust() override {
         inner->Trust();
         if (RecorderOn()) {
-            for (const int byte : onTrial) {
-                RecorderLinkRead(byte);
+            for (const auto& [byte, tookIn] : onTrial) {
+                RecorderLinkRead(byte, tookIn);
             }
         }
         onTrial.clear();
         RecorderHoldFile(false);
     }
     std::unique_ptr<SerialChannel> inner;
-    std::vector<int> onTrial;  // what the connection on trial sent since its last restart
+    // What the connection on trial sent since its last restart, and whether
+    // a look that does not wait took each byte.
+    std::vector<std::pair<int, bool>> onTrial;
 };
 
 }  // namespace
@@ -94,7 +97,7 @@ void ReplayRecordInto(const std::string& folder) {
 
 void ReplayPlayFrom(const std::string& path) {
     RecorderReset();
-    PlaybackStart(ParseReplay(ReadWholeFile(path), path));
+    PlaybackStart(ParseReplay(ReadWholeFile(path), path), path);
     const Replay& replay = PlaybackReplay();
     const size_t slash = path.find_last_of('/');
     ViewerReset(slash == std::string::npos ? path : path.substr(slash + 1),
@@ -188,6 +191,12 @@ bool ReplayTapsForgotten(bool forget) {
         RecorderTapsForgotten();
     }
     return forget;
+}
+
+void ReplayMatchTimeIs(int seconds) {
+    if (PlaybackOn()) {
+        PlaybackMatchTimeIs(seconds);
+    }
 }
 
 bool ReplayServesFile(const std::string& path, std::string& bytes) {

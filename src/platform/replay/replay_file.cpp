@@ -1,6 +1,8 @@
 #include "platform/replay/replay_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 
@@ -107,18 +109,22 @@ ReplayHeader ParseHeader(const std::string& bytes, const std::string& name) {
     Reader in{bytes, sizeof kMagic, kReplayHeaderBytes};
     ReplayHeader header;
     header.version = in.U16();
-    if (header.version < kReplayOldestVersion || header.version > kReplayFormatVersion) {
-        Refuse(name, "replay format version " + std::to_string(header.version) + "; this kx reads versions " +
-                         std::to_string(kReplayOldestVersion) + " to " + std::to_string(kReplayFormatVersion));
-    }
     const uint16_t headerBytes = in.U16();
+    const std::string version = in.Bytes(kGameVersionBytes);
+    header.gameVersion = version.substr(0, version.find('\0'));
+    if (header.version < kReplayOldestVersion || header.version > kReplayFormatVersion) {
+        std::string printable;
+        for (const char c : header.gameVersion) {
+            printable += c >= ' ' && c <= '~' ? c : '?';
+        }
+        Refuse(name, "replay of another version (format " + std::to_string(header.version) + ", made by kx " +
+                         printable + "); this kx plays format " + std::to_string(kReplayFormatVersion));
+    }
     if (headerBytes != kReplayHeaderBytes ||
         Checksum32(bytes, 0, kReplayHeaderBytes - 4) !=
             Reader{bytes, kReplayHeaderBytes - 4, kReplayHeaderBytes}.U32()) {
         Refuse(name, "damaged replay (its header does not add up)");
     }
-    const std::string version = in.Bytes(kGameVersionBytes);
-    header.gameVersion = version.substr(0, version.find('\0'));
     header.recordedAt = static_cast<int64_t>(in.U64());
     header.seed = in.U64();
     header.finished = in.U8() != 0;
@@ -142,7 +148,7 @@ ReplayHeader ParseHeader(const std::string& bytes, const std::string& name) {
 ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
     ReplayRecord r;
     const uint8_t kind = in.U8();
-    if (kind < 1 || kind > 6) {
+    if (kind < 1 || kind > 7) {
         throw Short{};
     }
     r.kind = static_cast<ReplayRecordKind>(kind);
@@ -156,7 +162,8 @@ ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
             r.down = (b & 0x80) != 0;
             break;
         }
-        case ReplayRecordKind::kLink: {
+        case ReplayRecordKind::kLink:
+        case ReplayRecordKind::kLinkTakenIn: {
             r.at.step = in.Varint();
             const uint32_t count = in.Varint();
             r.bytes = in.Bytes(count);
@@ -199,6 +206,18 @@ const char* ReplayEndingName(ReplayEnding ending) {
             return "the other side ended it";
     }
     return "?";
+}
+
+uint32_t MostReplayFrames(int seconds, uint64_t linkBytes) {
+    // A frame a tick, and the frames that start before the timer does and
+    // after it ran out; the rest is room for a clock that rounds otherwise.
+    const double byClock = std::ceil(static_cast<double>(std::max(seconds, 0)) * kReplayFramesPerSecond * 1.01);
+    const uint64_t most = static_cast<uint64_t>(byClock) + 10 + linkBytes / 6;
+    return static_cast<uint32_t>(std::min<uint64_t>(most, UINT32_MAX));
+}
+
+bool IsLinkRecord(ReplayRecordKind kind) {
+    return kind == ReplayRecordKind::kLink || kind == ReplayRecordKind::kLinkTakenIn;
 }
 
 bool operator<(const ReplayPoint& a, const ReplayPoint& b) {
@@ -266,6 +285,7 @@ void AppendReplayRecord(std::string& payload, const ReplayRecord& record, uint32
             PutU8(payload, static_cast<uint8_t>((record.code & 0x7F) | (record.down ? 0x80 : 0)));
             break;
         case ReplayRecordKind::kLink:
+        case ReplayRecordKind::kLinkTakenIn:
             PutVarint(payload, record.at.step);
             PutVarint(payload, static_cast<uint32_t>(record.bytes.size()));
             payload += record.bytes;
@@ -327,6 +347,23 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
     } catch (const Short&) {
         Refuse(name, "truncated replay (it ends inside its list of data files)");
     }
+    // No match is longer than the longest TIME allows: a file that claims
+    // more is refused where it does, so that no claim, however large, makes
+    // the reader hold more than that.
+    uint64_t linkBytes = 0;
+    const auto refuseLongerThanAnyMatch = [&](uint32_t frames) {
+        const uint32_t most = MostReplayFrames(kReplayLongestMatchSeconds, linkBytes);
+        if (frames > most) {
+            Refuse(name, "damaged replay (it tells of " + std::to_string(frames) + " frames; no match plays more than " +
+                             std::to_string(most) + ")");
+        }
+    };
+    if (replay.header.finished) {
+        // Every link byte takes a byte of the file.
+        linkBytes = bytes.size();
+        refuseLongerThanAnyMatch(replay.header.frames);
+        linkBytes = 0;
+    }
     uint32_t previousFrame = 0;
     while (pos < bytes.size()) {
         const size_t blockAt = pos;
@@ -359,10 +396,12 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
             while (in.pos < in.end) {
                 const uint32_t before = previousFrame;
                 replay.records.push_back(ParseRecord(in, previousFrame));
+                linkBytes += IsLinkRecord(replay.records.back().kind) ? replay.records.back().bytes.size() : 0;
                 if (previousFrame - before > kCheckEveryFrames) {
                     Refuse(name, "damaged replay (no record from frame " + std::to_string(before) +
                                      " to frame " + std::to_string(previousFrame) + ")");
                 }
+                refuseLongerThanAnyMatch(previousFrame);
             }
         } catch (const Short&) {
             Refuse(name, "damaged replay (a record in the block at byte " + std::to_string(blockAt) +
@@ -374,8 +413,10 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
                              " tells of frames out of order)");
         }
         replay.framesReached = reached;
+        refuseLongerThanAnyMatch(reached);
         pos = in.end;
     }
+    replay.linkBytes = linkBytes;
     if (!replay.records.empty()) {
         replay.lastRecordFrame = replay.records.back().at.frame;
     }

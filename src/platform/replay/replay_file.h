@@ -11,10 +11,13 @@
 
 namespace kx {
 
-// Version 2 added the link's trail and forgotten taps; version 1 files,
-// which have neither, are still read.
-constexpr uint16_t kReplayFormatVersion = 2;
-constexpr uint16_t kReplayOldestVersion = 1;
+// Version 2 added the link's trail and forgotten taps. Version 3 tells the
+// link bytes a look that does not wait took from those a waiting read took,
+// and its game no longer steps a line-moved fighter in a frame without its
+// line: a replay of an older version would play on and go wrong, so it is
+// refused as another version.
+constexpr uint16_t kReplayFormatVersion = 3;
+constexpr uint16_t kReplayOldestVersion = 3;
 constexpr size_t kReplayHeaderBytes = 96;
 constexpr size_t kReplayMaxScores = 11;
 // Checkpoints every this many frames, from the first: no replay of ours
@@ -22,6 +25,16 @@ constexpr size_t kReplayMaxScores = 11;
 constexpr uint32_t kCheckEveryFrames = 55;
 // The game's pace: the PC clock's 1193182 / 65536 ticks a second.
 constexpr double kReplayFramesPerSecond = 1193182.0 / 65536.0;
+// The longest match time KX.DAT can set (TIME is a 16-bit number).
+constexpr int kReplayLongestMatchSeconds = 32767;
+
+// The most frames a match of `seconds` can have played. A frame starts at
+// most once a tick (a 1% and 10 frames' room is left above that), but on a
+// serial port, which the cable's pace rather than the clock holds, a frame
+// can go by as soon as its line has come: the shortest line the other side
+// can send (",,,,,") is 6 bytes, so each 6 bytes read from the link allow
+// one frame more.
+uint32_t MostReplayFrames(int seconds, uint64_t linkBytes);
 
 // How a match ended, as the header tells it.
 enum class ReplayEnding : uint8_t {
@@ -75,7 +88,12 @@ enum class ReplayRecordKind : uint8_t {
     kEnd = 4,
     kTrail = 5,           // the link's trail from this frame on
     kTapsForgotten = 6,   // after the link byte numbered `value`
+    kLinkTakenIn = 7,     // link bytes a look that does not wait took
 };
+
+// kLink and kLinkTakenIn: a waiting read may take either kind in a playback,
+// a look that does not wait only the bytes such a look took in the match.
+bool IsLinkRecord(ReplayRecordKind kind);
 
 constexpr uint8_t kLinkByteGone = 0x80;  // the other side went away
 
@@ -96,6 +114,7 @@ struct Replay {
     std::vector<ReplayRecord> records;
     uint32_t framesReached = 0;  // the last frame the blocks tell of
     uint32_t lastRecordFrame = 0;
+    uint64_t linkBytes = 0;  // read from the other side, all told
 };
 
 uint64_t HashBytes(const void* data, size_t length);
@@ -114,7 +133,10 @@ std::string EncodeReplayBlock(const std::string& payload, uint32_t framesReached
 // Reads a whole replay file. Throws FatalError with one line naming `name`
 // for anything that is not a whole replay of a version this game reads. A
 // replay that was never finished (the game stopped mid-match) is read up
-// to its last whole block.
+// to its last whole block. A replay that tells of more frames than the
+// longest match could play is refused as soon as it does, before the rest
+// is read, whatever it claims; the playback holds it to its own match time
+// once the game has read TIME.
 Replay ParseReplay(const std::string& bytes, const std::string& name);
 
 }  // namespace kx

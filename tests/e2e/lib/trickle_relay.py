@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Plays a host that holds the joining side: stands between a joining
-kx-menu and a real host, passes everything on at once until the host starts
-sending a file ("DATA ..."), then passes the file on one byte every 4
-seconds, each byte well within the 5 seconds a step may take. Prints its
-port, takes one call and ends when either side hangs up.
+kx-menu and a real host, passes everything on at once until the joining
+side has asked for its files (its first sealed bytes after its proof),
+then passes the host's bytes on one byte every 4 seconds, each byte well
+within the 5 seconds a step may take. It cannot read the sealed bytes: it
+only knows where the plain proof ends. Prints its port, takes one call and
+ends when either side hangs up.
 
 usage: trickle_relay.py HOST_PORT
 """
@@ -12,37 +14,52 @@ import sys
 import threading
 import time
 
+asked = threading.Event()
 
-def forward(src, dst):
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            dst.sendall(data)
-    except OSError:
-        pass
-    for s in (src, dst):
+
+def shut(*sockets):
+    for s in sockets:
         try:
             s.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
 
 
-def trickle(src, dst):
+def upward(src, dst):
+    heard = b""
+    try:
+        while True:
+            data = src.recv(65536)
+            if not data:
+                break
+            if not asked.is_set():
+                heard += data
+                proof = heard.find(b"KX-CONFIRM ")
+                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                if end >= 0 and len(heard) > end + 1:
+                    asked.set()
+            dst.sendall(data)
+    except OSError:
+        pass
+    shut(src, dst)
+
+
+def downward(src, dst):
     buffer = b""
     try:
-        # Line by line until the first file.
-        while True:
-            while b"\n" not in buffer:
+        while not asked.is_set():
+            src.settimeout(0.05)
+            try:
                 data = src.recv(65536)
-                if not data:
-                    return
-                buffer += data
-            line, buffer = buffer.split(b"\n", 1)
-            dst.sendall(line + b"\n")
-            if line.startswith(b"DATA "):
+            except socket.timeout:
+                continue
+            if not data:
+                return
+            if asked.is_set():
+                # Came after the joining side asked: the host's answer.
+                buffer = data
                 break
+            dst.sendall(data)
         src.settimeout(0.1)
         while True:
             try:
@@ -55,6 +72,7 @@ def trickle(src, dst):
             time.sleep(4)
     except OSError:
         pass
+    shut(src, dst)
 
 
 def main():
@@ -65,9 +83,9 @@ def main():
     sys.stdout.close()
     joiner, _ = listener.accept()
     host = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
-    up = threading.Thread(target=forward, args=(joiner, host), daemon=True)
+    up = threading.Thread(target=upward, args=(joiner, host), daemon=True)
     up.start()
-    trickle(host, joiner)
+    downward(host, joiner)
 
 
 if __name__ == "__main__":
