@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/port/code_proof.h"
+#include "platform/port/sealed_channel.h"
 
 namespace {
 
@@ -66,21 +67,14 @@ bool Exchange(kx::CodeProof& caller, kx::CodeProof& host, const char* hostCode, 
     return kx::CallerChecks(caller, hostTag);
 }
 
-// One secretstream key per direction from the exchange's secret.
-void DirectionKey(const kx::CodeProof& proof, bool fromHost, uint8_t (&key)[crypto_secretstream_xchacha20poly1305_KEYBYTES]) {
-    uint8_t master[crypto_kdf_KEYBYTES];
-    crypto_generichash(master, sizeof master, proof.confirmKey, sizeof proof.confirmKey, nullptr, 0);
-    crypto_kdf_derive_from_key(key, sizeof key, fromHost ? 2 : 1, "kx-agree", master);
-}
-
 int Proof() {
     kx::CodeProof caller;
     kx::CodeProof host;
     std::string lines;
     const bool held = Exchange(caller, host, kCode, lines);
     std::printf("%sheld: %s\n", lines.c_str(), held ? "yes" : "no");
-    std::printf("caller secret: %s\n", Hex(caller.confirmKey, sizeof caller.confirmKey).c_str());
-    std::printf("host secret: %s\n", Hex(host.confirmKey, sizeof host.confirmKey).c_str());
+    std::printf("caller secret: %s\n", Hex(caller.sessionKey, sizeof caller.sessionKey).c_str());
+    std::printf("host secret: %s\n", Hex(host.sessionKey, sizeof host.sessionKey).c_str());
     kx::CodeProof wrongCaller;
     kx::CodeProof wrongHost;
     std::string wrongLines;
@@ -92,24 +86,14 @@ int Seal() {
     kx::CodeProof caller;
     kx::CodeProof host;
     std::string lines;
-    if (!Exchange(caller, host, kCode, lines)) {
+    kx::SealedChannel seal;
+    if (!Exchange(caller, host, kCode, lines) || !kx::StartSeal(seal, caller)) {
         return 1;
     }
-    uint8_t key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
-    DirectionKey(caller, false, key);
-    crypto_secretstream_xchacha20poly1305_state state;
-    uint8_t header[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
-    crypto_secretstream_xchacha20poly1305_init_push(&state, header, key);
-    std::string wire(reinterpret_cast<const char*>(header), sizeof header);
+    std::string wire;
     std::string line;
     while (std::getline(std::cin, line)) {
-        std::string sealed(line.size() + crypto_secretstream_xchacha20poly1305_ABYTES, '\0');
-        crypto_secretstream_xchacha20poly1305_push(&state, reinterpret_cast<uint8_t*>(sealed.data()), nullptr,
-                                                   reinterpret_cast<const uint8_t*>(line.data()), line.size(),
-                                                   nullptr, 0, 0);
-        wire += static_cast<char>(sealed.size() >> 8);
-        wire += static_cast<char>(sealed.size() & 0xff);
-        wire += sealed;
+        kx::Seal(seal, line + "\n", wire);
     }
     std::printf("%s\n", Hex(reinterpret_cast<const uint8_t*>(wire.data()), wire.size()).c_str());
     return 0;
@@ -119,46 +103,29 @@ int Open() {
     kx::CodeProof caller;
     kx::CodeProof host;
     std::string lines;
-    if (!Exchange(caller, host, kCode, lines)) {
+    kx::SealedChannel seal;
+    if (!Exchange(caller, host, kCode, lines) || !kx::StartSeal(seal, host)) {
         return 1;
     }
     const std::string hex((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     std::string wire(hex.size() / 2, '\0');
     size_t size = 0;
     if (sodium_hex2bin(reinterpret_cast<uint8_t*>(wire.data()), wire.size(), hex.data(), hex.size(), "\n", &size,
-                       nullptr) != 0 ||
-        size < crypto_secretstream_xchacha20poly1305_HEADERBYTES) {
+                       nullptr) != 0) {
         std::fprintf(stderr, "crypto_agree: no sealed stream on stdin\n");
         return 1;
     }
-    wire.resize(size);
-    uint8_t key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
-    DirectionKey(host, false, key);
-    crypto_secretstream_xchacha20poly1305_state state;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(&state, reinterpret_cast<const uint8_t*>(wire.data()), key) !=
-        0) {
-        std::fprintf(stderr, "crypto_agree: refused: the stream's header\n");
+    std::string plain;
+    std::string why;
+    if (!kx::Unseal(seal, wire.data(), size, plain, why)) {
+        std::fprintf(stderr, "crypto_agree: refused: %s\n", why.c_str());
         return 1;
     }
-    size_t at = crypto_secretstream_xchacha20poly1305_HEADERBYTES;
-    for (int message = 1; at < wire.size(); ++message) {
-        const size_t length = at + 2 <= wire.size()
-                                  ? static_cast<uint8_t>(wire[at]) << 8 | static_cast<uint8_t>(wire[at + 1])
-                                  : 0;
-        if (length < crypto_secretstream_xchacha20poly1305_ABYTES || at + 2 + length > wire.size()) {
-            std::fprintf(stderr, "crypto_agree: refused: message %d is cut short\n", message);
-            return 1;
-        }
-        std::string plain(length - crypto_secretstream_xchacha20poly1305_ABYTES, '\0');
-        if (crypto_secretstream_xchacha20poly1305_pull(&state, reinterpret_cast<uint8_t*>(plain.data()), nullptr,
-                                                       nullptr, reinterpret_cast<const uint8_t*>(wire.data()) + at + 2,
-                                                       length, nullptr, 0) != 0) {
-            std::fprintf(stderr, "crypto_agree: refused: message %d does not open\n", message);
-            return 1;
-        }
-        std::printf("%s\n", plain.c_str());
-        at += 2 + length;
+    if (!seal.raw.empty() || !seal.inStarted) {
+        std::fprintf(stderr, "crypto_agree: refused: the stream is cut short\n");
+        return 1;
     }
+    std::printf("%s", plain.c_str());
     return 0;
 }
 
