@@ -228,6 +228,38 @@ void PageMeetingClose(PageMeeting& meeting) {
     }
 }
 
+int PageSocketTake(int socket, char* out, int size) {
+    return socket == 0 ? 0 : JsSocketTake(socket, reinterpret_cast<uint8_t*>(out), size);
+}
+
+bool PageSocketClosed(int socket) { return socket == 0 || JsSocketClosed(socket) != 0; }
+
+std::string PageSocketWhy(int socket) { return SocketWhy(socket); }
+
+void PageSocketWait(int socket, int milliseconds) {
+    if (socket != 0) {
+        JsSocketWait(socket, milliseconds < 0 ? 0 : milliseconds);
+    }
+}
+
+void PageSocketSend(int socket, const char* data, size_t size) {
+    if (socket != 0 && size > 0 && JsSocketClosed(socket) == 0) {
+        JsSocketSend(socket, reinterpret_cast<const uint8_t*>(data), static_cast<int>(size));
+    }
+}
+
+void PageSocketClose(int socket) {
+    if (socket != 0) {
+        JsSocketClose(socket);
+    }
+}
+
+int PageMeetingRelease(PageMeeting& meeting) {
+    const int socket = meeting.socket;
+    meeting.socket = 0;
+    return socket;
+}
+
 std::unique_ptr<SerialChannel> PageMeetingChannel(PageMeeting meeting) {
     return std::make_unique<MeetingChannel>(std::move(meeting));
 }

@@ -40,6 +40,19 @@ void PageMeetingWrite(PageMeeting& meeting, const char* data, size_t size);
 void PageMeetingReceive(PageMeeting& meeting, int timeoutMs);
 void PageMeetingClose(PageMeeting& meeting);
 
+// One connection by page.js's number for it, for what carries its bytes
+// itself (the front-ends' talk): bytes that came, at most `size`; whether
+// it has closed, and why; a wait of up to `milliseconds` for news; sending;
+// closing.
+int PageSocketTake(int socket, char* out, int size);
+bool PageSocketClosed(int socket);
+std::string PageSocketWhy(int socket);
+void PageSocketWait(int socket, int milliseconds);
+void PageSocketSend(int socket, const char* data, size_t size);
+void PageSocketClose(int socket);
+// Hands the paired connection's number over: the meeting no longer has it.
+int PageMeetingRelease(PageMeeting& meeting);
+
 // The game's link over a paired connection (a lane of the room), for
 // SerialOfferChannel.
 std::unique_ptr<SerialChannel> PageMeetingChannel(PageMeeting meeting);
