@@ -21,6 +21,10 @@
 
 namespace kx {
 
+// The most bytes the page puts in one WebSocket message: the server takes
+// none longer than 64 KB, and a file of the talk may be longer.
+constexpr size_t kMeetingMessageBytes = 16384;
+
 // The meeting's WebSocket on the server that served the page at
 // `pageUrl`: ws:// for http://, wss:// for https://, at /meet. Empty for a
 // page that no server served (a file:// page cannot meet anyone).

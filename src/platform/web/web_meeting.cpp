@@ -194,12 +194,7 @@ void PageAwaitPartner(PageMeeting& meeting, int timeoutMs, bool (*cancelled)(voi
     }
 }
 
-void PageMeetingWrite(PageMeeting& meeting, const char* data, size_t size) {
-    if (meeting.socket == 0 || size == 0 || JsSocketClosed(meeting.socket) != 0) {
-        return;
-    }
-    JsSocketSend(meeting.socket, reinterpret_cast<const uint8_t*>(data), static_cast<int>(size));
-}
+void PageMeetingWrite(PageMeeting& meeting, const char* data, size_t size) { PageSocketSend(meeting.socket, data, size); }
 
 void PageMeetingReceive(PageMeeting& meeting, int timeoutMs) {
     if (meeting.socket == 0) {
@@ -243,8 +238,12 @@ void PageSocketWait(int socket, int milliseconds) {
 }
 
 void PageSocketSend(int socket, const char* data, size_t size) {
-    if (socket != 0 && size > 0 && JsSocketClosed(socket) == 0) {
-        JsSocketSend(socket, reinterpret_cast<const uint8_t*>(data), static_cast<int>(size));
+    if (socket == 0 || JsSocketClosed(socket) != 0) {
+        return;
+    }
+    for (size_t at = 0; at < size; at += kMeetingMessageBytes) {
+        const size_t part = std::min(kMeetingMessageBytes, size - at);
+        JsSocketSend(socket, reinterpret_cast<const uint8_t*>(data + at), static_cast<int>(part));
     }
 }
 
