@@ -49,5 +49,6 @@ shield, four-way fire or the death of everybody else.
 Play against computer fighters, against a friend at the same keyboard, or
 against a friend on another PC over the network or a serial cable. kx-menu
 sets matches up and keeps a league; kx-tool turns the pictures, colours and
-maps into files to edit for arenas of your own.")
+maps into files to edit for arenas of your own. kx-server serves the game's
+web page and meets two players by a room number, carrying their bytes.")
 include(CPack)

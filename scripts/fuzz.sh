@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for the given time,
 # one after another, on one core.
 #
-#   scripts/fuzz.sh SECONDS [TARGET...]     targets: config map pictures link startup replay exchange
+#   scripts/fuzz.sh SECONDS [TARGET...]     targets: config map pictures link startup replay exchange meeting
 #
 # Each run starts from the checked-in seed and regression corpora
 # (tests/fuzz/corpus, tests/fuzz/regressions) and keeps what it finds in
@@ -15,7 +15,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(config map pictures link startup replay exchange)
+    targets=(config map pictures link startup replay exchange meeting)
 fi
 
 scripts/ensure-packages.sh clang cmake ninja-build libbenchmark-dev

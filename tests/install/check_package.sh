@@ -67,8 +67,19 @@ for file in usr/games/kx usr/games/kx-menu usr/games/kx-tool usr/games/kx-demo-d
     usr/share/games/kx/KX.DAT usr/share/games/kx/GRADIENT.PAL usr/share/man/man6/kx.6.gz \
     usr/share/man/man6/kx-menu.6.gz usr/share/man/man6/kx-tool.6.gz usr/share/man/man6/kx-demo-data.6.gz \
     usr/share/icons/hicolor/scalable/apps/kx.svg usr/share/icons/hicolor/48x48/apps/kx.png \
-    usr/share/doc/kx/copyright usr/share/doc/kx/changelog.gz; do
+    usr/share/doc/kx/copyright usr/share/doc/kx/changelog.gz \
+    usr/games/kx-server usr/share/man/man6/kx-server.6.gz lib/systemd/system/kx-server.service; do
     [ -f "$WORK/tree/$file" ] || fail "the package holds no /$file"
+done
+# The server's unit is shipped off: no script of the package enables it.
+dpkg-deb -e "$deb" "$WORK/control"
+if grep -rqs "systemctl\|deb-systemd" "$WORK/control"; then
+    fail "a maintainer script of the package touches systemd"
+fi
+grep -q "^ExecStart=/usr/games/kx-server " "$WORK/tree/lib/systemd/system/kx-server.service" ||
+    fail "the unit does not start the installed kx-server"
+for hardening in DynamicUser=yes NoNewPrivileges=yes ProtectSystem=strict; do
+    grep -q "^$hardening" "$WORK/tree/lib/systemd/system/kx-server.service" || fail "the unit lacks $hardening"
 done
 # The demo set in the package is the one kx-demo-data writes.
 "$WORK/tree/usr/games/kx-demo-data" "$WORK/fresh-set" >/dev/null
@@ -113,7 +124,7 @@ fi
 written=$(find "$root/usr/games" "$root/usr/share/games/kx" "$root/usr/libexec/kx" -newer "$WORK/before-match" 2>&1)
 [ -z "$written" ] && pass "nothing was written where the game is installed" || fail "written at run time: $written"
 
-for page in kx kx-menu kx-tool kx-demo-data; do
+for page in kx kx-menu kx-tool kx-demo-data kx-server; do
     # Read from the package itself: dpkg may be told to leave manual pages out.
     file="$WORK/tree/usr/share/man/man6/$page.6.gz"
     text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$WORK/man-err")

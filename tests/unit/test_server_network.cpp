@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "platform/port/meeting_client.h"
+#include "server/http_session.h"
+#include "server/server.h"
+
+namespace kx::meet {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+// A server on the loopback in a thread of the test's own process.
+struct Running {
+    asio::io_context io{1};
+    std::shared_ptr<Server> server;
+    std::thread thread;
+    std::ostringstream log;
+    uint16_t port = 0;
+
+    explicit Running(ServerOptions options = {}) {
+        options.listen = "127.0.0.1:0";
+        std::string error;
+        server = StartServer(io, options, log, error);
+        if (!server) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        port = ServerPort(*server);
+        thread = std::thread([this] { io.run(); });
+    }
+    ~Running() {
+        if (server && thread.joinable()) {
+            std::promise<void> closed;
+            asio::post(io, [&] {
+                CloseServer(*server);
+                closed.set_value();
+            });
+            closed.get_future().wait();
+        }
+        io.stop();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    template <class F>
+    auto OnServer(F f) {
+        std::promise<decltype(f())> done;
+        asio::post(io, [&] { done.set_value(f()); });
+        return done.get_future().get();
+    }
+};
+
+int Connect(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return fd;
+}
+
+void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+// Exactly n bytes, or what came before the end.
+std::string Receive(int fd, size_t n) {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < n) {
+        ssize_t r = ::recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
+        if (r <= 0) {
+            break;
+        }
+        got.append(buffer, static_cast<size_t>(r));
+    }
+    return got;
+}
+
+// Everything until the server closes.
+std::string ReceiveAll(int fd) {
+    return Receive(fd, 1 << 20);
+}
+
+MeetingWait Patient() {
+    MeetingWait wait;
+    wait.timeoutMs = 5000;
+    return wait;
+}
+
+// A host and a joiner paired on lane 0; the fds are blocking.
+struct Pair {
+    int host = -1, joiner = -1;
+    uint32_t room = 0;
+    std::string hostTicket, joinerTicket;
+    ~Pair() {
+        for (int fd : {host, joiner}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+};
+
+void Meet(const Running& running, Pair& pair) {
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep host = OpenMeeting(ask, Patient());
+    ASSERT_EQ(host.status, MeetingStatus::Waiting) << host.error;
+    pair.host = host.fd;
+    pair.room = host.room;
+    pair.hostTicket = host.ticket;
+    ask.kind = MeetingKind::JoinRoom;
+    ask.room = host.room;
+    MeetingStep joiner = OpenMeeting(ask, Patient());
+    ASSERT_EQ(joiner.status, MeetingStatus::Paired) << joiner.error;
+    pair.joiner = joiner.fd;
+    pair.joinerTicket = joiner.ticket;
+    ASSERT_EQ(AwaitPartner(pair.host, Patient()).status, MeetingStatus::Paired);
+    for (int fd : {pair.host, pair.joiner}) {
+        int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        timeval limit{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+}
+
+TEST(Meeting, TwoNativeClientsMeetAndCarryEveryByteBothWays) {
+    Running running;
+    Pair pair;
+    Meet(running, pair);
+    std::string toJoiner, toHost;
+    for (int i = 0; i < 256; ++i) {
+        toJoiner += static_cast<char>(i);
+        toHost += static_cast<char>(255 - i);
+    }
+    toJoiner += std::string(100000, 'x');  // more than one read of the server's
+    Send(pair.host, toJoiner);
+    Send(pair.joiner, toHost);
+    EXPECT_EQ(Receive(pair.joiner, toJoiner.size()), toJoiner);
+    EXPECT_EQ(Receive(pair.host, toHost.size()), toHost);
+
+    // The host sends no more: the joiner learns it after the host's last
+    // bytes, and what the joiner still sends reaches the host.
+    Send(pair.host, "last");
+    ::shutdown(pair.host, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(pair.joiner), "last");
+    Send(pair.joiner, "answer");
+    ::shutdown(pair.joiner, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(pair.host), "answer");
+}
+
+TEST(Meeting, LaterLanesPairByTicketWhicheverSideComesFirst) {
+    Running running;
+    Pair pair;
+    Meet(running, pair);
+    MeetingAsk joinLane{running.Address(), MeetingKind::JoinLane, pair.room, pair.joinerTicket, 1};
+    MeetingStep joiner = OpenMeeting(joinLane, Patient());
+    ASSERT_EQ(joiner.status, MeetingStatus::Waiting) << joiner.error;
+    MeetingAsk hostLane{running.Address(), MeetingKind::HostLane, pair.room, pair.hostTicket, 1};
+    MeetingStep host = OpenMeeting(hostLane, Patient());
+    ASSERT_EQ(host.status, MeetingStatus::Paired) << host.error;
+    ASSERT_EQ(AwaitPartner(joiner.fd, Patient()).status, MeetingStatus::Paired);
+    Send(host.fd, "link");
+    pollfd p{joiner.fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_EQ(Receive(joiner.fd, 4), "link");
+
+    MeetingAsk stranger{running.Address(), MeetingKind::JoinLane, pair.room, pair.hostTicket, 2};
+    MeetingStep refused = OpenMeeting(stranger, Patient());
+    EXPECT_EQ(refused.status, MeetingStatus::Refused);
+    EXPECT_EQ(refused.error, "TICKET");
+    for (int fd : {joiner.fd, host.fd, refused.fd}) {
+        ::close(fd);
+    }
+}
+
+TEST(Meeting, RefusedOpeningsGetOneWordAndTheEnd) {
+    Running running;
+    Pair pair;
+    Meet(running, pair);
+    struct Case {
+        std::string opening;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"KX-MEET 2 HOST\n", "ERROR VERSION\n"},
+        {"KX-MEET 1 JOIN 0\n", "ERROR BAD\n"},
+        {"KX-ME\n", "ERROR BAD\n"},
+        {"KX-MEET 1 JOIN " + std::to_string(pair.room) + "\n", "ERROR TAKEN\n"},
+        {"KX-MEET 1 JOIN " + std::to_string(pair.room + 1) + "\n", "ERROR ROOM\n"},
+        {"KX-MEET 1 HOST " + std::to_string(pair.room) + " " + pair.joinerTicket + " 1\n", "ERROR TICKET\n"},
+        {"KX-MEET 1 JOIN " + std::to_string(pair.room) + " " + pair.joinerTicket + " 9\n", "ERROR LANE\n"},
+        {"K" + std::string(300, 'X') + "\n", "ERROR BAD\n"},
+        // Bytes before PAIRED: nothing may reach a partner it did not meet.
+        {"KX-MEET 1 HOST " + std::to_string(pair.room) + " " + pair.hostTicket + " 2\nearly", "WAIT\nERROR EARLY\n"},
+    };
+    for (const Case& c : cases) {
+        int fd = Connect(running.port);
+        Send(fd, c.opening);
+        EXPECT_EQ(ReceiveAll(fd), c.answer) << c.opening.substr(0, 60);
+        ::close(fd);
+    }
+    // The pair met before goes on.
+    Send(pair.joiner, "still");
+    EXPECT_EQ(Receive(pair.host, 5), "still");
+}
+
+TEST(Meeting, ACancelHookEndsTheWaitForAPartner) {
+    Running running;
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep host = OpenMeeting(ask, Patient());
+    ASSERT_EQ(host.status, MeetingStatus::Waiting);
+    MeetingWait wait = Patient();
+    wait.cancelled = [](void*) { return true; };
+    EXPECT_EQ(AwaitPartner(host.fd, wait).status, MeetingStatus::Cancelled);
+    ::close(host.fd);
+    MeetingAsk nowhere;
+    nowhere.server = "127.0.0.1";
+    EXPECT_EQ(OpenMeeting(nowhere, Patient()).status, MeetingStatus::Failed);
+}
+
+// A page's WebSocket on the server's own port.
+struct Page {
+    asio::io_context io;
+    websocket::stream<asio::ip::tcp::socket> ws{io};
+    beast::flat_buffer buffer;
+
+    Page(uint16_t port, const std::string& origin) {
+        asio::ip::tcp::endpoint at(asio::ip::make_address("127.0.0.1"), port);
+        ws.next_layer().connect(at);
+        ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
+            if (!origin.empty()) {
+                r.set(beast::http::field::origin, origin);
+            }
+        }));
+    }
+    std::string Read() {
+        buffer.consume(buffer.size());
+        ws.read(buffer);
+        return beast::buffers_to_string(buffer.data());
+    }
+};
+
+TEST(Meeting, APageAndAPcMeetThePagesMessagesBecomingBytesAndBack) {
+    Running running;
+    std::string own = "http://127.0.0.1:" + std::to_string(running.port);
+    Page page(running.port, own);
+    page.ws.handshake("127.0.0.1:" + std::to_string(running.port), "/meet");
+    page.ws.text(true);
+    page.ws.write(asio::buffer(std::string("KX-MEET 1 HOST")));
+    std::string room = page.Read();
+    ASSERT_EQ(room.rfind("ROOM ", 0), 0u) << room;
+    EXPECT_TRUE(page.ws.got_text());
+
+    MeetingAsk ask{running.Address(), MeetingKind::JoinRoom,
+                   static_cast<uint32_t>(std::stoul(room.substr(5))), "", 0};
+    MeetingStep pc = OpenMeeting(ask, Patient());
+    ASSERT_EQ(pc.status, MeetingStatus::Paired) << pc.error;
+    EXPECT_EQ(page.Read(), "PAIRED");
+    int flags = ::fcntl(pc.fd, F_GETFL);
+    ::fcntl(pc.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    page.ws.binary(true);
+    std::string fromPage("\x00\x01\xfe\xff", 4);
+    page.ws.write(asio::buffer(fromPage));
+    page.ws.write(asio::buffer(std::string("two")));
+    EXPECT_EQ(Receive(pc.fd, 7), fromPage + "two") << "message edges mean nothing on TCP";
+    Send(pc.fd, "from the pc");
+    EXPECT_EQ(page.Read(), "from the pc");
+    EXPECT_FALSE(page.ws.got_text());
+
+    // A message over the limit ends the page's side, and with it the pair.
+    ServerOptions defaults;
+    page.ws.write(asio::buffer(std::string(defaults.messageMax + 1, 'm')));
+    beast::error_code ec;
+    page.ws.read(page.buffer, ec);
+    EXPECT_EQ(ec, websocket::error::closed);
+    EXPECT_EQ(page.ws.reason().code, websocket::close_code::too_big);
+    EXPECT_EQ(ReceiveAll(pc.fd), "");
+    ::close(pc.fd);
+}
+
+TEST(Meeting, APageOfAnotherSiteMayNotMeet) {
+    ServerOptions options;
+    options.origins = {"https://kx.example.org"};
+    Running running(options);
+    struct Case {
+        std::string origin;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://kx.example.org", true},
+        {"http://kx.example.org", false},
+        {"https://kx.example.org.evil.test", false},
+        {"http://127.0.0.1:" + std::to_string(running.port), false},
+        {"", true},  // not a browser: Origin guards pages, not programs
+    };
+    for (const Case& c : cases) {
+        Page page(running.port, c.origin);
+        beast::error_code ec;
+        page.ws.handshake("127.0.0.1", "/meet", ec);
+        EXPECT_EQ(!ec, c.allowed) << c.origin << ": " << ec.message();
+    }
+    EXPECT_TRUE(OriginAllowed(ServerOptions{}, "http://h:1", "h:1", false));
+    EXPECT_FALSE(OriginAllowed(ServerOptions{}, "http://h:1", "h:1", true));
+    EXPECT_FALSE(OriginAllowed(ServerOptions{}, "http://h:1", "", false));
+}
+
+std::string StatusOf(uint16_t port, const std::string& request) {
+    int fd = Connect(port);
+    Send(fd, request);
+    std::string answer = Receive(fd, 12);
+    ::close(fd);
+    return answer.size() == 12 ? answer.substr(9, 3) : "none";
+}
+
+TEST(Http, BadRequestsAreAnsweredAsSuch) {
+    Running running;
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no page to serve", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", "404"},
+        {"another method", "DELETE / HTTP/1.1\r\nHost: h\r\n\r\n", "405"},
+        {"a body", "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello", "400"},
+        {"not HTTP", "G\x01\x02\r\n\r\n", "400"},
+        {"a bad version", "GET / HTTP/9\r\n\r\n", "400"},
+        {"a target longer than a head", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", "414"},
+        {"a long target", "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: h\r\n\r\n", "414"},
+        {"a long head", "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", "431"},
+        {"a WebSocket elsewhere",
+         "GET /other HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "404"},
+        {"a WebSocket of another page",
+         "GET /meet HTTP/1.1\r\nHost: h\r\nOrigin: http://evil.test\r\nUpgrade: websocket\r\n"
+         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "403"},
+        {"the WebSocket", 
+         "GET /meet HTTP/1.1\r\nHost: h\r\nOrigin: http://h\r\nUpgrade: websocket\r\n"
+         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "101"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusOf(running.port, c.request), c.status) << c.what;
+    }
+}
+
+TEST(Http, AnAddressHoldsSoManyConnections) {
+    ServerOptions options;
+    options.connectionsPerAddress = 3;
+    Running running(options);
+    int held[3];
+    for (int& fd : held) {
+        fd = Connect(running.port);
+        Send(fd, "GET");  // a head begun, so each is counted
+    }
+    // Counted once the server took them.
+    while (running.OnServer([&] { return CountServer(*running.server).pages; }) < 3) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(StatusOf(running.port, "GET / HTTP/1.1\r\n\r\n"), "none");
+    ::close(held[0]);
+    while (running.OnServer([&] { return CountServer(*running.server).pages; }) > 2) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(StatusOf(running.port, "GET / HTTP/1.1\r\n\r\n"), "404");
+    ::close(held[1]);
+    ::close(held[2]);
+}
+
+TEST(Stop, AStoppingServerEndsWaitsButCarriesARunningMatchToItsEnd) {
+    Running running;
+    Pair pair;
+    Meet(running, pair);
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep waiting = OpenMeeting(ask, Patient());
+    ASSERT_EQ(waiting.status, MeetingStatus::Waiting);
+
+    running.OnServer([&] {
+        StopServer(*running.server);
+        return 0;
+    });
+    EXPECT_EQ(AwaitPartner(waiting.fd, Patient()).error, "CLOSING");
+    ::close(waiting.fd);
+    Send(pair.host, "after the stop");
+    EXPECT_EQ(Receive(pair.joiner, 14), "after the stop");
+    int late = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(running.port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(::connect(late, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "no new connection";
+    ::close(late);
+
+    ::close(pair.host);
+    pair.host = -1;
+    EXPECT_EQ(ReceiveAll(pair.joiner), "");
+    ::close(pair.joiner);
+    pair.joiner = -1;
+    // The match over, the server's loop has nothing left to do.
+    running.thread.join();
+    EXPECT_NE(running.log.str().find("ended (server stopped)"), std::string::npos) << running.log.str();
+}
+
+}  // namespace
+}  // namespace kx::meet

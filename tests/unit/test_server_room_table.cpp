@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "server/room_table.h"
+
+namespace kx::meet {
+namespace {
+
+void SeededFill(void* context, uint8_t* bytes, size_t count) {
+    auto* engine = static_cast<std::mt19937*>(context);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>((*engine)());
+    }
+}
+
+struct Tables : ::testing::Test {
+    std::mt19937 engine{7};
+    RoomTable table;
+    void SetUp() override {
+        table.random = SeededFill;
+        table.randomContext = &engine;
+    }
+
+    MeetOutcome HostRoom(EndId end, const std::string& address = "192.0.2.1", int64_t now = 0) {
+        return Meet(table, Opening{OpeningKind::HostRoom, 0, "", 0}, end, address, now);
+    }
+    MeetOutcome Join(uint32_t room, EndId end, int64_t now = 0) {
+        return Meet(table, Opening{OpeningKind::JoinRoom, room, "", 0}, end, "198.51.100.1", now);
+    }
+    MeetOutcome Lane(OpeningKind kind, uint32_t room, const std::string& ticket, int lane, EndId end,
+                     int64_t now = 0) {
+        return Meet(table, Opening{kind, room, ticket, lane}, end, "198.51.100.1", now);
+    }
+};
+
+TEST_F(Tables, AHostWaitsOnLaneZeroUntilTheFirstJoinerIsPairedWithIt) {
+    MeetOutcome made = HostRoom(1);
+    ASSERT_EQ(made.error, MeetError::None);
+    EXPECT_GE(made.room, 1u);
+    EXPECT_LE(made.room, 9u) << "the first room of a server has one digit";
+    EXPECT_EQ(made.ticket.size(), 32u);
+    EXPECT_EQ(made.partner, 0u);
+
+    MeetOutcome joined = Join(made.room, 2);
+    ASSERT_EQ(joined.error, MeetError::None);
+    EXPECT_EQ(joined.partner, 1u);
+    EXPECT_EQ(joined.lane, 0);
+    EXPECT_EQ(joined.ticket.size(), 32u);
+    EXPECT_NE(joined.ticket, made.ticket);
+
+    EXPECT_EQ(Join(made.room, 3).error, MeetError::Taken) << "a second caller while the first is there";
+    EXPECT_EQ(Join(made.room + 10, 3).error, MeetError::Room);
+}
+
+TEST_F(Tables, LaterLanesPairTheHostsAndTheJoinersConnectionsByTheirTickets) {
+    MeetOutcome made = HostRoom(1);
+    MeetOutcome joined = Join(made.room, 2);
+    // Either side may come first.
+    MeetOutcome hostFirst = Lane(OpeningKind::HostLane, made.room, made.ticket, 1, 3);
+    ASSERT_EQ(hostFirst.error, MeetError::None);
+    EXPECT_EQ(hostFirst.partner, 0u);
+    EXPECT_EQ(Lane(OpeningKind::JoinLane, made.room, joined.ticket, 1, 4).partner, 3u);
+    MeetOutcome joinerFirst = Lane(OpeningKind::JoinLane, made.room, joined.ticket, 2, 5);
+    EXPECT_EQ(joinerFirst.partner, 0u);
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 2, 6).partner, 5u);
+
+    struct Case {
+        const char* what;
+        OpeningKind kind;
+        std::string ticket;
+        int lane;
+        MeetError error;
+    };
+    const Case refused[] = {
+        {"the joiner's ticket on the host's side", OpeningKind::HostLane, joined.ticket, 3, MeetError::Ticket},
+        {"the host's ticket on the joiner's side", OpeningKind::JoinLane, made.ticket, 3, MeetError::Ticket},
+        {"a made-up ticket", OpeningKind::JoinLane, std::string(32, 'a'), 3, MeetError::Ticket},
+        {"a ticket one letter short", OpeningKind::HostLane, made.ticket.substr(1), 3, MeetError::Ticket},
+        {"a lane already paired", OpeningKind::HostLane, made.ticket, 1, MeetError::Taken},
+        {"the joiner's lane 0 by ticket", OpeningKind::JoinLane, joined.ticket, 0, MeetError::Lane},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(Lane(c.kind, made.room, c.ticket, c.lane, 9).error, c.error) << c.what;
+    }
+}
+
+TEST_F(Tables, ALaneWhoseEndsAreGoneOpensAgainAndANewCallerGetsANewTicket) {
+    MeetOutcome made = HostRoom(1);
+    MeetOutcome first = Join(made.room, 2);
+    Lane(OpeningKind::HostLane, made.room, made.ticket, 1, 3);
+    Lane(OpeningKind::JoinLane, made.room, first.ticket, 1, 4);
+    // The match is over: its link goes, the next match's link comes.
+    EndGone(table, made.room, 1, 3, 10);
+    EndGone(table, made.room, 1, 4, 10);
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 1, 5).error, MeetError::None);
+    EXPECT_EQ(Lane(OpeningKind::JoinLane, made.room, first.ticket, 1, 6).partner, 5u);
+
+    // The caller is refused by the host's proof; the host waits for another.
+    EndGone(table, made.room, 0, 1, 20);
+    EndGone(table, made.room, 0, 2, 20);
+    EXPECT_EQ(Join(made.room, 7).error, MeetError::Taken) << "no caller while the host is not waiting";
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 0, 8).partner, 0u);
+    MeetOutcome second = Join(made.room, 9);
+    ASSERT_EQ(second.partner, 8u);
+    EXPECT_NE(second.ticket, first.ticket);
+    EXPECT_EQ(Lane(OpeningKind::JoinLane, made.room, first.ticket, 2, 10).error, MeetError::Ticket)
+        << "the refused caller's ticket";
+    EXPECT_EQ(Lane(OpeningKind::JoinLane, made.room, second.ticket, 2, 10).error, MeetError::None);
+}
+
+TEST_F(Tables, RoomsEndWhenNobodyCameWhenIdleWhenEmptyAndAtTheirLifetime) {
+    table.limits.waitMs = 1000;
+    table.limits.idleMs = 5000;
+    table.limits.emptyMs = 2000;
+    table.limits.lifetimeMs = 60000;
+
+    MeetOutcome lonely = HostRoom(1);
+    MeetOutcome idle = HostRoom(2);
+    Join(idle.room, 3);
+    MeetOutcome left = HostRoom(4);
+    Join(left.room, 5);
+    MeetOutcome busy = HostRoom(6);
+    Join(busy.room, 7);
+    EndGone(table, left.room, 0, 4, 500);
+    EndGone(table, left.room, 0, 5, 500);
+
+    Expired at1s = Expire(table, 1000);
+    ASSERT_EQ(at1s.rooms.size(), 1u);
+    EXPECT_EQ(at1s.rooms[0].second, RoomEnd::Waited);
+    EXPECT_EQ(at1s.ends, std::vector<EndId>{1});
+    EXPECT_EQ(table.rooms.count(lonely.room), 0u);
+
+    for (int64_t t = 1000; t <= 60000; t += 1000) {
+        Carried(table, busy.room, 20, t);
+    }
+    Expired at2500 = Expire(table, 2500);
+    ASSERT_EQ(at2500.rooms.size(), 1u) << "kept 2 s after its last connection went";
+    EXPECT_EQ(at2500.rooms[0].second, RoomEnd::Empty);
+    EXPECT_TRUE(at2500.ends.empty());
+
+    Expired at5s = Expire(table, 5000);
+    ASSERT_EQ(at5s.rooms.size(), 1u);
+    EXPECT_EQ(at5s.rooms[0].second, RoomEnd::Idle);
+    EXPECT_EQ(at5s.ends.size(), 2u);
+
+    Expired at60s = Expire(table, 60000);
+    ASSERT_EQ(at60s.rooms.size(), 1u) << "bytes carried do not outlast the lifetime";
+    EXPECT_EQ(at60s.rooms[0].second, RoomEnd::Lifetime);
+    EXPECT_EQ(at60s.rooms[0].first.bytesCarried, 60u * 20);
+    EXPECT_TRUE(table.rooms.empty());
+    EXPECT_TRUE(table.roomsOf.empty()) << "the host's address holds no room any more";
+}
+
+TEST_F(Tables, AWaitOnALaneEndsAloneWhileTheRoomGoesOn) {
+    table.limits.waitMs = 1000;
+    MeetOutcome made = HostRoom(1);
+    Join(made.room, 2);
+    Lane(OpeningKind::HostLane, made.room, made.ticket, 1, 3, 100);
+    Expired expired = Expire(table, 1100);
+    EXPECT_EQ(expired.ends, std::vector<EndId>{3});
+    EXPECT_TRUE(expired.rooms.empty());
+}
+
+TEST_F(Tables, AnAddressHoldsSoManyRoomsAndTheServerSoManyInAll) {
+    table.limits.roomsPerAddress = 3;
+    table.limits.rooms = 5;
+    for (EndId e = 1; e <= 3; ++e) {
+        EXPECT_EQ(HostRoom(e, "192.0.2.1").error, MeetError::None);
+    }
+    EXPECT_EQ(HostRoom(4, "192.0.2.1").error, MeetError::Busy);
+    EXPECT_EQ(HostRoom(5, "192.0.2.2").error, MeetError::None);
+    EXPECT_EQ(HostRoom(6, "192.0.2.3").error, MeetError::None);
+    EXPECT_EQ(HostRoom(7, "192.0.2.4").error, MeetError::Full);
+    // A room that ends gives its address its place back.
+    CloseAll(table);
+    EXPECT_EQ(HostRoom(8, "192.0.2.1").error, MeetError::None);
+}
+
+TEST_F(Tables, AnAddressMakesSoManyCallsAMinuteWhetherRoomsAreFoundOrNot) {
+    table.limits.callsPerMinute = 5;
+    MeetOutcome made = HostRoom(1);
+    for (uint32_t guess = 1; guess <= 5; ++guess) {
+        uint32_t room = made.room + guess * 10;
+        EXPECT_EQ(Join(room, 10 + guess, 1000).error, MeetError::Room);
+    }
+    EXPECT_EQ(Join(made.room, 20, 2000).error, MeetError::Busy) << "the sixth call, to a real room";
+    EXPECT_EQ(Meet(table, Opening{OpeningKind::JoinRoom, made.room, "", 0}, 21, "203.0.113.9", 2000).partner, 1u)
+        << "another address calls";
+    EndGone(table, made.room, 0, 21, 2000);
+    EndGone(table, made.room, 0, 1, 2000);
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 0, 22, 3000).error, MeetError::None);
+    EXPECT_EQ(Join(made.room, 23, 61000).partner, 22u) << "a new minute";
+}
+
+TEST_F(Tables, AClosingServerMakesNoRoomAndNoWaitButPairsWhoAlreadyWaits) {
+    MeetOutcome made = HostRoom(1);
+    MeetOutcome joined = Join(made.room, 2);
+    Lane(OpeningKind::HostLane, made.room, made.ticket, 1, 3);
+    table.closing = true;
+    EXPECT_EQ(HostRoom(4).error, MeetError::Closing);
+    EXPECT_EQ(Lane(OpeningKind::HostLane, made.room, made.ticket, 2, 5).error, MeetError::Closing);
+    EXPECT_EQ(Lane(OpeningKind::JoinLane, made.room, joined.ticket, 1, 6).partner, 3u);
+}
+
+TEST_F(Tables, RoomNumbersAreUniqueGrowAsRoomsFillAndNameTheirShard) {
+    table.shard = {3, 7};
+    table.limits.roomsPerAddress = 100000;
+    std::set<uint32_t> numbers;
+    for (EndId e = 1; e <= 2000; ++e) {
+        MeetOutcome made = HostRoom(e);
+        ASSERT_EQ(made.error, MeetError::None);
+        EXPECT_EQ(made.room % 7, 3u);
+        EXPECT_TRUE(numbers.insert(made.room).second);
+        // Nine in ten numbers of the length in use stay free.
+        uint32_t bound = 100;
+        while (bound < 10 * 7 * numbers.size()) {
+            bound *= 10;
+        }
+        EXPECT_LT(made.room, bound * 10) << "after " << numbers.size() << " rooms";
+    }
+    EXPECT_LT(*numbers.begin(), 100u) << "the first rooms are short";
+}
+
+}  // namespace
+}  // namespace kx::meet

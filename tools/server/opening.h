@@ -1,0 +1,66 @@
+#pragma once
+
+// The opening of a meeting: the one line a client sends first, on a TCP
+// connection (ended by "\n") or as the first WebSocket message, and the
+// lines the server answers. After "PAIRED" the connection carries raw bytes
+// both ways, and the server neither reads nor adds anything.
+//
+//   KX-MEET 1 HOST                      -> ROOM <n> <host-ticket>, later PAIRED
+//   KX-MEET 1 HOST <n> <host-ticket> <lane>
+//                                       -> WAIT, later PAIRED; or PAIRED
+//   KX-MEET 1 JOIN <n>                  -> PAIRED <joiner-ticket>
+//   KX-MEET 1 JOIN <n> <joiner-ticket> <lane>
+//                                       -> WAIT, later PAIRED; or PAIRED
+//   anything refused                    -> ERROR <WORD>, and the server closes
+//
+// A room is a host's, reached by its number. It has lanes, each pairing
+// one of the host's connections with one of the joiner's: lane 0 is the
+// front-ends' talk, opened by HOST and JOIN; lane 1 is the game's own link;
+// lanes 2 and 3 are spare. Only the host's ticket opens the host's lanes,
+// and only the ticket handed to the joiner of lane 0 opens the joiner's.
+// A lane whose two ends are gone may be opened again (the next match's
+// link); lane 0 again by the host, for the next caller after a refused
+// one, whose JOIN then gets a new joiner's ticket.
+//
+// A later version adds watchers as a lane of another kind that fans the
+// host's stream out; "KX-MEET 2" and new words leave version 1 as it is.
+//
+// Words of ERROR: VERSION, BAD (not an opening), ROOM (no such room),
+// TICKET, LANE (no such lane), TAKEN (the lane is in use), BUSY (too much
+// from this address), FULL (the server holds all the rooms it may),
+// CLOSING (the server is stopping), EARLY (bytes before PAIRED), EXPIRED
+// (waited too long, or the room's time is up).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kx::meet {
+
+inline constexpr int kOpeningVersion = 1;
+// Longer than any opening; a longer line is not one.
+inline constexpr size_t kOpeningMaxBytes = 120;
+inline constexpr int kLanes = 4;
+
+enum class OpeningKind { HostRoom, HostLane, JoinRoom, JoinLane };
+
+struct Opening {
+    OpeningKind kind = OpeningKind::HostRoom;
+    uint32_t room = 0;
+    std::string ticket;
+    int lane = 0;
+};
+
+enum class MeetError { None, Version, Bad, Room, Ticket, Lane, Taken, Busy, Full, Closing, Early, Expired };
+
+// The word after "ERROR " for each refusal.
+const char* ErrorWord(MeetError error);
+
+// Reads an opening line, without its end of line ("\r" is taken too).
+// Refuses with Version or Bad.
+MeetError ParseOpening(std::string_view line, Opening& opening);
+
+// The text of an opening line, without "\n", as a client sends it.
+std::string OpeningLine(const Opening& opening);
+
+}  // namespace kx::meet
