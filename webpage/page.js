@@ -184,6 +184,82 @@ kxPage.download = function (name, bytes, type) {
 
 // A name a dropped file may keep: its last part, plain characters only,
 // never hidden or a folder's name.
+// WebSockets to the meeting of the server that served the page: the
+// opening goes as the first message, the server's answers come as text, and
+// once paired the partner's bytes as binary messages. The program takes
+// them in its own time; a socket's news ends the program's wait on it.
+kxPage.sockets = {};
+kxPage.nextSocket = 1;
+
+kxPage.socketOpen = function (url, opening) {
+  var ws;
+  try {
+    ws = new WebSocket(url);
+  } catch (error) {
+    return 0;
+  }
+  ws.binaryType = "arraybuffer";
+  var id = kxPage.nextSocket++;
+  var socket = { ws: ws, answers: [], bytes: [], closed: false, why: "", wake: null };
+  kxPage.sockets[id] = socket;
+  var news = function () {
+    if (socket.wake) {
+      socket.wake();
+    }
+  };
+  ws.onopen = function () { ws.send(opening); };
+  ws.onmessage = function (e) {
+    if (typeof e.data === "string") {
+      socket.answers.push(e.data);
+    } else {
+      socket.bytes.push(new Uint8Array(e.data));
+    }
+    news();
+  };
+  ws.onerror = function () {
+    socket.why = socket.why || "the meeting server cannot be reached";
+  };
+  ws.onclose = function (e) {
+    socket.closed = true;
+    if (!socket.why) {
+      socket.why = e.wasClean ? "it hung up" : "the connection to the meeting server broke";
+    }
+    news();
+  };
+  return id;
+};
+
+kxPage.socketSend = function (id, bytes) {
+  var socket = kxPage.sockets[id];
+  if (socket && !socket.closed && socket.ws.readyState === 1) {
+    socket.ws.send(bytes);
+  }
+};
+
+kxPage.socketClose = function (id) {
+  var socket = kxPage.sockets[id];
+  if (socket) {
+    delete kxPage.sockets[id];
+    socket.closed = true;
+    try {
+      socket.ws.close();
+    } catch (error) {
+      // closing a socket that never opened
+    }
+  }
+};
+
+kxPage.socketWait = function (id, milliseconds) {
+  var socket = kxPage.sockets[id];
+  if (!socket || socket.closed || socket.answers.length > 0 || socket.bytes.length > 0) {
+    return Promise.resolve();
+  }
+  return new Promise(function (resolve) {
+    var timer = setTimeout(function () { socket.wake = null; resolve(); }, milliseconds);
+    socket.wake = function () { clearTimeout(timer); socket.wake = null; resolve(); };
+  });
+};
+
 kxPage.safeName = function (name) {
   var base = String(name).split(/[\\/]/).pop();
   if (!/^[A-Za-z0-9_][A-Za-z0-9_.\- ]{0,63}$/.test(base) || base === "." || base === "..") {

@@ -1,16 +1,11 @@
 #include "menu/link_connection.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "platform/port/code_proof.h"
 #include "menu/link_offer.h"
+#include "menu/link_transport.h"
 #include "state/shown_bytes.h"
 
 namespace kx::menu {
@@ -79,40 +74,30 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 void Connection::Close() {
     if (fd >= 0) {
-        ::close(fd);
+        CloseHandle(fd);
         fd = -1;
     }
 }
 
 bool ReadMore(Connection& c, int64_t deadlineMs, std::string& why) {
-    pollfd p{c.fd, POLLIN, 0};
     while (true) {
         int slice = 0;
         if (!WaitSlice(c, deadlineMs, slice, why)) {
             return false;
         }
-        const int ready = ::poll(&p, 1, slice);
-        if (ready <= 0) {
-            continue;
-        }
-        char buffer[16384];
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
-            why = c.who + " hung up";
-            return false;
-        }
-        if (n < 0) {
-            why = c.who + ": the connection broke (" + std::strerror(errno) + ")";
-            return false;
+        std::string came;
+        std::string broke;
+        switch (ReceiveSome(c.fd, slice, came, broke)) {
+            case Received::kNothing: continue;
+            case Received::kGone: why = c.who + " hung up"; return false;
+            case Received::kBroken: why = c.who + ": the connection broke (" + broke + ")"; return false;
+            case Received::kBytes: break;
         }
         if (!c.seal) {
-            c.ahead.append(buffer, static_cast<size_t>(n));
+            c.ahead += came;
             return true;
         }
-        if (!Unseal(*c.seal, buffer, static_cast<size_t>(n), c.ahead, why)) {
+        if (!Unseal(*c.seal, came.data(), came.size(), c.ahead, why)) {
             why = c.who + ": " + why;
             return false;
         }
@@ -169,12 +154,12 @@ bool Send(Connection& c, const std::string& plain, std::string& why) {
     size_t sent = 0;
     const int64_t deadline = NowMs() + kStepMs;
     while (sent < text.size()) {
-        const ssize_t n = ::send(c.fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long n = SendSome(c.fd, text.data() + sent, text.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        if (n < 0) {
             why = c.who + " hung up";
             return false;
         }
@@ -185,8 +170,7 @@ bool Send(Connection& c, const std::string& plain, std::string& why) {
             }
             return false;
         }
-        pollfd p{c.fd, POLLOUT, 0};
-        ::poll(&p, 1, std::min(slice, 100));
+        AwaitRoom(c.fd, std::min(slice, 100));
     }
     return true;
 }

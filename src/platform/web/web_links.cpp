@@ -1,6 +1,8 @@
-// A web page has no serial ports and may open no sockets of its own, so a
-// linked match cannot start there (the menu in the page does not offer
-// one); the WebAssembly replay check has none either.
+// A web page has no serial ports and may open no sockets of its own: a
+// linked match on the page can only go over a lane of the meeting on the
+// server that served it, a channel offered before the match starts
+// (platform/web/web_meeting.h). The WebAssembly replay check has no link
+// but the replay's.
 
 #include <memory>
 
@@ -10,14 +12,26 @@
 
 namespace kx {
 
+namespace {
+
+std::unique_ptr<SerialChannel>& OfferedChannel() {
+    static std::unique_ptr<SerialChannel> offered;
+    return offered;
+}
+
+}  // namespace
+
+void SerialOfferChannel(std::unique_ptr<SerialChannel> channel) { OfferedChannel() = std::move(channel); }
+
 std::unique_ptr<SerialChannel> SerialOpen(int) {
     // A linked match's replay plays here all the same: its link is in it.
     if (auto replayed = ReplayPlaybackChannel()) {
         return replayed;
     }
+    if (OfferedChannel()) {
+        return ReplayWrapChannel(std::move(OfferedChannel()));
+    }
     throw FatalError("a linked match needs the kx program; a web page plays single PC and hot seat");
 }
-
-void SerialOfferChannel(std::unique_ptr<SerialChannel>) {}
 
 }  // namespace kx
