@@ -17,6 +17,7 @@
 
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/meet_setting.h"
 #include "platform/port/meeting_client.h"
 #include "platform/port/name_lookup.h"
 #include "platform/port/serial_internal.h"
