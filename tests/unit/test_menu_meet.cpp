@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menu/meet_code.h"
+#include "menu/menu_state.h"
 #include "platform/port/meet_setting.h"
 
 namespace kx::menu {
@@ -67,6 +68,26 @@ TEST(MenuMeet, TheServerIsTheOptionsThenTheEnvironmentsUnlessTheDirectWayIsAsked
     EXPECT_FALSE(IsServerAddress("meet.example"));  // no port to guess
     EXPECT_FALSE(IsServerAddress("::1:8080"));
     EXPECT_FALSE(IsServerAddress("meet.example:0"));
+}
+
+// Through a server the join screen takes only the code, the room's with
+// the digits, and plays once it is one.
+TEST(MenuMeet, TheJoinScreenThroughAServerTakesTheRoomCode) {
+    Menu m;
+    m.server = "kx.example.org:8080";
+    m.screen = Screen::Join;
+    for (const char c : std::string("7-48x2913")) {
+        MenuType(m, c);
+    }
+    EXPECT_EQ(m.joinCode, "7-482913");
+    EXPECT_TRUE(m.joinAddress.empty()) << "no address is asked for";
+    MenuInput(m, Input::Up);
+    EXPECT_EQ(m.joinField, 1);
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
+    m.joinCode = "482913";
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
+    EXPECT_NE(m.hint.find("7-482913"), std::string::npos) << m.hint;
+    EXPECT_EQ(m.screen, Screen::Join);
 }
 
 const char kTicket[] = "0123456789abcdef0123456789abcdef";
