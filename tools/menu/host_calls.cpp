@@ -751,7 +751,8 @@ void HostListen(HostListener& listener, const std::string& address, int port) {
 
 std::vector<std::string> HostAddresses(const HostListener& listener) {
     std::vector<std::string> shown;
-    if (!listener.IsOpen()) {
+    // Through a server there is no address of this PC to enter.
+    if (listener.fds.empty()) {
         return shown;
     }
     sockaddr_storage bound{};
