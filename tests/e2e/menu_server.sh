@@ -53,6 +53,24 @@ join() {
     ERR=$(cat "$WORK/$1-join-err")
 }
 
+# A command line that cannot meet: one line, status 2, before any call.
+DATA=$(fresh_demo usage)
+for args in "--mode join --server nowhere --code 7-482913|--server takes HOST:PORT" \
+    "--mode join --server 127.0.0.1:$PORT --code 482913|needs --code ROOM-CODE" \
+    "--mode host --server 127.0.0.1:$PORT --port 7000|--server goes without" \
+    "--server 127.0.0.1:$PORT|are for --mode host or join"; do
+    "$MENU" play --data "$DATA" ${args%%|*} >/dev/null 2>"$WORK/usage-err"
+    status=$?
+    if [ "$status" -eq 2 ] && [ "$(wc -l <"$WORK/usage-err")" -eq 1 ] && grep -q -- "${args#*|}" "$WORK/usage-err"; then
+        pass "${args%%|*}: $(cat "$WORK/usage-err")"
+    else
+        fail "${args%%|*}: status $status: $(cat "$WORK/usage-err")"
+    fi
+done
+KX_SERVER=nowhere "$MENU" play --data "$DATA" --mode host >/dev/null 2>"$WORK/usage-err"
+[ $? -eq 2 ] && grep -q "KX_SERVER takes HOST:PORT" "$WORK/usage-err" && pass "a KX_SERVER that is no server is refused" ||
+    fail "KX_SERVER=nowhere: $(cat "$WORK/usage-err")"
+
 # The match itself.
 start_host good
 if [[ "$ROOM_CODE" =~ ^[1-9][0-9]*-314159$ ]]; then
