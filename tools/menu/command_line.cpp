@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -12,9 +13,11 @@
 #include "menu/link_join.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
+#include "menu/meet_code.h"
 #include "menu/run_match.h"
 #include "menu/remembered.h"
 #include "menu/stop_signals.h"
+#include "platform/port/meet_setting.h"
 #include "state/errors.h"
 
 namespace kx::menu {
@@ -28,8 +31,10 @@ constexpr const char* kUsage =
     "                    [--difficulty N] [--gore N] [--grassdirt on|off]\n"
     "                    [--popups on|off] [--unfairfire on|off] [--coop on|off]\n"
     "                    [--matches N] [--listen ADDRESS] [--port N] [--code CODE]\n"
-    "                    [--wait SECONDS]\n"
+    "                    [--wait SECONDS] [--server HOST:PORT]\n"
     "       kx-menu play [--data DIR] --mode join --address HOST[:PORT] --code CODE\n"
+    "                    [--matches N]\n"
+    "       kx-menu play [--data DIR] --mode join --server HOST:PORT --code ROOM-CODE\n"
     "                    [--matches N]\n"
     "       kx-menu league [--data DIR]\n"
     "       kx-menu --help | --version\n"
@@ -56,9 +61,14 @@ constexpr const char* kUsage =
     "                    picks); the game uses the next one (or a free one)\n"
     "        --code      the match code, 6 digits (default: a fresh one)\n"
     "        --wait      how long to wait for the other side (default 600 s)\n"
+    "        --server    meets the other side through kx-server at HOST:PORT\n"
+    "                    in place of a port of its own: the code to give is\n"
+    "                    the room and the match code, as 7-482913\n"
     "        --mode join calls the host at --address with its --code, takes\n"
     "                    its settings and any arena or fighter files this\n"
-    "                    folder lacks (kept in kx-joined/) and plays\n"
+    "                    folder lacks (kept in kx-joined/) and plays; with\n"
+    "                    --server, through that server with the host's\n"
+    "                    ROOM-CODE\n"
     "league  prints the league: matches, wins, total and average score of\n"
     "        every fighter\n"
     "\n"
@@ -81,6 +91,10 @@ constexpr const char* kUsage =
     "                  every address)\n"
     "  KX_MENU_PORT    the window's host menu port (default 7777, or one the\n"
     "                  system picks when it is taken; 0: the system picks)\n"
+    "  KX_SERVER       the kx-server (HOST:PORT) linked matches meet through:\n"
+    "                  in the window, and in play when no --server is given\n"
+    "                  and no --address, --listen or --port asks for the\n"
+    "                  direct way\n"
     "\n"
     "Ctrl+C, SIGTERM or SIGHUP during a match end it as closing kx's window\n"
     "does: the match is recorded, then kx-menu stops.\n"
@@ -245,7 +259,7 @@ int RunPlay(int argc, char** argv) {
         argc, argv, 2, 0,
         {"--data", "--mode", "--fighters", "--one", "--two", "--arena", "--time", "--difficulty", "--gore",
          "--grassdirt", "--popups", "--unfairfire", "--coop", "--matches", "--listen", "--port", "--code",
-         "--wait", "--address"});
+         "--wait", "--address", "--server"});
     const DataSet set = ReadDataSet(DataDir(a));
     const MatchSettings settings = SettingsFromOptions(a, set);
     const int matches = tool::IntegerOption(a, "--matches", 1, 1, 1000);
@@ -258,14 +272,29 @@ int RunPlay(int argc, char** argv) {
     bool allKept = true;
     const bool linked = settings.mode == MatchMode::Host || settings.mode == MatchMode::Join;
     std::string code = a.Has("--code") ? a.options.at("--code") : "";
-    if (a.Has("--code") && !IsMatchCode(code)) {
+    if (!linked && (a.Has("--code") || a.Has("--address") || a.Has("--listen") || a.Has("--port") ||
+                    a.Has("--server"))) {
+        throw tool::UsageError{"--code, --address, --listen, --port and --server are for --mode host or join"};
+    }
+    const std::string server =
+        ChosenServer(a.Has("--server"), a.Has("--server") ? a.options.at("--server") : "", std::getenv("KX_SERVER"),
+                     a.Has("--address") || a.Has("--listen") || a.Has("--port"));
+    if (!server.empty() && !IsServerAddress(server)) {
+        throw tool::UsageError{(a.Has("--server") ? "--server" : std::string("KX_SERVER")) +
+                               " takes HOST:PORT of a kx-server"};
+    }
+    if (!server.empty() && a.Has("--server") && (a.Has("--address") || a.Has("--listen") || a.Has("--port"))) {
+        throw tool::UsageError{"--server goes without --address, --listen and --port"};
+    }
+    if (a.Has("--code") && (server.empty() || settings.mode == MatchMode::Host) && !IsMatchCode(code)) {
         throw tool::UsageError{"--code takes the 6 digits of a match code"};
     }
-    if (!linked && (a.Has("--code") || a.Has("--address") || a.Has("--listen") || a.Has("--port"))) {
-        throw tool::UsageError{"--code, --address, --listen and --port are for --mode host or join"};
+    RoomCode roomCode;
+    if (!server.empty() && settings.mode == MatchMode::Join && !ParseRoomCode(code, roomCode)) {
+        throw tool::UsageError{"--mode join through a server needs --code ROOM-CODE, as 7-482913"};
     }
-    if (settings.mode == MatchMode::Join && (!a.Has("--address") || code.empty())) {
-        throw tool::UsageError{"--mode join needs --address and --code"};
+    if (settings.mode == MatchMode::Join && server.empty() && (!a.Has("--address") || code.empty())) {
+        throw tool::UsageError{"--mode join needs --address (or --server) and --code"};
     }
     HostListener listener;
     int gamePort = 0;
@@ -273,16 +302,25 @@ int RunPlay(int argc, char** argv) {
         if (code.empty()) {
             code = NewMatchCode();
         }
-        HostListen(listener, a.Has("--listen") ? a.options.at("--listen") : "",
-                   tool::IntegerOption(a, "--port", kMenuPort, 0, 65535));
-        gamePort = GamePortFor(listener, tool::IntegerOption(a, "--port", kMenuPort, 0, 65535) != 0);
-        std::fputs(Invitation(listener, gamePort, code).c_str(), stdout);
+        if (server.empty()) {
+            HostListen(listener, a.Has("--listen") ? a.options.at("--listen") : "",
+                       tool::IntegerOption(a, "--port", kMenuPort, 0, 65535));
+            gamePort = GamePortFor(listener, tool::IntegerOption(a, "--port", kMenuPort, 0, 65535) != 0);
+            std::fputs(Invitation(listener, gamePort, code).c_str(), stdout);
+        } else {
+            HostMeet(listener, server);
+            // Through the server the game has no port: its lane of the room.
+            gamePort = kGameLane;
+            std::printf("kx-menu: hosting a linked match through %s: the other side joins with the code %s\n",
+                        server.c_str(), ShownCode(listener, code).c_str());
+        }
         std::fflush(stdout);
     }
     const int waitSeconds = tool::IntegerOption(a, "--wait", 600, 1, 86400);
     for (int match = 1; match <= matches; ++match) {
         if (settings.mode == MatchMode::Join) {
-            JoinAnswer answer = CallHost(set, a.options.at("--address"), code);
+            JoinAnswer answer = server.empty() ? CallHost(set, a.options.at("--address"), code)
+                                               : CallHostThrough(set, server, code);
             if (!answer.joined) {
                 throw FatalError(answer.why);
             }

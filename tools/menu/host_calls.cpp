@@ -16,7 +16,10 @@
 #include <sodium.h>
 
 #include "platform/port/code_proof.h"
+#include "menu/meet_code.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/meet_setting.h"
+#include "platform/port/meeting_client.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
@@ -205,7 +208,7 @@ void CountWrongGuess(HostListener& l, HostedMatch& match, const std::string& lin
     if (l.wrongSinceFreshCode >= kWrongGuessesPerCode) {
         l.wrongSinceFreshCode = 0;
         match.code = NewMatchCode();
-        call.freshCode = match.code;
+        call.freshCode = ShownCode(l, match.code);
         call.line += "; a fresh match code is shown";
     }
     l.told.push_back(std::move(call));
@@ -317,16 +320,26 @@ void Want(HostListener& l, HostedMatch& match, HostCaller& c, const std::string&
 
 void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
     const MatchSettings& s = match.offer.settings;
-    const std::string joiner = NumericHost(reinterpret_cast<const sockaddr*>(&c.from));
     HostCall call;
     call.result = CallResult::Joined;
-    call.line = joiner + " joined";
-    call.game = {
-        {ComVariable(s), "tcp-listen:" + Bracketed(l.address) + ":" + std::to_string(match.offer.gamePort)},
-        {ComVariable(s) + "_FROM", joiner},
-        {"KX_LINK_KEY", c.gameKey},
-        {"KX_LINK_KEY_DRAWN", "1"},
-    };
+    if (!l.server.empty()) {
+        call.line = c.who + " joined";
+        call.game = {
+            {ComVariable(s), "meet:" + l.server},
+            {ComVariable(s) + "_MEET", MeetSetting(true, l.room, l.ticket)},
+            {"KX_LINK_KEY", c.gameKey},
+            {"KX_LINK_KEY_DRAWN", "1"},
+        };
+    } else {
+        const std::string joiner = NumericHost(reinterpret_cast<const sockaddr*>(&c.from));
+        call.line = joiner + " joined";
+        call.game = {
+            {ComVariable(s), "tcp-listen:" + Bracketed(l.address) + ":" + std::to_string(match.offer.gamePort)},
+            {ComVariable(s) + "_FROM", joiner},
+            {"KX_LINK_KEY", c.gameKey},
+            {"KX_LINK_KEY_DRAWN", "1"},
+        };
+    }
     call.caller = Connection(c.fd, c.who);
     call.caller.ahead = c.in;
     call.caller.seal = std::move(c.seal);
@@ -553,9 +566,117 @@ void Accept(HostListener& l, HostedMatch& match) {
     }
 }
 
+// A caller the meeting server paired with the host on lane 0: served as
+// one taken on the port.
+void TakeMeetCaller(HostListener& l, HostedMatch& match, int fd) {
+    auto c = std::make_unique<HostCaller>();
+    c->fd = fd;
+    c->who = "a caller through " + l.server;
+    c->sinceMs = NowMs();
+    c->deadlineMs = c->sinceMs + kOpeningMs;
+    c->out = HelloLine() + "\n";
+    l.callers.push_back(std::move(c));
+    Serve(l, match, *l.callers.back());
+}
+
+// Asks the server for a fresh room when the last one is gone; its number
+// is part of the code, so the new code is told.
+void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
+    MeetingAsk ask;
+    ask.server = l.server;
+    ask.kind = MeetingKind::HostRoom;
+    MeetingWait wait;
+    wait.timeoutMs = kStepMs;
+    const MeetingStep step = OpenMeeting(ask, wait);
+    if (step.status != MeetingStatus::Waiting) {
+        if (step.fd >= 0) {
+            ::close(step.fd);
+        }
+        why = step.status == MeetingStatus::Refused ? "it refused a room (" + ShowBytes(step.error) + ")" : step.error;
+        return;
+    }
+    l.room = step.room;
+    l.ticket = step.ticket;
+    l.waitingFd = step.fd;
+    if (match != nullptr) {
+        HostCall call;
+        call.result = CallResult::Dropped;
+        call.line = "the meeting server ended the room; a new one is open";
+        call.freshCode = ShownCode(l, match->code);
+        l.told.push_back(std::move(call));
+    }
+}
+
+// The lane would not wait for a caller: taken still by the last one's
+// going end (asked again shortly), the room gone (a new one), or the
+// server out of reach (asked again, and said).
+void LaneLost(HostListener& l, HostedMatch& match, const MeetingStep& step) {
+    if (step.status == MeetingStatus::Refused && step.error == "TAKEN") {
+        l.reopenAtMs = NowMs() + 250;
+        return;
+    }
+    std::string why = step.error;
+    if (step.status == MeetingStatus::Refused || step.error.find("closed") != std::string::npos) {
+        why.clear();
+        OpenRoom(l, &match, why);
+        if (why.empty()) {
+            return;
+        }
+    }
+    l.reopenAtMs = NowMs() + 2000;
+    Tell(l, CallResult::Dropped, "the meeting server " + l.server + ": " + why + "; asked again in 2 seconds");
+}
+
+// Through a meeting server: lane 0 waits for the next caller while nobody
+// is being served, and a caller it pairs with is taken.
+void MeetCaller(HostListener& l, HostedMatch& match) {
+    const bool serving =
+        std::any_of(l.callers.begin(), l.callers.end(), [](const std::unique_ptr<HostCaller>& c) { return !c->gone; });
+    MeetingWait wait;
+    wait.timeoutMs = kStepMs;
+    MeetingStep step;
+    if (l.waitingFd < 0) {
+        if (serving || NowMs() < l.reopenAtMs) {
+            return;
+        }
+        MeetingAsk ask;
+        ask.server = l.server;
+        ask.kind = MeetingKind::HostLane;
+        ask.room = l.room;
+        ask.ticket = l.ticket;
+        ask.lane = 0;
+        step = OpenMeeting(ask, wait);
+        if (step.status == MeetingStatus::Waiting) {
+            l.waitingFd = step.fd;
+            return;
+        }
+    } else {
+        pollfd p{l.waitingFd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) {
+            return;
+        }
+        step = AwaitPartner(l.waitingFd, wait);
+        step.fd = l.waitingFd;
+        l.waitingFd = -1;
+    }
+    if (step.status == MeetingStatus::Paired) {
+        TakeMeetCaller(l, match, step.fd);
+        return;
+    }
+    if (step.fd >= 0) {
+        ::close(step.fd);
+    }
+    LaneLost(l, match, step);
+}
+
 void WaitForAnything(const HostListener& l, int64_t waitMs) {
     std::vector<pollfd> polls;
     int64_t nearest = waitMs;
+    if (l.waitingFd >= 0) {
+        polls.push_back(pollfd{l.waitingFd, POLLIN, 0});
+    } else if (!l.server.empty()) {
+        nearest = std::min(nearest, std::max<int64_t>(0, l.reopenAtMs - NowMs()));
+    }
     for (const int fd : l.fds) {
         polls.push_back(pollfd{fd, POLLIN, 0});
     }
@@ -588,7 +709,27 @@ void HostListener::Close() {
         ::close(fd);
     }
     fds.clear();
+    if (waitingFd >= 0) {
+        ::close(waitingFd);
+        waitingFd = -1;
+    }
+    server.clear();
     callers.clear();
+}
+
+void HostMeet(HostListener& listener, const std::string& server) {
+    listener.Close();
+    listener.server = server;
+    std::string why;
+    OpenRoom(listener, nullptr, why);
+    if (!why.empty()) {
+        listener.server.clear();
+        throw FatalError("the meeting server " + server + ": " + why);
+    }
+}
+
+std::string ShownCode(const HostListener& listener, const std::string& code) {
+    return listener.server.empty() ? code : RoomCodeText(listener.room, code);
 }
 
 void HostListen(HostListener& listener, const std::string& address, int port) {
@@ -610,7 +751,8 @@ void HostListen(HostListener& listener, const std::string& address, int port) {
 
 std::vector<std::string> HostAddresses(const HostListener& listener) {
     std::vector<std::string> shown;
-    if (!listener.IsOpen()) {
+    // Through a server there is no address of this PC to enter.
+    if (listener.fds.empty()) {
         return shown;
     }
     sockaddr_storage bound{};
@@ -689,7 +831,11 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
     }
     const int64_t until = NowMs() + std::max(waitMs, 0);
     while (true) {
-        Accept(listener, match);
+        if (listener.server.empty()) {
+            Accept(listener, match);
+        } else {
+            MeetCaller(listener, match);
+        }
         for (const auto& c : listener.callers) {
             if (!c->gone) {
                 Serve(listener, match, *c);

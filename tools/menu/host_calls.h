@@ -51,6 +51,14 @@ struct HostListener {
     int wrongGuesses = 0;
     int wrongSinceFreshCode = 0;
     int64_t quietUntilMs = 0;  // after a wrong guess, no proof until then
+    // Through a meeting server (HostMeet) in place of a port: the server,
+    // the room and the host's ticket, and lane 0 of the room while it
+    // waits for the next caller.
+    std::string server;
+    uint32_t room = 0;
+    std::string ticket;
+    int waitingFd = -1;
+    int64_t reopenAtMs = 0;  // lane 0 is asked for again then
 
     HostListener();
     HostListener(const HostListener&) = delete;
@@ -58,12 +66,21 @@ struct HostListener {
     ~HostListener();
     // Closes the port and hangs up on every caller.
     void Close();
-    bool IsOpen() const { return !fds.empty(); }
+    bool IsOpen() const { return !fds.empty() || !server.empty(); }
 };
 
 // Listens on address (empty: every address of the machine, IPv6 and IPv4)
 // and port (0: one the system picks). Throws FatalError when it cannot.
 void HostListen(HostListener& listener, const std::string& address, int port);
+
+// Opens a room on the meeting server at HOST:PORT in place of a port:
+// callers come through the room's lane 0, kx's link through lane 1.
+// Throws FatalError when the server cannot be reached or gives no room.
+void HostMeet(HostListener& listener, const std::string& server);
+
+// The code the joining side enters: the six digits, or through a server
+// the room and the digits ("7-482913").
+std::string ShownCode(const HostListener& listener, const std::string& code);
 
 // What the joining side can enter to reach the listener: its addresses on
 // the interfaces that are up, loopback only when there is nothing else.

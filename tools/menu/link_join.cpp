@@ -20,7 +20,10 @@
 #include "core/standings.h"
 #include "kx_tool/map_render.h"
 #include "menu/match_folder.h"
+#include "menu/meet_code.h"
 #include "platform/files.h"
+#include "platform/port/meet_setting.h"
+#include "platform/port/meeting_client.h"
 #include "platform/port/name_lookup.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
@@ -464,6 +467,44 @@ void PruneJoinFolder(const std::string& folder, const std::vector<OfferedFile>& 
     }
 }
 
+namespace {
+
+// The call on a connection to the host, direct or through a server: the
+// code proved and the match taken; `game` gives kx's link settings but
+// its key.
+void CallOn(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& code, const StopCheck& stop,
+            Environment game) {
+    c.stop = stop;
+    c.endMs = NowMs() + kJoinMs;
+    c.late = c.who + " took more than " + std::to_string(kJoinMs / 1000) + " seconds to offer its match";
+    int gamePort = 0;
+    answer.joined = JoinOn(c, own, code, answer, gamePort);
+    answer.stopped = c.stopped;
+    if (answer.stopped) {
+        answer.why = "the call was stopped";
+    }
+    if (!answer.joined) {
+        return;
+    }
+    answer.game = std::move(game);
+    if (answer.game.empty()) {
+        // The direct way: kx calls the host's game port, named in the offer.
+        answer.game = {{ComVariable(answer.settings), std::to_string(gamePort)}};
+    }
+    answer.game.push_back({"KX_LINK_KEY", answer.gameKey});
+    answer.game.push_back({"KX_LINK_KEY_DRAWN", "1"});
+    c.stop = nullptr;
+    c.endMs = 0;
+    answer.host = std::move(c);
+}
+
+bool MeetingStopped(void* context) {
+    const StopCheck& stop = *static_cast<const StopCheck*>(context);
+    return stop && stop();
+}
+
+}  // namespace
+
 JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code, const StopCheck& stop) {
     JoinAnswer answer;
     std::string host;
@@ -484,28 +525,78 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
         }
         return answer;
     }
-    Connection c(fd, "the host " + Bracketed(host) + ":" + port);
-    c.stop = stop;
-    c.endMs = NowMs() + kJoinMs;
-    c.late = c.who + " took more than " + std::to_string(kJoinMs / 1000) + " seconds to offer its match";
-    int gamePort = 0;
-    answer.joined = JoinOn(c, own, code, answer, gamePort);
-    answer.stopped = c.stopped;
-    if (answer.stopped) {
-        answer.why = "the call was stopped";
+    CallOn(answer, Connection(fd, "the host " + Bracketed(host) + ":" + port), own, code, stop, {});
+    if (answer.joined) {
+        // kx calls the game port the offer named, at the address called.
+        Environment::value_type& com = answer.game.front();
+        com.second = CallingSetting(reinterpret_cast<const sockaddr*>(&peer), com.second);
     }
-    if (!answer.joined) {
+    return answer;
+}
+
+JoinAnswer CallHostThrough(const DataSet& own, const std::string& server, const std::string& roomCode,
+                           const StopCheck& stop) {
+    JoinAnswer answer;
+    RoomCode code;
+    if (!IsServerAddress(server)) {
+        answer.why = ShowBytes(server) + " is no server address: enter HOST:PORT";
         return answer;
     }
-    answer.game = {
-        {ComVariable(answer.settings),
-         CallingSetting(reinterpret_cast<const sockaddr*>(&peer), std::to_string(gamePort))},
-        {"KX_LINK_KEY", answer.gameKey},
-        {"KX_LINK_KEY_DRAWN", "1"},
-    };
-    c.stop = nullptr;
-    c.endMs = 0;
-    answer.host = std::move(c);
+    if (!ParseRoomCode(roomCode, code)) {
+        answer.why = "the code is the room and the " + std::to_string(kMatchCodeDigits) +
+                     " digits the host shows, as 7-482913";
+        return answer;
+    }
+    MeetingAsk ask;
+    ask.server = server;
+    ask.kind = MeetingKind::JoinRoom;
+    ask.room = code.room;
+    MeetingWait wait;
+    wait.cancelled = MeetingStopped;
+    wait.context = const_cast<StopCheck*>(&stop);
+    const int64_t deadline = NowMs() + kStepMs;
+    MeetingStep step;
+    while (true) {
+        wait.timeoutMs = std::max<int64_t>(1, deadline - NowMs());
+        step = OpenMeeting(ask, wait);
+        // The host's lane is taken while it still hangs up on its last
+        // caller: it waits again in a moment.
+        if (step.status != MeetingStatus::Refused || step.error != "TAKEN" || NowMs() + 250 >= deadline) {
+            break;
+        }
+        ::close(step.fd);
+        step.fd = -1;
+        ::poll(nullptr, 0, 250);
+        if (stop && stop()) {
+            step.status = MeetingStatus::Cancelled;
+            break;
+        }
+    }
+    if (step.status != MeetingStatus::Paired) {
+        if (step.fd >= 0) {
+            ::close(step.fd);
+        }
+        answer.stopped = step.status == MeetingStatus::Cancelled;
+        answer.why = answer.stopped ? "the call was stopped"
+                     : step.status == MeetingStatus::Refused && step.error == "ROOM"
+                         ? "the meeting server has no room " + std::to_string(code.room) +
+                               ": enter the code the host shows"
+                     : step.status == MeetingStatus::Refused && step.error == "TAKEN"
+                         ? "the host of room " + std::to_string(code.room) + " is talking with another caller"
+                     : step.status == MeetingStatus::Refused ? "the meeting server " + server + " refused: " +
+                                                                   ShowBytes(step.error)
+                                                             : "the meeting server " + server + ": " + step.error;
+        return answer;
+    }
+    const int one = 1;
+    ::setsockopt(step.fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    CallOn(answer, Connection(step.fd, "the host through " + server), own, code.digits, stop,
+           {{"", "meet:" + server}, {"", MeetSetting(false, code.room, step.ticket)}});
+    if (answer.joined) {
+        // The port's number is the mirrored match's, known only now.
+        answer.game[0].first = ComVariable(answer.settings);
+        answer.game[1].first = ComVariable(answer.settings) + "_MEET";
+    }
     return answer;
 }
 

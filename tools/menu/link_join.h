@@ -34,6 +34,12 @@ struct JoinAnswer {
 JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code,
                     const StopCheck& stop = {});
 
+// The same through the meeting server at HOST:PORT: the room of the code
+// ("7-482913") is asked for there, and its digits proved to the host at
+// the other end of the room, as on a direct call.
+JoinAnswer CallHostThrough(const DataSet& own, const std::string& server, const std::string& roomCode,
+                           const StopCheck& stop = {});
+
 // The call once the code is proved: the host's offer, the files asked
 // for, the mirrored match written and both sides' last word. Gives the
 // game's port the host named.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "menu/meet_code.h"
+
 namespace kx::menu {
 
 namespace {
@@ -18,6 +20,9 @@ constexpr const char* kAddressCharacters = "0123456789.:abcdefghijklmnopqrstuvwx
 constexpr const char* kCodeCharacters = "0123456789";
 constexpr size_t kAddressLength = 60;
 constexpr size_t kCodeLength = 6;
+// Through a server the code is the room's too: "123456789-482913".
+constexpr const char* kRoomCodeCharacters = "0123456789-";
+constexpr size_t kRoomCodeLength = 16;
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -190,16 +195,18 @@ Action OptionsInput(Menu& m, Input input) {
 
 std::string& JoinField(Menu& m) { return m.joinField == 0 ? m.joinAddress : m.joinCode; }
 
+std::string CodeCharacters(const Menu& m) { return m.server.empty() ? kCodeCharacters : kRoomCodeCharacters; }
+
 bool Takes(const Menu& m, char c) {
-    const std::string letters = m.joinField == 0 ? kAddressCharacters : kCodeCharacters;
-    const size_t length = m.joinField == 0 ? kAddressLength : kCodeLength;
+    const std::string letters = m.joinField == 0 ? kAddressCharacters : CodeCharacters(m);
+    const size_t length = m.joinField == 0 ? kAddressLength : m.server.empty() ? kCodeLength : kRoomCodeLength;
     const std::string& field = m.joinField == 0 ? m.joinAddress : m.joinCode;
     return c != '\0' && letters.find(c) != std::string::npos && field.size() < length;
 }
 
 // A pad steps the last character through those the field takes.
 void StepCharacter(Menu& m, int direction) {
-    const std::string letters = m.joinField == 0 ? kAddressCharacters : kCodeCharacters;
+    const std::string letters = m.joinField == 0 ? kAddressCharacters : CodeCharacters(m);
     std::string& field = JoinField(m);
     if (field.empty()) {
         field += letters[0];
@@ -212,9 +219,13 @@ void StepCharacter(Menu& m, int direction) {
 }
 
 Action JoinInput(Menu& m, Input input) {
+    // Through a server there is no address to enter: the code says all.
+    if (!m.server.empty()) {
+        m.joinField = 1;
+    }
     std::string& field = JoinField(m);
     switch (input) {
-        case Input::Up: m.joinField = 0; break;
+        case Input::Up: m.joinField = m.server.empty() ? 0 : 1; break;
         case Input::Down: m.joinField = 1; break;
         case Input::CharNext: StepCharacter(m, 1); break;
         case Input::CharPrevious: StepCharacter(m, -1); break;
@@ -232,13 +243,19 @@ Action JoinInput(Menu& m, Input input) {
             // A pad has no other way back to the address than Left on an empty code.
             if (!field.empty()) {
                 field.pop_back();
-            } else {
+            } else if (m.server.empty()) {
                 m.joinField = 0;
             }
             break;
         case Input::Accept:
         case Input::Play:
-            if (m.joinAddress.empty()) {
+            if (!m.server.empty()) {
+                RoomCode code;
+                if (ParseRoomCode(m.joinCode, code)) {
+                    return Action::Play;
+                }
+                m.hint = "The code is the room and 6 digits, as 7-482913.";
+            } else if (m.joinAddress.empty()) {
                 m.joinField = 0;
                 m.hint = "Enter the address the host's screen shows.";
             } else if (m.joinCode.size() != kCodeLength) {
@@ -493,6 +510,9 @@ Action MenuInput(Menu& m, Input input) {
 
 void MenuType(Menu& m, char typed) {
     m.hint.clear();
+    if (!m.server.empty()) {
+        m.joinField = 1;
+    }
     if (m.screen == Screen::Join && Takes(m, typed)) {
         JoinField(m) += typed;
     }

@@ -90,8 +90,12 @@ struct Menu {
     std::string leagueProblem;  // why the league could not be read
     bool askClear = false;
     Screen leagueReturn = Screen::Mode;
+    // The kx-server linked matches meet through (KX_SERVER); empty: the
+    // direct way, by address.
+    std::string server;
     // The host screen: what the friend enters, and who was turned away.
     std::vector<std::string> hostAddresses;
+    uint32_t hostRoom = 0;  // through a server: the room, shown before the code
     int hostPort = 0;
     std::string code;
     std::vector<std::string> hostLog;  // the last few, newest last

@@ -8,6 +8,7 @@
 #include "kx_tool/map_render.h"
 #include "menu/link_offer.h"
 #include "menu/match_folder.h"
+#include "menu/meet_code.h"
 #include "platform/window/window_status.h"
 #include "state/errors.h"
 
@@ -139,28 +140,38 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
 void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "HOST A LINKED MATCH", "");
     DrawText(page, 4, 20, "On the other PC: Join a linked match,", c.text);
-    DrawText(page, 4, 30, "then enter an address and the code.", c.text);
-    DrawText(page, 4, 44, "Address:", c.dim);
+    DrawText(page, 4, 30, m.server.empty() ? "then enter an address and the code." : "then enter the code.", c.text);
     int y = 44;
-    const bool otherPort = m.hostPort != kMenuPort;
-    for (size_t k = 0; k < m.hostAddresses.size() && k < 4; ++k) {
-        const std::string& a = m.hostAddresses[k];
-        const std::string shown =
-            otherPort ? (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(m.hostPort) : a;
-        DrawText(page, 80, y, Cut(shown, 29), c.highlight);
-        y += 10;
+    if (!m.server.empty()) {
+        DrawText(page, 4, y, "Through:", c.dim);
+        DrawText(page, 80, y, Cut(m.server, 29), c.text);
+        DrawText(page, 4, y + 18, "Code:", c.dim);
+        const std::string code = RoomCodeText(m.hostRoom, m.code);
+        FillBox(page, 76, y + 15, 8 * static_cast<int>(code.size()) + 8, 14, c.panel);
+        DrawText(page, 80, y + 18, code, c.highlight);
+        DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
+    } else {
+        DrawText(page, 4, 44, "Address:", c.dim);
+        const bool otherPort = m.hostPort != kMenuPort;
+        for (size_t k = 0; k < m.hostAddresses.size() && k < 4; ++k) {
+            const std::string& a = m.hostAddresses[k];
+            const std::string shown =
+                otherPort ? (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(m.hostPort) : a;
+            DrawText(page, 80, y, Cut(shown, 29), c.highlight);
+            y += 10;
+        }
+        if (m.hostAddresses.empty()) {
+            DrawText(page, 80, y, "this PC's address", c.highlight);
+            y += 10;
+        }
+        DrawText(page, 4, y + 2, "Port:", c.dim);
+        DrawText(page, 80, y + 2, std::to_string(m.hostPort) + (otherPort ? "" : " (no need to enter it)"), c.text);
+        DrawText(page, 4, y + 18, "Code:", c.dim);
+        const std::string code = m.code.size() == 6 ? m.code.substr(0, 3) + " " + m.code.substr(3) : m.code;
+        FillBox(page, 76, y + 15, 8 * 7 + 8, 14, c.panel);
+        DrawText(page, 80, y + 18, code, c.highlight);
+        DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
     }
-    if (m.hostAddresses.empty()) {
-        DrawText(page, 80, y, "this PC's address", c.highlight);
-        y += 10;
-    }
-    DrawText(page, 4, y + 2, "Port:", c.dim);
-    DrawText(page, 80, y + 2, std::to_string(m.hostPort) + (otherPort ? "" : " (no need to enter it)"), c.text);
-    DrawText(page, 4, y + 18, "Code:", c.dim);
-    const std::string code = m.code.size() == 6 ? m.code.substr(0, 3) + " " + m.code.substr(3) : m.code;
-    FillBox(page, 76, y + 15, 8 * 7 + 8, 14, c.panel);
-    DrawText(page, 80, y + 18, code, c.highlight);
-    DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
     // The newest notes that fit, each whole, the newest last.
     const int summaryY = kContentEnd - 10;
     std::vector<std::string> notes;
@@ -197,10 +208,18 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     DrawText(page, 4, 20, "The host's screen shows an address", c.text);
     DrawText(page, 4, 30, "and a match code. The host chooses", c.text);
     DrawText(page, 4, 40, "the fighters, the arena and the time.", c.text);
-    DrawField(page, c, 60, "Address", m.joinAddress, m.joinField == 0);
-    DrawField(page, c, 76, "Code", m.joinCode, m.joinField == 1);
-    DrawText(page, 4, 96, "HOST, or HOST:PORT when the host's", c.dim);
-    DrawText(page, 4, 105, "port is not 7777.", c.dim);
+    if (m.server.empty()) {
+        DrawField(page, c, 60, "Address", m.joinAddress, m.joinField == 0);
+        DrawField(page, c, 76, "Code", m.joinCode, m.joinField == 1);
+        DrawText(page, 4, 96, "HOST, or HOST:PORT when the host's", c.dim);
+        DrawText(page, 4, 105, "port is not 7777.", c.dim);
+    } else {
+        DrawText(page, 16, 60, "Through", c.dim);
+        DrawText(page, 88, 60, Cut(m.server, 28), c.text);
+        DrawField(page, c, 76, "Code", m.joinCode, true);
+        DrawText(page, 4, 96, "The room and 6 digits, as the host's", c.dim);
+        DrawText(page, 4, 105, "screen shows them: 7-482913.", c.dim);
+    }
     if (m.joinStatus.empty()) {
         DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
         DrawText(page, 4, 127, "Left erases a character.", c.dim);

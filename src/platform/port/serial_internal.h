@@ -108,6 +108,9 @@ bool ConnectedToItself(int fd);
 std::unique_ptr<SerialChannel> ConnectTcpChannel(const std::string& host,
                                                  const std::string& port,
                                                  const std::string& variable);
+// kx's link through a room of the meeting server at HOST:PORT, as
+// KX_COMn_MEET names it (platform/port/meet_setting.h).
+std::unique_ptr<SerialChannel> MeetTcpChannel(const std::string& server, const std::string& variable);
 std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
                                                 const std::string& port,
                                                 const std::string& variable);

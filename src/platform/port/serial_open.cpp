@@ -21,7 +21,7 @@ std::unique_ptr<SerialChannel> OpenNamed(const std::string& portName, const std:
     const std::string variable = "KX_" + portName;
     const std::string unreadable = variable + "=" + ShowBytes(value) +
                                    " is neither a device path nor tcp:HOST:PORT nor "
-                                   "tcp-listen:ADDRESS:PORT" +
+                                   "tcp-listen:ADDRESS:PORT nor meet:HOST:PORT" +
                                    (std::count(value.begin(), value.end(), ':') > 2
                                         ? " (an IPv6 address goes in brackets: tcp:[::1]:7777)"
                                         : "");
@@ -38,6 +38,12 @@ std::unique_ptr<SerialChannel> OpenNamed(const std::string& portName, const std:
             throw FatalError(unreadable);
         }
         return ListenTcpChannel(host, port, variable);
+    }
+    if (StartsWith(value, "meet:")) {
+        if (!SplitHostPort(value.substr(5), host, port)) {
+            throw FatalError(unreadable);
+        }
+        return MeetTcpChannel(value.substr(5), variable);
     }
     if (value.empty()) {
         throw FatalError(unreadable);

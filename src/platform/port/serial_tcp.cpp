@@ -17,6 +17,8 @@
 
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/meet_setting.h"
+#include "platform/port/meeting_client.h"
 #include "platform/port/name_lookup.h"
 #include "platform/port/serial_internal.h"
 #include "platform/port/tcp_address.h"
@@ -149,6 +151,12 @@ struct TcpEnd {
     std::string host;
     std::string port;
     bool listening = false;
+    // Through a meeting server's room: `meeting` names the server, the
+    // room, this side's ticket and the lane; the host's side answers the
+    // key proof as a listener does.
+    bool meets = false;
+    bool meetsAsHost = false;
+    MeetingAsk meeting;
     std::vector<int> listeners;
     std::vector<AllowedNetwork> allowed;  // empty: anyone
     std::string key;                      // empty: no proof
@@ -188,7 +196,7 @@ void SayDropped(const TcpEnd& end, const std::string& peer, const std::string& w
 // key. False (the connection closed, the reason said) when it may not be
 // the other side.
 bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
-    peer = ShowPeer(address);
+    peer = address != nullptr ? ShowPeer(address) : "the other side, through " + end.meeting.server;
     if (end.listening) {
         if (!end.allowed.empty() && !AddressAllowed(end.allowed, address)) {
             SayDropped(end, peer, "not in " + end.variable + "_FROM");
@@ -199,7 +207,8 @@ bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
     }
     PrepareConnection(fd);
     if (!end.key.empty()) {
-        KeyProofEnd proof = ProveKey(fd, end.key, end.listening, SerialPortTimeouts().firstLineMs);
+        KeyProofEnd proof =
+            ProveKey(fd, end.key, end.listening || end.meetsAsHost, SerialPortTimeouts().firstLineMs);
         if (!proof.why.empty()) {
             std::string why = proof.why;
             if (proof.guess && !end.keyDrawn) {
@@ -219,12 +228,61 @@ bool Admit(TcpEnd& end, int fd, const sockaddr* address, std::string& peer) {
     return true;
 }
 
+bool MeetWaitStopped(void*) {
+    SerialCheckStop();
+    return false;
+}
+
+// This side's end of the room's lane, once the other side's end is there;
+// -1 after a pause when the server could not be reached. A server that
+// refuses the lane will not change its mind: that ends the program.
+int MeetOtherSide(TcpEnd& end) {
+    const int64_t left = end.callDeadlineMs - SerialNowMs();
+    if (left <= 0) {
+        throw FatalError("Device timeout");
+    }
+    MeetingWait wait;
+    wait.timeoutMs = left;
+    wait.cancelled = MeetWaitStopped;
+    MeetingStep step = OpenMeeting(end.meeting, wait);
+    if (step.status == MeetingStatus::Waiting) {
+        wait.timeoutMs = std::max<int64_t>(1, end.callDeadlineMs - SerialNowMs());
+        const int fd = step.fd;
+        step = AwaitPartner(fd, wait);
+        step.fd = fd;
+    }
+    if (step.status == MeetingStatus::Paired) {
+        return step.fd;
+    }
+    if (step.fd >= 0) {
+        close(step.fd);
+    }
+    if (step.status == MeetingStatus::TimedOut) {
+        throw FatalError("Device timeout");
+    }
+    if (step.status == MeetingStatus::Refused) {
+        throw FatalError(end.variable + ": the meeting server " + ShowBytes(end.meeting.server) +
+                         " refused lane " + std::to_string(end.meeting.lane) + " of room " +
+                         std::to_string(end.meeting.room) + ": " + ShowBytes(step.error));
+    }
+    std::fprintf(stderr, "kx: %s: %s\n", end.variable.c_str(), step.error.c_str());
+    SerialPause(static_cast<int>(std::min<int64_t>(left, 1000)));
+    return -1;
+}
+
 // Waits for the next connection that may be the other side: calls the
 // other side again (looking its name up afresh each time) or takes the
 // next call. "Device timeout" once the opening minute is over.
 int FindOtherSide(TcpEnd& end, std::string& peer) {
     while (true) {
         SerialCheckStop();
+        if (end.meets) {
+            const int fd = MeetOtherSide(end);
+            if (fd >= 0 && Admit(end, fd, nullptr, peer)) {
+                return fd;
+            }
+            continue;
+        }
         if (end.listening) {
             const int64_t left = end.listenDeadlineMs - RealNowMs();
             if (left <= 0) {
@@ -569,6 +627,26 @@ std::unique_ptr<SerialChannel> ListenTcpChannel(const std::string& address,
     const int fd = FindOtherSide(*end, peer);
     // Exactly one other side: once its first line has come, the listeners
     // close and nobody else may join the match.
+    return std::make_unique<TcpChannel>(std::move(end), fd, peer);
+}
+
+std::unique_ptr<SerialChannel> MeetTcpChannel(const std::string& server, const std::string& variable) {
+    auto end = std::make_unique<TcpEnd>();
+    end->variable = variable;
+    end->meets = true;
+    std::string why;
+    if (!ReadMeeting(variable, server, end->meeting, end->meetsAsHost, why)) {
+        throw FatalError(why);
+    }
+    ReadAdmission(*end);
+    // The server carries every byte and could be anyone's: only a keyed,
+    // sealed link goes through it.
+    if (end->key.empty()) {
+        throw FatalError(variable + ": a link through a meeting server needs KX_LINK_KEY");
+    }
+    end->callDeadlineMs = SerialNowMs() + SerialPortTimeouts().openMs;
+    std::string peer;
+    const int fd = FindOtherSide(*end, peer);
     return std::make_unique<TcpChannel>(std::move(end), fd, peer);
 }
 

@@ -32,6 +32,8 @@
 #else
 #include "menu/link_join.h"
 #include "menu/link_talk.h"
+#include "menu/meet_code.h"
+#include "platform/port/meet_setting.h"
 #endif
 
 namespace kx::menu {
@@ -310,13 +312,19 @@ void Host(Evening& e) {
     Remember(e);
     try {
         if (!e.listener.IsOpen()) {
-            StartListening(e);
+            if (e.menu.server.empty()) {
+                StartListening(e);
+            } else {
+                HostMeet(e.listener, e.menu.server);
+            }
         }
         if (e.menu.code.empty()) {
             e.menu.code = NewMatchCode();
         }
+        // Through a server the game has no port: its lane of the room.
         e.hosted = HostedMatchOf(e.set, e.menu.settings, MatchFolderOf(e.set),
-                                 GamePortFor(e.listener, e.portChosen), e.menu.code);
+                                 e.menu.server.empty() ? GamePortFor(e.listener, e.portChosen) : kGameLane,
+                                 e.menu.code);
     } catch (const FatalError& error) {
         e.listener.Close();
         ShowProblems(e.menu, "The match cannot be hosted:", {error.what()});
@@ -324,9 +332,15 @@ void Host(Evening& e) {
     }
     e.menu.hostAddresses = HostAddresses(e.listener);
     e.menu.hostPort = e.listener.port;
+    e.menu.hostRoom = e.listener.room;
     e.menu.hostLog.clear();
     e.menu.screen = Screen::Host;
-    std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
+    if (e.menu.server.empty()) {
+        std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
+    } else {
+        std::printf("kx-menu: hosting through %s with the code %s\n", e.menu.server.c_str(),
+                    ShownCode(e.listener, e.menu.code).c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -341,7 +355,12 @@ bool Listen(Evening& e) {
         return false;
     }
     std::fprintf(stderr, "kx-menu: %s\n", call.line.c_str());
-    if (!call.freshCode.empty()) {
+    RoomCode fresh;
+    if (!call.freshCode.empty() && ParseRoomCode(call.freshCode, fresh)) {
+        // A new room, or new digits in it.
+        e.menu.hostRoom = fresh.room;
+        e.menu.code = fresh.digits;
+    } else if (!call.freshCode.empty()) {
         e.menu.code = call.freshCode;
     }
     if (call.result == CallResult::Dropped) {
@@ -356,10 +375,13 @@ bool Listen(Evening& e) {
 // The join screen's call: the host's match, then kx.
 void Join(Evening& e) {
     e.menu.screen = Screen::Join;
-    e.menu.joinStatus = "Calling " + e.menu.joinAddress + " ... Esc stops";
+    e.menu.joinStatus = "Calling " + (e.menu.server.empty() ? e.menu.joinAddress : "through " + e.menu.server) +
+                        " ... Esc stops";
     Show(e);
     Remember(e);
-    JoinAnswer answer = CallHost(e.set, e.menu.joinAddress, e.menu.joinCode, [&e] { return StopWanted(e); });
+    const StopCheck stop = [&e] { return StopWanted(e); };
+    JoinAnswer answer = e.menu.server.empty() ? CallHost(e.set, e.menu.joinAddress, e.menu.joinCode, stop)
+                                              : CallHostThrough(e.set, e.menu.server, e.menu.joinCode, stop);
     if (!answer.joined) {
         e.menu.joinStatus = answer.why;
         std::fprintf(stderr, "kx-menu: %s\n", answer.why.c_str());
@@ -446,6 +468,15 @@ void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
     e.menu.inPage = true;
 #endif
     e.menu.joinAddress = address;
+#if !KX_MENU_IN_PAGE
+    // KX_SERVER: linked matches meet through that kx-server.
+    if (const char* server = std::getenv("KX_SERVER"); server != nullptr && *server != '\0') {
+        if (!IsServerAddress(server)) {
+            throw FatalError(std::string("KX_SERVER: ") + server + " is no HOST:PORT of a kx-server");
+        }
+        e.menu.server = server;
+    }
+#endif
     e.menu.remembered = !kept.empty();
     e.menu.filesNote = filesNote;
     if (broken.empty()) {

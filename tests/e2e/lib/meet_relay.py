@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""A relay in front of kx-server that a joining side calls in its place:
+it carries every connection to the server and back, and in one mode
+changes one byte of what goes through a room, as a server that lies
+would.
+
+  none      nothing is changed
+  host-talk  on lane 0, a byte of the host's first sealed message
+  join-talk  on lane 0, a byte of the joining side's first sealed message
+  game      on lane 1, a byte of the host kx's sealed game lines
+
+Prints its port on stdout; "changed" on stderr for each byte changed.
+
+usage: meet_relay.py MODE SERVER_PORT
+"""
+import socket
+import sys
+import threading
+
+mode = sys.argv[1]
+server_port = int(sys.argv[2])
+
+
+def flip(data, at):
+    at = min(at, len(data) - 1)
+    print("changed", file=sys.stderr, flush=True)
+    return data[:at] + bytes([data[at] ^ 0x20]) + data[at + 1:]
+
+
+def shut(*sockets):
+    for s in sockets:
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+
+def carry(src, dst, lane, downward):
+    """Bytes from src to dst; lane is what the opening named (a list, so
+    that the upward side sets it for both)."""
+    heard = b""
+    sealed = False
+    game_bytes = 0
+    try:
+        while True:
+            data = src.recv(65536)
+            if not data:
+                break
+            if not downward and not lane:
+                end = data.find(b"\n")
+                opening = data[:end].split()
+                lane.append(opening[-1] if len(opening) == 6 else b"0")
+            talk = "host-talk" if downward else "join-talk"
+            if mode == talk and lane and lane[0] == b"0" and not sealed:
+                heard += data
+                proof = heard.find(b"KX-CONFIRM ")
+                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                if end >= 0 and len(heard) > end + 1:
+                    sealed = True
+                    start = len(data) - (len(heard) - end - 1)
+                    # Past the stream's header (24) and the length (2).
+                    data = flip(data, start + 24 + 2 + 10)
+            if mode == "game" and downward and lane and lane[0] == b"1":
+                game_bytes += len(data)
+                if game_bytes > 600 and not sealed:
+                    sealed = True
+                    data = flip(data, len(data) // 2)
+            dst.sendall(data)
+    except OSError:
+        pass
+    shut(src, dst)
+
+
+def serve(joiner):
+    server = socket.create_connection(("127.0.0.1", server_port))
+    lane = []
+    threading.Thread(target=carry, args=(joiner, server, lane, False), daemon=True).start()
+    carry(server, joiner, lane, True)
+
+
+def main():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+    while True:
+        joiner, _ = listener.accept()
+        threading.Thread(target=serve, args=(joiner,), daemon=True).start()
+
+
+main()

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Two kx-menu windows meet through a kx-server that KX_SERVER names: the
+# host screen shows the code ROOM-DIGITS, the joining side types only that
+# code, both play the match and both leagues keep the host's count.
+if [ -z "${KX_IN_XVFB:-}" ]; then
+    exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/menu.bash"
+: "${KX_SERVER_PROGRAM:?the path of kx-server}"
+
+command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
+MENU=$(dirname "$KX")/kx-menu
+export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
+
+"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 2>"$WORK/server.log" &
+server=$!
+for _ in $(seq 1 100); do grep -q "listening on port" "$WORK/server.log" && break; sleep 0.05; done
+port=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
+[ -n "$port" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
+export KX_SERVER="127.0.0.1:$port"
+
+host=$(fresh_demo host)
+join=$(fresh_demo join)
+set_option "$host" TIME 2
+rm "$join/ARENA.MAP"
+(cd "$host" && exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
+host_menu=$!
+(cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
+join_menu=$!
+stop() {
+    kill "$host_menu" "$join_menu" "$server" 2>/dev/null
+    finish
+    exit 1
+}
+
+wait_title "$host_menu" "kx-menu: mode" || { fail "no host window: $(cat "$WORK/host-err")"; stop; }
+press Down Down
+press Return Return Return
+wait_title "$host_menu" "kx-menu: host a linked match" || { fail "no host screen: $(xdotool getwindowname "$(xdotool search --onlyvisible --pid "$host_menu" | head -n 1)") $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
+code=$(sed -n "s/.*hosting through 127.0.0.1:$port with the code \([0-9]*-[0-9]*\)$/\1/p" "$WORK/host-out")
+[ -n "$code" ] && pass "the host screen shows the code $code" || { fail "no code: $(cat "$WORK/host-out")"; stop; }
+
+wait_title "$join_menu" "kx-menu: mode" || { fail "no joining window: $(cat "$WORK/join-err")"; stop; }
+press Down Down Down Return
+wait_title "$join_menu" "kx-menu: join a linked match" || { fail "no join screen"; stop; }
+type_text "$code"
+press Return
+if wait_title "$join_menu" "kx-menu: results" && wait_title "$host_menu" "kx-menu: results"; then
+    pass "both sides played through the server and show their results"
+else
+    fail "results: join: $(cat "$WORK/join-err") host: $(cat "$WORK/host-err")"
+fi
+host_league=$(tail -n +2 "$host/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
+join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
+[ -n "$host_league" ] && [ "$host_league" = "$join_league" ] &&
+    pass "both leagues hold the same lines of the match" ||
+    fail "leagues: $(cat "$host/kx-results.csv" "$join/kx-results.csv" 2>&1)"
+
+for menu in "$host_menu" "$join_menu"; do
+    wait_title "$menu" "kx-menu: results"
+    press Escape
+done
+for menu in "$host_menu" "$join_menu"; do
+    for _ in $(seq 1 50); do
+        kill -0 "$menu" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$menu" 2>/dev/null && { fail "Esc on the results did not end kx-menu"; kill "$menu"; }
+    wait "$menu" || fail "kx-menu ended with an error"
+done
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+finish
