@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
                 plain, recorded, streamed);
     std::printf("  replay file: %ju bytes, %zu of them header and data list (KX.DAT held whole);\n"
                 "    records %.1f kB a minute, whole file %.1f kB a minute\n",
-                static_cast<uintmax_t>(bytes), fixed, (bytes - fixed) / 1024.0 / minutes, bytes / 1024.0 / minutes);
+                static_cast<uintmax_t>(bytes), fixed, static_cast<double>(bytes - fixed) / 1024.0 / minutes, static_cast<double>(bytes) / 1024.0 / minutes);
     std::printf("  replay verify: %.4f s (best of 5), %.0f times real time, %s\n", verify, seconds / verify,
                 agrees ? "agrees" : "DIFFERS");
-    std::printf("  replay gif at scale 1: %.2f s, %.2f MB, %zu frames (%zu in the GIF)\n", gif, gifBytes / 1048576.0,
+    std::printf("  replay gif at scale 1: %.2f s, %.2f MB, %zu frames (%zu in the GIF)\n", gif, static_cast<double>(gifBytes) / 1048576.0,
                 clip.pages, clip.frames);
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);

@@ -91,7 +91,7 @@ JoinAnswer JoinHost(HostedMatch match, const StopCheck& stop = {}, std::vector<s
 
 std::set<std::string> RegularFiles(const std::string& dir) {
     std::set<std::string> names;
-    for (const std::string& name : {"A.MAP", "B.MAP", "C.MAP", "T.SPR", "F1.SPR", "F2.SPR", "F4.SPR", "KX.DAT"}) {
+    for (const char* name : {"A.MAP", "B.MAP", "C.MAP", "T.SPR", "F1.SPR", "F2.SPR", "F4.SPR", "KX.DAT"}) {
         struct stat info {};
         if (::lstat((dir + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             names.insert(name);

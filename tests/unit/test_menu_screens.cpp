@@ -191,7 +191,7 @@ TEST(MenuKeys, TheLeagueIsClearedOnlyAfterYes) {
     const DataSet set = ThreeFighters();
     Menu menu = NewMenu(set, set.settings);
     MenuInput(menu, Input::League);
-    ShowLeague(menu, {{"1", "single", "A.MAP", 60, "F1", true, 2, 1}});
+    ShowLeague(menu, {{"1", "single", "A.MAP", 60, "F1", true, 2, 1, -1, ""}});
     MenuInput(menu, Input::Clear);
     EXPECT_TRUE(menu.askClear);
     EXPECT_EQ(MenuInput(menu, Input::No), Action::None);
@@ -439,7 +439,7 @@ Longest LongestTexts(MatchMode mode) {
         m.evening.push_back({l.set.fighters[slot - 1].name, 9999, 9999, -32768 * 9999});
         for (int match = 0; match < 3; ++match) {
             m.league.push_back({"2026-12-14 20:15:03", "single", "A.MAP", 60, l.set.fighters[slot - 1].name, true,
-                                -32768, 11});
+                                -32768, 11, -1, ""});
         }
     }
     m.askClear = true;

@@ -66,7 +66,8 @@ void Hold(std::vector<Key>& keys, int code, int64_t from, int64_t to) {
 }
 
 Script SinglePc() {
-    Script s{"single_pc_keys"};
+    Script s;
+    s.name = "single_pc_keys";
     Hold(s.keys, scan::kLeft, 5, 40);
     Hold(s.keys, scan::kSpace, 12, 14);
     Hold(s.keys, scan::kUp, 41, 70);
@@ -237,7 +238,7 @@ TEST_P(ReplayRoundTrip, RecordingChangesNothingOfTheMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayRoundTrip, testing::ValuesIn(Scripts()),
-                         [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Script>& p) { return p.param.name; });
 
 // Hundredths of a second from the start of a clip to where page k is due.
 long PageDue(size_t k) {
@@ -845,7 +846,7 @@ TEST_P(LinkedReplay, EachSidePlaysBackWithoutTheOtherSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, LinkedReplay, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Master" : "Slave"; });
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Master" : "Slave"; });
 
 // Linked matches whose other side keeps this side waiting: each is a way
 // in which the waits, which a playback never makes, once made the playback
@@ -998,7 +999,7 @@ TEST_P(LinkedWaits, PlayBackAsTheMatchWasPlayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, LinkedWaits, testing::ValuesIn(LinkedWaitScripts()),
-                         [](const testing::TestParamInfo<Script>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Script>& p) { return p.param.name; });
 
 // A stall of the other side, taps made in it, for each trail: the taps the
 // match forgot are forgotten in the playback too.
