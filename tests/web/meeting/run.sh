@@ -20,7 +20,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kx-meeting.XXXXXX")
 server_pid=
 browser_pid=
 cleanup() {
-    [ -n "$browser_pid" ] && kill -KILL -- "-$browser_pid" 2>/dev/null
+    [ -n "$browser_pid" ] && kill -KILL -- "-$browser_pid" 2>/dev/null && wait "$browser_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -33,7 +33,16 @@ for _ in $(seq 50); do
     python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
     sleep 0.1
 done
-setsid /usr/bin/chromium --headless --no-sandbox --disable-gpu --no-first-run --enable-logging=stderr --v=0 \
+chromium=${KX_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+if [ -z "$chromium" ]; then
+    echo "FAIL: no chromium on PATH (or set KX_CHROMIUM)" >&2
+    exit 1
+fi
+# Chromium refuses to start as root with its sandbox; a player's account keeps it.
+sandbox=()
+[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+setsid "$chromium" --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --enable-logging=stderr --v=0 \
     --user-data-dir="$work/profile" "http://127.0.0.1:$port/" >/dev/null 2>"$work/browser.log" &
 browser_pid=$!
 said() { grep -a 'CONSOLE' "$work/browser.log" | sed -n 's/.*CONSOLE[^]]*\] "\(.*\)", source:.*/\1/p'; }
