@@ -64,10 +64,10 @@ struct Watching : std::enable_shared_from_this<Watching> {
             }
             WakeWatchers(server, room);
             if (fed.full) {
-                // Its watchers end after the last byte kept; the source at once.
-                Leave();
+                // Its watchers end after the last byte kept; the source at
+                // once, and what it still sends is read to its end, so that
+                // the closing is no reset that loses the line.
                 End(WatchEnd::Full);
-                return;
             }
         }
         // A watcher's bytes are read only to learn of its end, and go nowhere.
@@ -119,7 +119,11 @@ struct Watching : std::enable_shared_from_this<Watching> {
             return;
         }
         if (closeWhenWritten) {
-            Close();
+            if (source) {
+                EndSending();
+            } else {
+                Close();
+            }
             return;
         }
         if (source) {
@@ -137,16 +141,21 @@ struct Watching : std::enable_shared_from_this<Watching> {
                 return;
             }
             // The whole stream is out: the watcher learns its end by the
-            // connection's, and is closed once it closes too.
-            sendEnded = true;
-            conduit->EndSending();
-            writeTimer.expires_after(std::chrono::milliseconds(server.options.writeMs));
-            writeTimer.async_wait([self = shared_from_this()](ErrorCode ec) {
-                if (!ec) {
-                    self->Close();
-                }
-            });
+            // connection's.
+            EndSending();
         }
+    }
+
+    // Closed once the other side closes too, or after the write's time.
+    void EndSending() {
+        sendEnded = true;
+        conduit->EndSending();
+        writeTimer.expires_after(std::chrono::milliseconds(server.options.writeMs));
+        writeTimer.async_wait([self = shared_from_this()](ErrorCode ec) {
+            if (!ec) {
+                self->Close();
+            }
+        });
     }
 
     void StartWrite() {
