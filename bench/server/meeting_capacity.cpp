@@ -5,6 +5,11 @@
 // sent; the delay to its arrival is the server's added delay plus the
 // loopback's, which a direct pair of sockets measures alone beside it.
 //   kx-bench-server [KX_SERVER] [N ...]     (N: 250 500 1000 2000 4000)
+// With "watch", M matches' hosts each feed their room's watch lane with
+// such a line 18.2 times a second (more than a replay stream's bytes) and
+// W watchers of each room receive it; the delay is from the host's send to
+// each watcher's receipt.
+//   kx-bench-server [KX_SERVER] watch M W [M W ...]   (1 100 100 10)
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -93,6 +98,7 @@ Server StartServer(const std::string& program, int cpu) {
         ::dup2(pipeFds[1], 2);
         ::execl(program.c_str(), program.c_str(), "--listen", "127.0.0.1:0", "--rooms-per-address", "1000000",
                 "--connections-per-address", "10000000", "--max-rooms", "1000000", "--calls-per-minute", "10000000",
+                "--watchers-per-room", "10000", "--watchers-per-address", "10000000",
                 static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -144,6 +150,8 @@ struct End {
     int64_t dueNs = 0;
     char partial[kLineBytes];
     int have = 0;
+    bool sends = true;
+    bool receives = true;
 };
 
 struct Delays {
@@ -155,6 +163,9 @@ struct Delays {
 void Drive(std::vector<End>& ends, int64_t fromNs, int64_t stopNs, Delays& delays) {
     int ep = ::epoll_create1(0);
     for (size_t i = 0; i < ends.size(); ++i) {
+        if (!ends[i].receives) {
+            continue;
+        }
         epoll_event e{};
         e.events = EPOLLIN;
         e.data.u64 = i;
@@ -163,7 +174,9 @@ void Drive(std::vector<End>& ends, int64_t fromNs, int64_t stopNs, Delays& delay
     using Due = std::pair<int64_t, size_t>;
     std::priority_queue<Due, std::vector<Due>, std::greater<>> due;
     for (size_t i = 0; i < ends.size(); ++i) {
-        due.emplace(ends[i].dueNs, i);
+        if (ends[i].sends) {
+            due.emplace(ends[i].dueNs, i);
+        }
     }
     std::vector<epoll_event> events(256);
     char line[kLineBytes] = {};
@@ -214,14 +227,13 @@ struct Figures {
     size_t lines = 0;
 };
 
-Figures Load(std::vector<std::pair<int, int>>& pairs) {
+// Each group's ends on one client thread.
+Figures LoadEnds(std::vector<std::vector<End>>& groups) {
     std::mt19937 random(1);
     std::vector<std::vector<End>> shares(kClientThreads);
     int64_t start = NowNs() + 100000000;
-    for (size_t m = 0; m < pairs.size(); ++m) {
-        for (int fd : {pairs[m].first, pairs[m].second}) {
-            End end;
-            end.fd = fd;
+    for (size_t m = 0; m < groups.size(); ++m) {
+        for (End end : groups[m]) {
             end.dueNs = start + static_cast<int64_t>(random() % kLineGapNs);
             shares[m % kClientThreads].push_back(end);
         }
@@ -261,6 +273,17 @@ Figures Load(std::vector<std::pair<int, int>>& pairs) {
     return f;
 }
 
+Figures Load(std::vector<std::pair<int, int>>& pairs) {
+    std::vector<std::vector<End>> groups;
+    for (auto& [one, other] : pairs) {
+        End a, b;
+        a.fd = one;
+        b.fd = other;
+        groups.push_back({a, b});
+    }
+    return LoadEnds(groups);
+}
+
 void Drain(int fd) {
     char sink[4096];
     while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
@@ -269,18 +292,90 @@ void Drain(int fd) {
 
 }  // namespace
 
+// M rooms, each with its host feeding the watch lane and W watchers.
+void WatchLevel(const std::string& program, int serverCpu, int m, int w) {
+    Server server = StartServer(program, serverCpu);
+    long before = RssKb(server.pid);
+    std::vector<std::vector<End>> groups;
+    std::vector<int> all;
+    for (int r = 0; r < m; ++r) {
+        int host = ConnectTo(server.port);
+        ::write(host, "KX-MEET 1 HOST\n", 15);
+        std::string room = ReadLine(host);
+        if (room.rfind("ROOM ", 0) != 0) {
+            Die("no room: " + room);
+        }
+        size_t space = room.find(' ', 5);
+        std::string number = room.substr(5, space - 5);
+        std::string ticket = room.substr(space + 1);
+        int source = ConnectTo(server.port);
+        std::string open = "KX-MEET 1 HOST " + number + " " + ticket + " WATCH\n";
+        ::write(source, open.data(), open.size());
+        if (ReadLine(source) != "WATCHERS 0") {
+            Die("no watch lane");
+        }
+        std::vector<End> group;
+        End feeding;
+        feeding.fd = source;
+        feeding.receives = false;
+        group.push_back(feeding);
+        std::string watch = "KX-MEET 1 WATCH " + number + "\n";
+        for (int k = 0; k < w; ++k) {
+            int watcher = ConnectTo(server.port);
+            ::write(watcher, watch.data(), watch.size());
+            if (ReadLine(watcher) != "WATCHING") {
+                Die("not watching");
+            }
+            End watching;
+            watching.fd = watcher;
+            watching.sends = false;
+            group.push_back(watching);
+        }
+        // The host's WATCHERS lines, which the load does not read.
+        for (int k = 1; k <= w; ++k) {
+            if (ReadLine(source) != "WATCHERS " + std::to_string(k)) {
+                Die("the host was not told its watchers");
+            }
+        }
+        all.push_back(host);
+        groups.push_back(group);
+    }
+    double cpuBefore = CpuSeconds(server.pid);
+    int64_t loadStart = NowNs();
+    Figures through = LoadEnds(groups);
+    double cpu = (CpuSeconds(server.pid) - cpuBefore) / (static_cast<double>(NowNs() - loadStart) / 1e9);
+    long after = RssKb(server.pid);
+    std::printf("%8d %8d %10.3f %10.3f %10.3f %12.0f %12.0f %9.0f%%\n", m, w, through.p50, through.p99,
+                through.max, static_cast<double>(after - before),
+                static_cast<double>(after - before) * 1024 / static_cast<double>(m * (w + 1)), cpu * 100);
+    std::fflush(stdout);
+    for (auto& group : groups) {
+        for (End& end : group) {
+            ::close(end.fd);
+        }
+    }
+    for (int fd : all) {
+        ::close(fd);
+    }
+    ::kill(server.pid, SIGKILL);
+    ::waitpid(server.pid, nullptr, 0);
+}
+
 int main(int argc, char** argv) {
     std::string program = "kx-server";
     std::vector<int> levels;
+    bool watch = false;
     for (int i = 1; i < argc; ++i) {
         if (std::isdigit(static_cast<unsigned char>(argv[i][0]))) {
             levels.push_back(std::atoi(argv[i]));
+        } else if (std::string(argv[i]) == "watch") {
+            watch = true;
         } else {
             program = argv[i];
         }
     }
     if (levels.empty()) {
-        levels = {250, 500, 1000, 2000, 4000};
+        levels = watch ? std::vector<int>{1, 100, 100, 10} : std::vector<int>{250, 500, 1000, 2000, 4000};
     }
     if (program.find('/') == std::string::npos) {
         std::string self = argv[0];
@@ -294,6 +389,17 @@ int main(int argc, char** argv) {
 
     // The server on a core of its own, the last; the ends on the rest.
     int serverCpu = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+    if (watch) {
+        if (levels.size() % 2 != 0) {
+            Die("watch takes pairs of numbers: matches and watchers of each");
+        }
+        std::printf("%8s %8s %10s %10s %10s %12s %12s %10s\n", "matches", "watchers", "p50 ms", "p99 ms", "max ms",
+                    "KB in all", "B per end", "CPU");
+        for (size_t i = 0; i < levels.size(); i += 2) {
+            WatchLevel(program, serverCpu, levels[i], levels[i + 1]);
+        }
+        return 0;
+    }
     std::printf("%8s %10s %10s %10s %12s %12s %14s %10s\n", "matches", "p50 ms", "p99 ms", "max ms", "direct p99",
                 "added p99", "KB per match", "CPU");
     for (int n : levels) {

@@ -395,6 +395,156 @@ TEST(Http, AnAddressHoldsSoManyConnections) {
     ::close(held[2]);
 }
 
+// Up to the end of a line the server answers, byte by byte, so that nothing after it is read.
+std::string ReceiveLine(int fd) {
+    std::string line;
+    char c;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') {
+        line += c;
+    }
+    return line;
+}
+
+std::string WatchBytes(size_t n) {
+    std::string bytes(n, 0);
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
+TEST(Watch, AHostsStreamReachesEveryWatcherWholeAndASlowOneIsDroppedAlone) {
+    ServerOptions options;
+    options.paceBytesPerSecond = 1e9;  // the test's stream, not a match's, is large
+    options.paceBurstBytes = 1e9;
+    options.rooms.watch.behindBytes = 256 * 1024;
+    Running running(options);
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep room = OpenMeeting(ask, Patient());
+    ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
+    std::string number = std::to_string(room.room);
+
+    int host = Connect(running.port);
+    timeval limit{10, 0};
+    ::setsockopt(host, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    Send(host, "KX-MEET 1 HOST " + number + " " + room.ticket + " WATCH\n");
+    ASSERT_EQ(ReceiveLine(host), "WATCHERS 0");
+
+    int keeping = Connect(running.port);
+    Send(keeping, "KX-MEET 1 WATCH " + number + "\n");
+    ASSERT_EQ(ReceiveLine(keeping), "WATCHING");
+    EXPECT_EQ(ReceiveLine(host), "WATCHERS 1");
+    // What a watcher sends goes nowhere.
+    Send(keeping, "KX-MEET 1 JOIN " + number + "\nlet me play");
+
+    // One that never reads, with as little room as the system gives.
+    int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(running.port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    Send(stalled, "KX-MEET 1 WATCH " + number + "\n");
+    EXPECT_EQ(ReceiveLine(host), "WATCHERS 2");
+
+    std::string stream = WatchBytes(12 * 1024 * 1024 / 2);
+    auto kept = std::async(std::launch::async, [&] { return Receive(keeping, 1 << 30); });
+    size_t half = stream.size() / 2;
+    Send(host, stream.substr(0, half));
+
+    // A page comes half-way, and gets it all from the start.
+    std::promise<void> pageIn;
+    auto page = std::async(std::launch::async, [&] {
+        Page watcher(running.port, "http://127.0.0.1:" + std::to_string(running.port));
+        watcher.ws.handshake("127.0.0.1:" + std::to_string(running.port), "/meet");
+        watcher.ws.text(true);
+        watcher.ws.write(asio::buffer("KX-MEET 1 WATCH " + number));
+        std::string first = watcher.Read();
+        pageIn.set_value();
+        std::string got;
+        beast::error_code ec;
+        while (!ec) {
+            watcher.buffer.consume(watcher.buffer.size());
+            watcher.ws.read(watcher.buffer, ec);
+            if (!ec) {
+                EXPECT_FALSE(watcher.ws.got_text()) << "the stream comes as binary messages";
+                got += beast::buffers_to_string(watcher.buffer.data());
+            }
+        }
+        return std::make_pair(first, got);
+    });
+    pageIn.get_future().wait();
+    Send(host, stream.substr(half));
+    ::shutdown(host, SHUT_WR);
+    std::string told = ReceiveAll(host);
+
+    EXPECT_EQ(kept.get(), stream) << "the watcher that kept up, byte for byte, then the end";
+    auto [first, got] = page.get();
+    EXPECT_EQ(first, "WATCHING");
+    EXPECT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream) << "the page that came half-way";
+
+    std::string dropped = ReceiveLine(stalled) + "\n";
+    dropped += Receive(stalled, 1 << 30);
+    ASSERT_GE(dropped.size(), 22u);
+    EXPECT_EQ(dropped.substr(0, 9), "WATCHING\n");
+    std::string end = "\nEND BEHIND\n";
+    ASSERT_GT(dropped.size(), 9 + end.size());
+    EXPECT_EQ(dropped.substr(dropped.size() - end.size() + 1), end.substr(1));
+    std::string part = dropped.substr(9, dropped.size() - 9 - end.size() + 1);
+    EXPECT_LT(part.size(), stream.size()) << "dropped before the end";
+    EXPECT_TRUE(stream.compare(0, part.size(), part) == 0) << "what it got was the stream's start";
+
+    // The host heard of watchers, and nothing from them.
+    std::istringstream lines(told);
+    std::string line;
+    bool sawThree = false;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.rfind("WATCHERS ", 0), 0u) << line;
+        sawThree = sawThree || line == "WATCHERS 3";
+    }
+    EXPECT_TRUE(sawThree) << told;
+    EXPECT_NE(told.find("WATCHERS 2"), std::string::npos) << "the slow one's drop: " << told;
+    for (int fd : {host, keeping, stalled, room.fd}) {
+        ::close(fd);
+    }
+}
+
+TEST(Watch, AStreamBeyondItsBoundEndsWithAWordForWatchersAndSource) {
+    ServerOptions options;
+    options.rooms.watch.keptBytes = 1000;
+    Running running(options);
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep room = OpenMeeting(ask, Patient());
+    ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
+    std::string number = std::to_string(room.room);
+    int watcher = Connect(running.port);
+    Send(watcher, "KX-MEET 1 WATCH " + number + "\n");
+    ASSERT_EQ(ReceiveLine(watcher), "WATCHING");
+    int host = Connect(running.port);
+    Send(host, "KX-MEET 1 HOST " + number + " " + room.ticket + " WATCH\n");
+    EXPECT_EQ(ReceiveLine(host), "WATCHERS 1");
+    std::string stream = WatchBytes(1500);
+    Send(host, stream);
+    EXPECT_EQ(ReceiveAll(host), "END FULL\n");
+    EXPECT_EQ(ReceiveAll(watcher), stream.substr(0, 1000) + "END FULL\n");
+
+    // A second source is refused while one feeds; a wrong ticket always.
+    int other = Connect(running.port);
+    Send(other, "KX-MEET 1 HOST " + number + " " + std::string(32, 'f') + " WATCH\n");
+    EXPECT_EQ(ReceiveAll(other), "ERROR TICKET\n");
+    for (int fd : {host, watcher, other, room.fd}) {
+        ::close(fd);
+    }
+}
+
 TEST(Stop, AStoppingServerEndsWaitsButCarriesARunningMatchToItsEnd) {
     Running running;
     Pair pair;

@@ -21,6 +21,8 @@ TEST(Opening, LinesAreReadToTheirKindRoomTicketAndLane) {
         {"KX-MEET 1 HOST 42 " + ticket + " 1", OpeningKind::HostLane, 42, 1},
         {"KX-MEET 1 JOIN 42 " + ticket + " 3", OpeningKind::JoinLane, 42, 3},
         {"KX-MEET 1 HOST 42 " + ticket + " 0", OpeningKind::HostLane, 42, 0},
+        {"KX-MEET 1 HOST 42 " + ticket + " WATCH", OpeningKind::WatchSource, 42, kWatchLane},
+        {"KX-MEET 1 WATCH 42", OpeningKind::WatchRoom, 42, kWatchLane},
     };
     for (const Case& c : cases) {
         Opening read;
@@ -60,6 +62,13 @@ TEST(Opening, AnythingElseIsRefusedWithItsWord) {
         {"KX-MEET 1 JOIN 7 " + ticket + " 4", MeetError::Lane},
         {"KX-MEET 1 JOIN 7 " + ticket + " 1 more", MeetError::Bad},
         {"KX-MEET 1 JOIN 7 CCCC 1", MeetError::Bad},
+        {"KX-MEET 1 WATCH", MeetError::Bad},
+        {"KX-MEET 1 WATCH 0", MeetError::Bad},
+        {"KX-MEET 1 WATCH 7 " + ticket, MeetError::Bad},
+        {"KX-MEET 1 WATCH 7 " + ticket + " 1", MeetError::Bad},
+        {"KX-MEET 1 JOIN 7 " + ticket + " WATCH", MeetError::Bad},
+        {"KX-MEET 1 HOST 7 " + ticket + " watch", MeetError::Bad},
+        {"KX-MEET 1 HOST 7 WATCH", MeetError::Bad},
         {"KX-MEET 1 JOIN 7 " + std::string(65, 'c') + " 1", MeetError::Bad},
         {"KX-MEET 1 HOST\n", MeetError::Bad},
         {std::string("KX-MEET 1 HOST\0", 15), MeetError::Bad},

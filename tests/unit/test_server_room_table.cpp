@@ -223,5 +223,189 @@ TEST_F(Tables, RoomNumbersAreUniqueGrowAsRoomsFillAndNameTheirShard) {
     EXPECT_LT(*numbers.begin(), 100u) << "the first rooms are short";
 }
 
+// The watch lane: a host's room with its source opened.
+struct Watching : Tables {
+    MeetOutcome made;
+    void SetUp() override {
+        Tables::SetUp();
+        made = HostRoom(1);
+        ASSERT_EQ(Source(2).error, MeetError::None);
+    }
+    MeetOutcome Source(EndId end, const std::string& ticket = "") {
+        return Meet(table, Opening{OpeningKind::WatchSource, made.room, ticket.empty() ? made.ticket : ticket,
+                                   kWatchLane},
+                    end, "192.0.2.1", 0);
+    }
+    MeetOutcome Watch(EndId end, const std::string& address = "203.0.113.5", uint32_t room = 0) {
+        return Meet(table, Opening{OpeningKind::WatchRoom, room ? room : made.room, "", kWatchLane}, end, address, 0);
+    }
+    void Feed(const std::string& bytes) { FeedWatchers(table, made.room, bytes, 0); }
+    // Everything the watcher is to be written, as its connection would take it.
+    std::string Drain(EndId watcher, size_t most = SIZE_MAX) {
+        std::string got;
+        for (std::string_view next; got.size() < most && !(next = WatchNext(table, made.room, watcher)).empty();) {
+            next = next.substr(0, most - got.size());
+            got += next;
+            WatchWritten(table, made.room, watcher, next.size());
+        }
+        return got;
+    }
+};
+
+std::string Bytes(size_t n, uint32_t seed) {
+    std::mt19937 engine(seed);
+    std::string bytes(n, 0);
+    for (char& c : bytes) {
+        c = static_cast<char>(engine());
+    }
+    return bytes;
+}
+
+TEST_F(Watching, EveryWatcherGetsTheStreamFromItsFirstByteHoweverLateItCame) {
+    // Over several of the kept stream's pieces, fed in uneven reads.
+    std::string stream = Bytes(3 * WatchStream::kPieceBytes + 777, 1);
+    ASSERT_EQ(Watch(10).error, MeetError::None) << "a watcher before the first byte";
+    size_t half = stream.size() / 2;
+    for (size_t at = 0; at < half; at += 5000) {
+        Feed(stream.substr(at, std::min<size_t>(5000, half - at)));
+    }
+    std::string early = Drain(10);
+    MeetOutcome late = Watch(11);
+    ASSERT_EQ(late.error, MeetError::None);
+    EXPECT_EQ(late.partner, 2u) << "the source is there";
+    EXPECT_EQ(WatchSource(table, made.room), (std::pair<EndId, int>{2, 2}));
+    Feed(stream.substr(half));
+    early += Drain(10);
+    EXPECT_EQ(early, stream);
+    EXPECT_EQ(Drain(11), stream) << "the late watcher, from the start";
+    EXPECT_EQ(table.rooms[made.room].bytesCarried, stream.size());
+
+    // The source goes: its stream is ended, and whole.
+    EndGone(table, made.room, kWatchLane, 2, 10);
+    EXPECT_TRUE(late.stream->ended);
+    EXPECT_FALSE(late.stream->full);
+    MeetOutcome after = Watch(12);
+    EXPECT_EQ(after.stream, late.stream) << "the last match's stream, until a new source";
+    EXPECT_EQ(Drain(12), stream);
+}
+
+TEST_F(Watching, ANewSourceIsTheNextMatchWhileWatchersOfTheLastFinishTheirs) {
+    Watch(10);
+    Feed("first match");
+    EndGone(table, made.room, kWatchLane, 2, 10);
+    MeetOutcome again = Source(3);
+    ASSERT_EQ(again.error, MeetError::None);
+    EXPECT_EQ(again.watchers, 0) << "the last match's watcher follows its own stream";
+    Watch(11);
+    Feed("second");
+    EXPECT_EQ(Drain(10), "first match");
+    EXPECT_EQ(Drain(11), "second");
+    EXPECT_EQ(WatchSource(table, made.room), (std::pair<EndId, int>{3, 1}));
+}
+
+TEST_F(Watching, OpeningsAreRefusedByTicketNumberAndTheLimits) {
+    table.limits.watch.watchersPerRoom = 3;
+    table.limits.watch.watchersPerAddress = 2;
+    MeetOutcome joined = Join(made.room, 5);
+    EXPECT_EQ(Source(6, joined.ticket).error, MeetError::Ticket) << "the joiner's ticket";
+    EXPECT_EQ(Source(6, std::string(32, '0')).error, MeetError::Ticket);
+    EXPECT_EQ(Source(6).error, MeetError::Taken) << "a second source";
+    EXPECT_EQ(Watch(7, "203.0.113.5", made.room + 10).error, MeetError::Room);
+    EXPECT_EQ(Watch(7, "203.0.113.5").error, MeetError::None);
+    EXPECT_EQ(Watch(8, "203.0.113.5").error, MeetError::None);
+    EXPECT_EQ(Watch(9, "203.0.113.5").error, MeetError::Busy) << "a third from one address";
+    EXPECT_EQ(Watch(9, "203.0.113.6").error, MeetError::None);
+    EXPECT_EQ(Watch(10, "203.0.113.7").error, MeetError::Full) << "a fourth in the room";
+    // A watcher gone gives its address and its room their places back.
+    EndGone(table, made.room, kWatchLane, 7, 0);
+    EXPECT_EQ(Watch(11, "203.0.113.5").error, MeetError::None);
+    // A watcher holds no ticket, so it takes no player's lane.
+    EXPECT_EQ(Meet(table, Opening{OpeningKind::JoinLane, made.room, "", 1}, 7, "203.0.113.5", 0).error,
+              MeetError::Ticket);
+    table.closing = true;
+    EndGone(table, made.room, kWatchLane, 8, 0);
+    EXPECT_EQ(Watch(12, "203.0.113.8").error, MeetError::Closing);
+}
+
+TEST_F(Watching, AWatcherNamesARoomAsACallerDoesAndMayNotWalkThem) {
+    table.limits.callsPerMinute = 3;
+    table.limits.watch.watchersPerAddress = 100;
+    for (EndId e = 10; e < 13; ++e) {
+        EXPECT_EQ(Watch(e, "203.0.113.5", made.room + 10 * static_cast<uint32_t>(e - 9)).error, MeetError::Room);
+    }
+    EXPECT_EQ(Watch(13).error, MeetError::Busy);
+}
+
+TEST_F(Watching, TheKeptStreamIsBoundedAndEndsThereForEveryWatcher) {
+    table.limits.watch.keptBytes = 100;
+    Watch(10);
+    Fed fed = FeedWatchers(table, made.room, std::string(60, 'a'), 0);
+    EXPECT_FALSE(fed.full);
+    fed = FeedWatchers(table, made.room, std::string(60, 'b'), 0);
+    EXPECT_TRUE(fed.full);
+    Feed("more");
+    Watch(11);
+    std::string kept = std::string(60, 'a') + std::string(40, 'b');
+    EXPECT_EQ(Drain(10), kept);
+    EXPECT_EQ(Drain(11), kept);
+    const WatchStream& stream = *table.rooms[made.room].watch.stream;
+    EXPECT_TRUE(stream.full);
+    EXPECT_TRUE(stream.ended);
+}
+
+TEST_F(Watching, AWatcherThatLosesGroundIsDroppedOneThatComesLateIsNot) {
+    table.limits.watch.behindBytes = 50;
+    Watch(10);  // keeps up
+    Watch(11);  // reads, then stops
+    auto feed = [&](size_t n) { return FeedWatchers(table, made.room, std::string(n, 'x'), 0).behind; };
+    EXPECT_TRUE(feed(1000).empty()) << "one read larger than the bound is nobody's fault";
+    Drain(10);
+    Drain(11);
+    Watch(12);  // 1000 behind from its start, its nearest
+    EXPECT_TRUE(feed(50).empty());
+    Drain(10);
+    Drain(12, 20);
+    struct Step {
+        size_t bytes;
+        std::vector<EndId> dropped;
+        const char* why;
+    };
+    const Step steps[] = {
+        {1, {}, "the stopped one 50 behind"},
+        {1, {11}, "51 behind having been caught up"},
+        {18, {}, "the late one 1032 behind, its nearest 1000"},
+        {1, {}, "1050 behind"},
+        {1, {12}, "1051 behind"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(feed(step.bytes), step.dropped) << step.why;
+    }
+    EXPECT_EQ(WatchNext(table, made.room, 11), "") << "nothing more for the dropped";
+    EXPECT_EQ(WatchSource(table, made.room).second, 1);
+    // Dropped, it may come again and catch up from the start.
+    table.limits.watch.watchersPerAddress = 2;
+    Watch(13);
+    EXPECT_EQ(Drain(13).size(), 1072u);
+}
+
+TEST_F(Watching, ARoomThatEndsClosesItsWatchLaneToo) {
+    Watch(10);
+    Watch(11, "203.0.113.6");
+    Expired all = CloseAll(table);
+    std::set<EndId> ends(all.ends.begin(), all.ends.end());
+    EXPECT_EQ(ends, (std::set<EndId>{1, 2, 10, 11}));
+    EXPECT_TRUE(table.watchersOf.empty());
+    ASSERT_EQ(all.rooms.size(), 1u);
+    EXPECT_EQ(all.rooms[0].first.watchersEver, 2);
+}
+
+TEST_F(Watching, AWatchLaneAloneKeepsItsRoomFromEmptying) {
+    table.limits.emptyMs = 1000;
+    EndGone(table, made.room, 0, 1, 0);
+    EXPECT_TRUE(Expire(table, 5000).rooms.empty()) << "the source is still there";
+    EndGone(table, made.room, kWatchLane, 2, 5000);
+    EXPECT_EQ(Expire(table, 6000).rooms.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kx::meet

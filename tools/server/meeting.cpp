@@ -6,6 +6,7 @@
 
 #include "opening.h"
 #include "pace.h"
+#include "watching.h"
 
 namespace kx::meet {
 
@@ -80,6 +81,14 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
         MeetOutcome outcome = Meet(server.table, opening, id, slot.address, NowMs());
         if (outcome.error != MeetError::None) {
             Refuse(outcome.error);
+            return;
+        }
+        if (opening.kind == OpeningKind::WatchSource || opening.kind == OpeningKind::WatchRoom) {
+            // The watch lane's ends are carried by their own kind of connection.
+            state = MeetingState::Closed;
+            server.ends.erase(id);
+            StartWatching(server, std::move(conduit), std::move(slot), id, outcome,
+                          opening.kind == OpeningKind::WatchSource);
             return;
         }
         room = outcome.room;
@@ -287,7 +296,7 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
             other->PartnerGone();
         }
         partner.reset();
-        if (server.stopping && server.ends.empty()) {
+        if (server.stopping && server.ends.empty() && server.watchEnds.empty()) {
             server.sweeper.cancel();
             server.stopTimer.cancel();
         }
@@ -325,9 +334,13 @@ void CloseMeetings(Server& server) {
     for (auto& meeting : all) {
         meeting->Close();
     }
+    CloseAllWatching(server);
 }
 
 void CloseEnd(Server& server, EndId id) {
+    if (CloseWatching(server, id)) {
+        return;
+    }
     auto it = server.ends.find(id);
     if (it != server.ends.end()) {
         if (auto meeting = it->second.lock()) {

@@ -89,11 +89,18 @@ MeetError ParseOpening(std::string_view line, Opening& opening) {
         return MeetError::Version;
     }
     bool host = words[2] == "HOST";
-    if (!host && words[2] != "JOIN") {
+    bool watch = words[2] == "WATCH";
+    if (!host && !watch && words[2] != "JOIN") {
         return MeetError::Bad;
     }
     Opening read;
-    if (words.size() == 3 && host) {
+    if (watch) {
+        if (words.size() != 4 || !Number(words[3], 999999999, read.room) || read.room == 0) {
+            return MeetError::Bad;
+        }
+        read.kind = OpeningKind::WatchRoom;
+        read.lane = kWatchLane;
+    } else if (words.size() == 3 && host) {
         read.kind = OpeningKind::HostRoom;
     } else if (words.size() == 4 && !host) {
         read.kind = OpeningKind::JoinRoom;
@@ -103,8 +110,17 @@ MeetError ParseOpening(std::string_view line, Opening& opening) {
     } else if (words.size() == 6) {
         read.kind = host ? OpeningKind::HostLane : OpeningKind::JoinLane;
         uint32_t lane = 0;
-        if (!Number(words[3], 999999999, read.room) || read.room == 0 || !Ticket(words[4]) ||
-            !Number(words[5], 1000, lane)) {
+        if (!Number(words[3], 999999999, read.room) || read.room == 0 || !Ticket(words[4])) {
+            return MeetError::Bad;
+        }
+        if (host && words[5] == "WATCH") {
+            read.kind = OpeningKind::WatchSource;
+            read.ticket = std::string(words[4]);
+            read.lane = kWatchLane;
+            opening = read;
+            return MeetError::None;
+        }
+        if (!Number(words[5], 1000, lane)) {
             return MeetError::Bad;
         }
         if (lane >= static_cast<uint32_t>(kLanes)) {
@@ -124,6 +140,9 @@ std::string OpeningLine(const Opening& opening) {
     switch (opening.kind) {
         case OpeningKind::HostRoom: return line + " HOST";
         case OpeningKind::JoinRoom: return line + " JOIN " + std::to_string(opening.room);
+        case OpeningKind::WatchRoom: return line + " WATCH " + std::to_string(opening.room);
+        case OpeningKind::WatchSource:
+            return line + " HOST " + std::to_string(opening.room) + " " + opening.ticket + " WATCH";
         case OpeningKind::HostLane:
         case OpeningKind::JoinLane:
             return line + (opening.kind == OpeningKind::HostLane ? " HOST " : " JOIN ") +

@@ -11,6 +11,12 @@
 //   KX-MEET 1 JOIN <n>                  -> PAIRED <joiner-ticket>
 //   KX-MEET 1 JOIN <n> <joiner-ticket> <lane>
 //                                       -> WAIT, later PAIRED; or PAIRED
+//   KX-MEET 1 HOST <n> <host-ticket> WATCH
+//                                       -> WATCHERS <k>, then the host's
+//                                          stream; WATCHERS <k> again each
+//                                          time the number changes
+//   KX-MEET 1 WATCH <n>                 -> WATCHING, then the stream from
+//                                          its first byte, then live
 //   anything refused                    -> ERROR <WORD>, and the server closes
 //
 // A room is a host's, reached by its number. It has lanes, each pairing
@@ -22,14 +28,29 @@
 // link); lane 0 again by the host, for the next caller after a refused
 // one, whose JOIN then gets a new joiner's ticket.
 //
-// A later version adds watchers as a lane of another kind that fans the
-// host's stream out; "KX-MEET 2" and new words leave version 1 as it is.
+// The watch lane is a lane of another kind: one source, the host's, whose
+// bytes the server keeps from the first and fans out to every watcher, and
+// sends nothing back but WATCHERS lines. A watcher gets the stream as it
+// was sent; what it sends is read and thrown away, so nothing of it reaches
+// the match, and it holds no ticket, so it takes no player's lane. The
+// source's end (its half-close) ends every watcher's stream once it has
+// the last byte. A stream ended otherwise ends with one line after the
+// bytes it got (a text message on a WebSocket), and the connection closes:
+//   END FULL    the room's stream reached the bound it may keep; the
+//               source gets it too
+//   END BEHIND  the watcher fell too far behind; it may watch again, from
+//               the start
+// A source may open the lane again once it is gone: its new stream is the
+// next match's, and watchers who come after get that one.
+// "KX-MEET 2" and new words leave version 1 as it is.
 //
 // Words of ERROR: VERSION, BAD (not an opening), ROOM (no such room),
 // TICKET, LANE (no such lane), TAKEN (the lane is in use), BUSY (too much
 // from this address), FULL (the server holds all the rooms it may),
 // CLOSING (the server is stopping), EARLY (bytes before PAIRED), EXPIRED
-// (waited too long, or the room's time is up).
+// (waited too long, or the room's time is up). For the watch lane, TAKEN
+// is a second source, BUSY too many watchers from the address, FULL too
+// many watchers in the room.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +62,10 @@ inline constexpr int kOpeningVersion = 1;
 // Longer than any opening; a longer line is not one.
 inline constexpr size_t kOpeningMaxBytes = 120;
 inline constexpr int kLanes = 4;
+// The lane number that names the watch lane, which an opening names by a word.
+inline constexpr int kWatchLane = kLanes;
 
-enum class OpeningKind { HostRoom, HostLane, JoinRoom, JoinLane };
+enum class OpeningKind { HostRoom, HostLane, JoinRoom, JoinLane, WatchSource, WatchRoom };
 
 struct Opening {
     OpeningKind kind = OpeningKind::HostRoom;

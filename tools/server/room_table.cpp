@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 namespace kx::meet {
 
 namespace {
@@ -84,7 +86,88 @@ MeetOutcome TakeSide(Room& room, int laneIndex, bool host, EndId end, int64_t no
     return outcome;
 }
 
+void LetWatcherGo(RoomTable& table, const std::string& address) {
+    auto count = table.watchersOf.find(address);
+    if (count != table.watchersOf.end() && --count->second <= 0) {
+        table.watchersOf.erase(count);
+    }
+}
+
+MeetOutcome OpenSource(RoomTable& table, Room& room, const Opening& opening, EndId end, int64_t nowMs) {
+    if (!SameTicket(opening.ticket, room.hostTicket)) {
+        return Refused(MeetError::Ticket);
+    }
+    WatchLane& lane = room.watch;
+    if (lane.source != 0) {
+        return Refused(MeetError::Taken);
+    }
+    if (table.closing) {
+        return Refused(MeetError::Closing);
+    }
+    // A source after one that went is the next match's stream.
+    if (!lane.stream || lane.stream->sourced) {
+        lane.stream = std::make_shared<WatchStream>();
+    }
+    lane.stream->sourced = true;
+    lane.source = end;
+    room.lastUseMs = nowMs;
+    room.emptySinceMs = -1;
+    MeetOutcome outcome;
+    outcome.room = room.number;
+    outcome.lane = kWatchLane;
+    outcome.stream = lane.stream;
+    outcome.watchers = WatchersOfStream(lane);
+    return outcome;
+}
+
+MeetOutcome OpenWatcher(RoomTable& table, Room& room, EndId end, const std::string& address, int64_t nowMs) {
+    WatchLane& lane = room.watch;
+    if (table.closing) {
+        return Refused(MeetError::Closing);
+    }
+    if (static_cast<int>(lane.watchers.size()) >= table.limits.watch.watchersPerRoom) {
+        return Refused(MeetError::Full);
+    }
+    int& mine = table.watchersOf[address];
+    if (mine >= table.limits.watch.watchersPerAddress) {
+        return Refused(MeetError::Busy);
+    }
+    ++mine;
+    // Watchers may come before the host's stream does.
+    if (!lane.stream) {
+        lane.stream = std::make_shared<WatchStream>();
+    }
+    Watcher watcher;
+    watcher.end = end;
+    watcher.address = address;
+    watcher.stream = lane.stream;
+    watcher.nearest = lane.stream->size;
+    lane.watchers.push_back(std::move(watcher));
+    room.watchersEver++;
+    room.lastUseMs = nowMs;
+    room.emptySinceMs = -1;
+    MeetOutcome outcome;
+    outcome.room = room.number;
+    outcome.lane = kWatchLane;
+    outcome.stream = lane.stream;
+    outcome.partner = lane.source;
+    outcome.watchers = WatchersOfStream(lane);
+    return outcome;
+}
+
+Watcher* FindWatcher(Room& room, EndId end) {
+    for (Watcher& w : room.watch.watchers) {
+        if (w.end == end) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
 void Forget(RoomTable& table, std::unordered_map<uint32_t, Room>::iterator it) {
+    for (const Watcher& w : it->second.watch.watchers) {
+        LetWatcherGo(table, w.address);
+    }
     auto count = table.roomsOf.find(it->second.address);
     if (count != table.roomsOf.end() && --count->second <= 0) {
         table.roomsOf.erase(count);
@@ -119,7 +202,8 @@ MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std:
         outcome.ticket = made.hostTicket;
         return outcome;
     }
-    if (opening.kind == OpeningKind::JoinRoom) {
+    if (opening.kind == OpeningKind::JoinRoom || opening.kind == OpeningKind::WatchRoom) {
+        // A watcher too names a room it was given, and may not walk them.
         if (nowMs - table.callsMinuteMs >= 60000) {
             table.callsOf.clear();
             table.callsMinuteMs = nowMs;
@@ -160,29 +244,58 @@ MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std:
                 return Refused(MeetError::Lane);
             }
             return TakeSide(room, opening.lane, false, end, nowMs, table.closing);
+        case OpeningKind::WatchSource: return OpenSource(table, room, opening, end, nowMs);
+        case OpeningKind::WatchRoom: return OpenWatcher(table, room, end, address, nowMs);
         case OpeningKind::HostRoom: break;
     }
     return Refused(MeetError::Bad);
 }
 
+namespace {
+
+bool WatchEndGone(RoomTable& table, Room& room, EndId end) {
+    WatchLane& lane = room.watch;
+    if (lane.source == end) {
+        lane.source = 0;
+        lane.stream->ended = true;
+        return true;
+    }
+    for (auto w = lane.watchers.begin(); w != lane.watchers.end(); ++w) {
+        if (w->end == end) {
+            LetWatcherGo(table, w->address);
+            lane.watchers.erase(w);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void EndGone(RoomTable& table, uint32_t number, int laneIndex, EndId end, int64_t nowMs) {
     auto it = table.rooms.find(number);
-    if (it == table.rooms.end() || laneIndex < 0 || laneIndex >= kLanes) {
+    if (it == table.rooms.end() || laneIndex < 0 || laneIndex > kWatchLane) {
         return;
     }
     Room& room = it->second;
-    Lane& lane = room.lanes[laneIndex];
-    if (lane.host == end) {
-        lane.host = 0;
-    } else if (lane.joiner == end) {
-        lane.joiner = 0;
+    if (laneIndex == kWatchLane) {
+        if (!WatchEndGone(table, room, end)) {
+            return;
+        }
     } else {
-        return;
+        Lane& lane = room.lanes[laneIndex];
+        if (lane.host == end) {
+            lane.host = 0;
+        } else if (lane.joiner == end) {
+            lane.joiner = 0;
+        } else {
+            return;
+        }
+        // A lane half gone is over: its other end is being closed too.
+        lane.waitingSinceMs = -1;
     }
-    // A lane half gone is over: its other end is being closed too.
-    lane.waitingSinceMs = -1;
     room.lastUseMs = nowMs;
-    bool anyone = false;
+    bool anyone = room.watch.source != 0 || !room.watch.watchers.empty();
     for (const Lane& l : room.lanes) {
         anyone = anyone || l.host != 0 || l.joiner != 0;
     }
@@ -197,6 +310,65 @@ void Carried(RoomTable& table, uint32_t number, size_t bytes, int64_t nowMs) {
         it->second.lastUseMs = nowMs;
         it->second.bytesCarried += bytes;
     }
+}
+
+Fed FeedWatchers(RoomTable& table, uint32_t number, std::string_view bytes, int64_t nowMs) {
+    Fed fed;
+    auto it = table.rooms.find(number);
+    if (it == table.rooms.end() || !it->second.watch.stream) {
+        return fed;
+    }
+    Room& room = it->second;
+    Carried(table, number, bytes.size(), nowMs);
+    WatchLane& lane = room.watch;
+    WatchStream& stream = *lane.stream;
+    // Behind by more than the bound beyond the nearest it ever came: a late
+    // watcher starts far behind and is not dropped for it, only for losing
+    // ground. What just came is nobody's fault yet.
+    size_t before = stream.size;
+    fed.full = AppendStream(stream, bytes, table.limits.watch.keptBytes);
+    for (auto w = lane.watchers.begin(); w != lane.watchers.end();) {
+        if (w->stream == lane.stream && before - w->given > w->nearest + table.limits.watch.behindBytes) {
+            fed.behind.push_back(w->end);
+            LetWatcherGo(table, w->address);
+            w = lane.watchers.erase(w);
+        } else {
+            ++w;
+        }
+    }
+    return fed;
+}
+
+std::string_view WatchNext(const RoomTable& table, uint32_t number, EndId watcher) {
+    auto it = table.rooms.find(number);
+    if (it == table.rooms.end()) {
+        return {};
+    }
+    for (const Watcher& w : it->second.watch.watchers) {
+        if (w.end == watcher) {
+            return StreamBytes(*w.stream, w.given);
+        }
+    }
+    return {};
+}
+
+void WatchWritten(RoomTable& table, uint32_t number, EndId watcher, size_t bytes) {
+    auto it = table.rooms.find(number);
+    if (it == table.rooms.end()) {
+        return;
+    }
+    if (Watcher* w = FindWatcher(it->second, watcher)) {
+        w->given = std::min(w->given + bytes, w->stream->size);
+        w->nearest = std::min(w->nearest, w->stream->size - w->given);
+    }
+}
+
+std::pair<EndId, int> WatchSource(const RoomTable& table, uint32_t number) {
+    auto it = table.rooms.find(number);
+    if (it == table.rooms.end() || it->second.watch.source == 0) {
+        return {0, 0};
+    }
+    return {it->second.watch.source, WatchersOfStream(it->second.watch)};
 }
 
 const char* RoomEndWord(RoomEnd end) {
@@ -219,6 +391,12 @@ void CloseRoom(Expired& expired, const Room& room, RoomEnd why) {
                 expired.ends.push_back(end);
             }
         }
+    }
+    if (room.watch.source != 0) {
+        expired.ends.push_back(room.watch.source);
+    }
+    for (const Watcher& w : room.watch.watchers) {
+        expired.ends.push_back(w.end);
     }
     expired.rooms.emplace_back(room, why);
 }

@@ -55,7 +55,7 @@ void Sweep(const std::shared_ptr<Server>& server) {
         for (EndId end : expired.ends) {
             CloseEnd(*server, end);
         }
-        if (server->stopping && server->ends.empty()) {
+        if (server->stopping && server->ends.empty() && server->watchEnds.empty()) {
             server->stopTimer.cancel();
             return;
         }
@@ -132,7 +132,7 @@ void LogRoom(Server& server, const Room& room, RoomEnd why, int64_t nowMs) {
     }
     server.log << "kx-server: room #" << room.serial << " from " << room.address << " ended (" << RoomEndWord(why)
                << ") after " << Duration(nowMs - room.madeMs) << ": " << room.joiners << " caller(s), " << lanes
-               << " lane(s) paired, " << room.bytesCarried << " bytes carried\n";
+               << " lane(s) paired, " << room.watchersEver << " watcher(s), " << room.bytesCarried << " bytes carried\n";
     server.log.flush();
 }
 
@@ -249,7 +249,7 @@ void StopServer(Server& server) {
             owner->stopped();
         }
     });
-    if (server.ends.empty()) {
+    if (server.ends.empty() && server.watchEnds.empty()) {
         server.stopTimer.cancel();
         server.sweeper.cancel();
     }
@@ -276,7 +276,7 @@ void OnStopped(Server& server, std::function<void()> stopped) {
 ServerCounts CountServer(const Server& server) {
     ServerCounts counts;
     counts.rooms = server.table.rooms.size();
-    counts.ends = server.ends.size();
+    counts.ends = server.ends.size() + server.watchEnds.size();
     counts.pages = server.pages.size();
     return counts;
 }

@@ -21,6 +21,7 @@
 namespace kx::meet {
 
 struct Meeting;
+struct Watching;
 
 struct Server : std::enable_shared_from_this<Server> {
     Server(boost::asio::io_context& context, const ServerOptions& given, std::ostream& logTo)
@@ -33,6 +34,7 @@ struct Server : std::enable_shared_from_this<Server> {
     Site site;
     RoomTable table;
     std::unordered_map<EndId, std::weak_ptr<Meeting>> ends;
+    std::unordered_map<EndId, std::weak_ptr<Watching>> watchEnds;  // the watch lanes' ends
     EndId nextEnd = 1;
     std::unordered_map<std::string, int> connections;  // by address
     // HTTP connections, to close when stopping.

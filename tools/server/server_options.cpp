@@ -27,6 +27,8 @@ const char* ServerUsage() {
            "  --connections-per-address N  connections one address may hold at once (32)\n"
            "  --calls-per-minute N     rooms one address may call (JOIN) a minute (20)\n"
            "  --max-rooms N            rooms in all (100000)\n"
+           "  --watchers-per-room N    watchers of one room's match at once (200)\n"
+           "  --watchers-per-address N watchers one address may hold at once (16)\n"
            "  --stop-seconds N         after SIGTERM, how long running matches go on (600)\n"
            "  --opening-seconds N      a new connection's time to say what it is (5)\n"
            "  --request-seconds N      an HTTP request head's time to come whole (15)\n"
@@ -48,7 +50,8 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
                                                  "--rooms-per-address", "--connections-per-address",
                                                  "--max-rooms",      "--stop-seconds",
                                                  "--opening-seconds", "--request-seconds",
-                                                 "--calls-per-minute"};
+                                                 "--calls-per-minute", "--watchers-per-room",
+                                                 "--watchers-per-address"};
         bool known = false;
         for (const char* name : kWithValue) {
             known = known || arg == name;
@@ -108,6 +111,10 @@ OptionsOutcome ReadServerOptions(const std::vector<std::string>& args, ServerOpt
                 options.rooms.roomsPerAddress = static_cast<int>(n);
             } else if (arg == "--calls-per-minute") {
                 options.rooms.callsPerMinute = static_cast<int>(n);
+            } else if (arg == "--watchers-per-room") {
+                options.rooms.watch.watchersPerRoom = static_cast<int>(n);
+            } else if (arg == "--watchers-per-address") {
+                options.rooms.watch.watchersPerAddress = static_cast<int>(n);
             } else if (arg == "--connections-per-address") {
                 options.connectionsPerAddress = static_cast<int>(n);
             } else {
