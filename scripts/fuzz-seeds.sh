@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 demo=$work/demo
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{config,map,pictures,link,startup,replay,exchange}
+mkdir -p "$corpus"/{config,map,pictures,link,startup,replay,exchange,seal}
 
 for file in KX.DAT KX-HOTSEAT.DAT KX-MASTER.DAT KX-SLAVE.DAT; do
     cp "$demo/$file" "$corpus/config/$file"
@@ -113,6 +113,39 @@ seeds = {
         b"\nWANT A.MAP\nEND\nREADY\nRESULT 3 -1 0\n",
     "caller-result-none": b"\1KX-MENU 2\nRESULT NONE\n",
     "caller-refuses": b"\1KX-MENU 2\nREFUSED its match cannot start there: no arena\n",
+}
+for name, seed in seeds.items():
+    open(f"{out}/{name}", "wb").write(seed)
+PY
+
+# The sealed channel: a byte choosing the side that opens, then steps (see
+# tests/fuzz/fuzz_seal.cpp), the harness sealing each message itself.
+python3 - "$corpus/seal" <<'PY'
+import sys
+out = sys.argv[1]
+def step(kind, a=0):
+    return bytes([kind | a << 3])
+def seal(text, kind=0):
+    n = len(text)
+    return step(kind, n // 1024) + bytes([n % 1024]) + text if n % 1024 < 256 else None
+def send(piece):
+    piece -= 1
+    return step(7, piece // 64) + bytes([piece % 64])
+lines = [b"KX-MENU 2\n", b"MATCH port=7778 slots=3 fighters=1,2,3 one=1 two=2 time=60\n", b"RESULT 3 -1 0\n"]
+say = b"".join(seal(l) for l in lines)
+seeds = {
+    "lines-byte-by-byte": b"\0" + say + send(1),
+    "lines-to-the-caller": b"\1" + say + send(7),
+    # Longer than one message: the harness pads it, split on the way.
+    "long-file": b"\0" + step(0, 20) + b"\x10" + b"DATA" + send(1000),
+    "flipped-bit": b"\0" + say + step(6, 3) + b"\x30\x00" + send(64),
+    "dropped": b"\1" + seal(lines[0]) + seal(lines[1], 1) + seal(lines[2]) + send(2000),
+    "repeated": b"\0" + seal(lines[0]) + seal(lines[1]) + step(3) + b"\x01" + seal(lines[2]) + send(2000),
+    "header-again": b"\0" + seal(lines[0]) + step(3) + b"\x00" + seal(lines[1]) + send(2000),
+    "own-direction": b"\1" + seal(lines[0]) + seal(lines[1], 4) + seal(lines[2]) + send(2000),
+    "another-call": b"\0" + seal(lines[0], 5) + seal(lines[1]) + send(2000),
+    "bytes-put-in": b"\0" + seal(lines[0]) + step(2) + b"\x05" + b"\x00\x20abc" + seal(lines[1]) + send(3),
+    "sent-then-more": b"\1" + seal(lines[0]) + send(5) + seal(lines[1]) + send(2) + step(2) + b"\x02\xff\xff" + send(1),
 }
 for name, seed in seeds.items():
     open(f"{out}/{name}", "wb").write(seed)

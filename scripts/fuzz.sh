@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for the given time,
 # one after another, on one core.
 #
-#   scripts/fuzz.sh SECONDS [TARGET...]     targets: config map pictures link startup replay stream exchange meeting
+#   scripts/fuzz.sh SECONDS [TARGET...]     targets: config map pictures link startup replay stream exchange meeting seal
 #
 # Each run starts from the checked-in seed and regression corpora
 # (tests/fuzz/corpus, tests/fuzz/regressions) and keeps what it finds in
@@ -15,7 +15,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(config map pictures link startup replay stream exchange meeting)
+    targets=(config map pictures link startup replay stream exchange meeting seal)
 fi
 
 scripts/ensure-packages.sh clang cmake ninja-build libbenchmark-dev
@@ -29,8 +29,9 @@ for target in "${targets[@]}"; do
     findings=build-fuzz/findings/$target
     mkdir -p "$work" "$findings"
     echo "== $target: $seconds s"
-    nice build-fuzz/tests/fuzz/kx-fuzz-"$target" "$work" tests/fuzz/corpus/"$target" \
-        tests/fuzz/regressions/"$target" -max_total_time="$seconds" -timeout=10 \
+    corpora=(tests/fuzz/corpus/"$target")
+    [ -d tests/fuzz/regressions/"$target" ] && corpora+=(tests/fuzz/regressions/"$target")
+    nice build-fuzz/tests/fuzz/kx-fuzz-"$target" "$work" "${corpora[@]}" -max_total_time="$seconds" -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/" 2>&1 |
         tee build-fuzz/"$target".log | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::|ERROR|SUMMARY' || true
     if ls "$findings"/* >/dev/null 2>&1; then

@@ -375,14 +375,17 @@ void HandleKey(const SDL_KeyboardEvent& key) {
         }
         return;
     }
-    const uint8_t code = ChosenCodeOf(static_cast<int>(key.keysym.scancode));
-    if (code == 0) {
+    // A key the choice in force leaves without a code still comes, as the
+    // menu goes by its place; one the old keyboard did not have does not.
+    const int place = static_cast<int>(key.keysym.scancode);
+    const uint8_t code = ChosenCodeOf(place);
+    if (SetOneCodeOfPlace(place) == 0) {
         return;
     }
     PresentEvent event;
     event.kind = PresentEventKind::kKey;
     event.code = code;
-    event.place = static_cast<int>(key.keysym.scancode);
+    event.place = place;
     event.down = down;
     event.repeat = key.repeat != 0;
     pending.push_back(event);

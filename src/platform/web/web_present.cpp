@@ -134,7 +134,10 @@ void ShowAside(int bar, const ScoreTableImage& image) {
 void TakeKey(const web::PageEvent& e) {
     const int place = PlaceOfDomCode(e.code);
     const uint8_t code = place != 0 ? ChosenCodeOf(place) : 0;
-    if (code != 0) {
+    // A key the last match's choice leaves without a code (Space, once J
+    // fires) still goes to the menu, which reads keys by their places; the
+    // game passes over a key without a code.
+    if (SetOneCodeOfPlace(place) != 0) {
         PresentEvent event;
         event.kind = PresentEventKind::kKey;
         event.code = code;

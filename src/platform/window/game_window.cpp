@@ -31,6 +31,9 @@ std::vector<PictureMark> PeopleMarks(const std::vector<Standing>& standings) {
 constexpr uint8_t kScoreTableKey = 59;  // F1
 
 void HandleKey(const PresentEvent& key) {
+    if (key.code == 0) {
+        return;  // a key the players' choice leaves unused
+    }
     if (!key.fromPad && HandleHotkey(key.code, key.down && !key.repeat)) {
         return;
     }

@@ -128,8 +128,9 @@ struct PresentEvent {
 };
 
 // The next event, false when there is none. Alt+Enter is taken here; a key
-// with no set-1 code is left out, and so is one that sent an action's code
-// before a choice of keys took that code elsewhere.
+// with no set-1 code is left out. One that sent an action's code before a
+// choice of keys took that code elsewhere comes with code 0 and its place:
+// the game passes over it, the menu reads its place.
 bool PresentPollEvent(PresentEvent& event);
 
 // The name printed on the key at this place (key_places.h) on this

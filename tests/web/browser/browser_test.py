@@ -52,6 +52,7 @@ FIGHTERS = "kx-menu: fighters"
 ARENA = "kx-menu: arena and time"
 RESULTS = "kx-menu: results"
 LEAGUE = "kx-menu: league"
+CONTROLS = "kx-menu: keys and pad buttons"
 CANNOT_START = "kx-menu: the match cannot start"
 # The PC clock's ticks a second: one frame each.
 FRAMES_PER_SECOND = 1193182 / 65536
@@ -244,7 +245,7 @@ KEYS = {
     "ArrowDown": ("ArrowDown", "ArrowDown", 40, None),
     "1": ("Digit1", "1", 49, "1"),
 }
-for _letter in "dlsw":
+for _letter in "djklsw":
     KEYS[_letter] = (f"Key{_letter.upper()}", _letter, ord(_letter.upper()), _letter)
 
 
@@ -849,6 +850,64 @@ class Run:
             page.wait_title(title)
             self.ok("the page still answers keys after the broken files")
 
+    def fighters_keys_after_a_match(self):
+        """With J chosen as player one's fire and a match played, the fighters screen keeps Space, not J.
+
+        The page leaves the last match's choice of keys in force; the menu
+        must go by a key's place all the same. From the menu; ends on the
+        mode screen with the usual keys back.
+        """
+        page = self.page
+        if page.title() != MODE:
+            page.tap("s")
+            page.wait_title(MODE)
+
+        def controls(*taps):
+            page.tap("k")
+            page.wait_title(CONTROLS)
+            for _ in range(12):
+                page.tap("ArrowUp", hold=0.02, gap=0.02)
+            for _ in range(4):
+                page.tap("ArrowLeft", hold=0.02, gap=0.02)
+            for name in taps:
+                page.tap(name)
+            page.tap("Escape")
+            page.wait_title(MODE)
+
+        # Row 4 is player one's fire, its first key Space.
+        controls("ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "j")
+        keys = page.cdp.eval("""(() => { try { return FS.readFile('/kx/demo/kx-keys.cfg', {encoding: 'utf8'}); }
+                                          catch (e) { return ''; } })()""") or ""
+        fire = [line for line in keys.splitlines() if line.startswith("p1.fire")]
+        self.check(fire and "J" in fire[0] and "Space" not in fire[0],
+                   "the controls screen takes J for player one's fire", f"kx-keys.cfg says {fire or keys!r}")
+        self.short_match("a match with J as player one's fire")
+        page.tap("Enter")
+        page.wait_title(FIGHTERS)
+        # The second fighter: taken out by the match of one fighter before,
+        # or in with all the others; either way Space may take it in or out.
+        page.tap("ArrowDown")
+        time.sleep(0.3)  # the screen is drawn at the next frame
+        before = page.canvas_rgb()
+        time.sleep(0.5)
+        moving = changed(before, page.canvas_rgb())
+
+        def after(key):
+            page.tap(key)
+            time.sleep(0.3)
+            return page.canvas_rgb()
+        out = after("Space")
+        took = changed(before, out) - moving
+        back = changed(before, after("Space")) - moving
+        self.check(len(took) >= 20 and not back, "Space still takes the fighter under the cursor out and in again",
+                   f"{len(took)} pixels changed on the first Space, {len(back)} stayed changed after the second")
+        j = changed(before, after("j")) - moving
+        self.check(not j, "J, player one's fire, does nothing on the fighters screen",
+                   f"{len(j)} pixels changed at {box(j)}" if j else "")
+        page.tap("Escape")
+        page.wait_title(MODE)
+        controls(*["ArrowDown"] * 10, "Enter")  # the row of the usual keys
+
     # -- What the page keeps, read from inside it.
 
     def kept_lines(self, path):
@@ -1076,6 +1135,8 @@ class Run:
             self.clock_match()
         if replay and real:
             self.file_during_replay(replay)
+        if real:
+            self.fighters_keys_after_a_match()
         self.reload(empty_league, league)
         if replay:
             self.replay_file(replay, "chosen with the file button", page.choose_files)
