@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 "$demo_tool" "$work/demo" >/dev/null
 demo=$work/demo
 
-rm -rf "$corpus"
+# Only the folders written here: the keys, meeting and stream seeds are made by hand.
+rm -rf "$corpus"/{config,map,pictures,link,startup,replay,exchange,seal}
 mkdir -p "$corpus"/{config,map,pictures,link,startup,replay,exchange,seal}
 
 for file in KX.DAT KX-HOTSEAT.DAT KX-MASTER.DAT KX-SLAVE.DAT; do

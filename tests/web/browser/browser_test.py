@@ -21,6 +21,7 @@ import functools
 import http.server
 import json
 import os
+import shutil
 import signal
 import socketserver
 import struct
@@ -37,7 +38,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The e2e tests' reader of the native PNG files.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e", "lib"))
 import png_check  # noqa: E402
-CHROMIUM = "/usr/bin/chromium"
+CHROMIUM = os.environ.get("KX_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser") or "chromium"
+# Chromium will not start as root with its sandbox; a player's account keeps it.
+SANDBOX = ["--no-sandbox"] if os.geteuid() == 0 else []
 WIDTH, HEIGHT = 320, 200
 MAGIC = b"KXREPLAY"
 
@@ -134,7 +137,7 @@ class Browser:
             pass
         self.log = open(os.path.join(work, "chromium.log"), "ab")
         self.process = subprocess.Popen(
-            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            [CHROMIUM, "--headless", *SANDBOX, "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--mute-audio", "--remote-debugging-port=0", f"--user-data-dir={self.profile}", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

@@ -12,8 +12,8 @@ case "${1:-}" in
     "" | -*) echo "usage: run.sh SITE_DIR [BUILD_DIR] | run.sh --self-check" >&2; exit 2 ;;
     *) args=(--site "$1" --native "${2:-$repo/build}" --native-replay "$repo/tests/replays/single_pc_keys.kxr") ;;
 esac
-for need in /usr/bin/chromium /usr/bin/python3; do
-    [ -x "$need" ] || { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
+for need in "${KX_CHROMIUM:-chromium}" python3; do
+    command -v "$need" >/dev/null || { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import websocket' 2>/dev/null ||
     { echo "FAIL: python3-websocket is missing (apt-get install python3-websocket)" >&2; exit 1; }
