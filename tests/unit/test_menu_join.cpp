@@ -16,7 +16,7 @@
 
 #include "config/asset_files.h"
 #include "menu/data_set.h"
-#include "menu/link_join.h"
+#include "menu/link_call.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "support/fixture.h"

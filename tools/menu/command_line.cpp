@@ -10,7 +10,7 @@
 #include "kx_tool/tool_common.h"
 #include "menu/data_set.h"
 #include "menu/league.h"
-#include "menu/link_join.h"
+#include "menu/link_call.h"
 #include "menu/link_talk.h"
 #include "menu/match_folder.h"
 #include "menu/meet_code.h"

@@ -16,6 +16,7 @@
 #include <sodium.h>
 
 #include "platform/port/code_proof.h"
+#include "menu/link_transport.h"
 #include "menu/meet_code.h"
 #include "platform/port/link_admission.h"
 #include "platform/port/meet_setting.h"
@@ -390,23 +391,20 @@ void Heard(HostListener& l, HostedMatch& match, HostCaller& c, const std::string
 
 // Whatever has come, without waiting; false when the caller hung up.
 bool ReadWhatCame(HostCaller& c, std::string& why) {
-    char buffer[4096];
     while (c.in.size() <= kMaxLineBytes && c.sealBroken.empty()) {
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            if (c.seal) {
-                Unseal(*c.seal, buffer, static_cast<size_t>(n), c.in, c.sealBroken);
-            } else {
-                c.in.append(buffer, static_cast<size_t>(n));
-            }
-            c.heard += static_cast<size_t>(n);
-            continue;
+        std::string came;
+        switch (ReceiveSome(c.fd, 0, came, why)) {
+            case Received::kBytes: break;
+            case Received::kNothing: return true;
+            case Received::kGone: why = "it hung up"; return false;
+            case Received::kBroken: why = "the connection broke (" + why + ")"; return false;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            return true;
+        if (c.seal) {
+            Unseal(*c.seal, came.data(), came.size(), c.in, c.sealBroken);
+        } else {
+            c.in += came;
         }
-        why = n == 0 ? "it hung up" : std::string("the connection broke (") + std::strerror(errno) + ")";
-        return false;
+        c.heard += came.size();
     }
     return true;
 }
@@ -415,18 +413,17 @@ bool ReadWhatCame(HostCaller& c, std::string& why) {
 // going out move the deadline: a large file may take long, but not stall.
 bool SendWhatGoes(HostCaller& c) {
     while (c.sent < c.out.size()) {
-        const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            c.sent += static_cast<size_t>(n);
-            if (c.stage > CallStage::Opening && c.stage != CallStage::Leaving) {
-                c.deadlineMs = NowMs() + kStepMs;
-            }
-            continue;
+        const long n = SendSome(c.fd, c.out.data() + c.sent, c.out.size() - c.sent);
+        if (n < 0) {
+            return false;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (n == 0) {
             return true;
         }
-        return false;
+        c.sent += static_cast<size_t>(n);
+        if (c.stage > CallStage::Opening && c.stage != CallStage::Leaving) {
+            c.deadlineMs = NowMs() + kStepMs;
+        }
     }
     c.out.clear();
     c.sent = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
-// The joining side of a linked match set up by the front-ends: it calls
-// the host, takes its match and the files it lacks, and after the match
-// takes the host's result as the one result of the match.
+// The joining side of a linked match set up by the front-ends, once it
+// has reached the host (link_call.h natively, the page's meeting on the
+// page): it proves the code, takes the host's match and the files it
+// lacks, and after the match takes the host's result as the one result of
+// the match.
 
 #include <cstdint>
 #include <string>
@@ -27,18 +29,9 @@ struct JoinAnswer {
     Connection host;           // kept open through the match, for its result
 };
 
-// Calls the host at address ("HOST", "HOST:PORT", "[IPv6]:PORT") with the
-// code, takes its match and the files this side lacks (kept in the join
-// folder of `own`), and writes the mirrored match there. The whole call
-// has a deadline, and `stop` may end it at any moment.
-JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::string& code,
-                    const StopCheck& stop = {});
-
-// The same through the meeting server at HOST:PORT: the room of the code
-// ("7-482913") is asked for there, and its digits proved to the host at
-// the other end of the room, as on a direct call.
-JoinAnswer CallHostThrough(const DataSet& own, const std::string& server, const std::string& roomCode,
-                           const StopCheck& stop = {});
+// The call on a connection to the host: the code proved, then the match
+// taken as TakeMatch takes it.
+bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort);
 
 // The call once the code is proved: the host's offer, the files asked
 // for, the mirrored match written and both sides' last word. Gives the

@@ -30,7 +30,7 @@
 #if KX_MENU_IN_PAGE
 #include "menu/web/page_evening.h"
 #else
-#include "menu/link_join.h"
+#include "menu/link_call.h"
 #include "menu/link_talk.h"
 #include "menu/meet_code.h"
 #include "platform/port/meet_setting.h"
