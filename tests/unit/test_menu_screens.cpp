@@ -234,6 +234,31 @@ TEST(MenuKeys, AfterAMatchTheResultsOrKxsOwnLine) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
+// kx's game port turned callers away: the host sees them after the match,
+// whether it was played or not.
+TEST(MenuKeys, CallersDroppedAtTheGamePortAreShownAfterTheMatch) {
+    const DataSet set = ThreeFighters();
+    Menu menu = NewMenu(set, set.settings);
+    const std::string drop = "KX_COM1: dropped 10.0.0.9:40112: it does not know KX_LINK_KEY";
+    MatchOutcome played;
+    played.played = true;
+    played.standings = {{1, 1, 5, "F1", 1, 0, 0, {}}};
+    played.dropped = {drop};
+    ShowOutcome(menu, played);
+    EXPECT_EQ(menu.lastMatch.error, drop);
+    played.dropped = {"KX_COM1: dropped 10.0.0.8:1: it hung up", drop};
+    played.error = "the two PCs saw the match differently";
+    ShowOutcome(menu, played);
+    EXPECT_NE(menu.lastMatch.error.find("the two PCs saw"), std::string::npos);
+    EXPECT_NE(menu.lastMatch.error.find("2 calls dropped at the game port, the last: " + drop), std::string::npos);
+
+    MatchOutcome stopped;
+    stopped.error = "kx: KX_COM1: Device timeout";
+    stopped.dropped = {drop};
+    ShowOutcome(menu, stopped);
+    EXPECT_EQ(menu.problems, (std::vector<std::string>{"kx: KX_COM1: Device timeout", drop}));
+}
+
 // In a web page: no linked matches, and the replay of a match offered as
 // a download. The window's menu keeps D for the demo data set only.
 TEST(MenuKeys, InAPageLinkedModesAreRefusedAndReplaysDownloaded) {

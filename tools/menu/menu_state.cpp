@@ -527,10 +527,21 @@ void HostNote(Menu& m, const std::string& line) {
 
 void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
     if (!outcome.played) {
-        ShowProblems(m, "kx stopped", {outcome.error});
+        std::vector<std::string> lines{outcome.error};
+        lines.insert(lines.end(), outcome.dropped.begin(), outcome.dropped.end());
+        ShowProblems(m, "kx stopped", lines);
         return;
     }
     m.lastMatch = outcome;
+    // A caller kx turned away at its game port is told nowhere else on the
+    // screen, and a host must see who tried.
+    if (!outcome.dropped.empty()) {
+        const std::string drops = outcome.dropped.size() == 1
+                                      ? outcome.dropped.back()
+                                      : std::to_string(outcome.dropped.size()) +
+                                            " calls dropped at the game port, the last: " + outcome.dropped.back();
+        m.lastMatch.error = m.lastMatch.error.empty() ? drops : m.lastMatch.error + "; " + drops;
+    }
     m.lastSettings = m.settings;
     m.eveningMatches += 1;
     for (const Standing& s : outcome.standings) {
