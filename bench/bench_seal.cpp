@@ -20,37 +20,29 @@ struct SealedPair {
     }
 };
 
-void BM_SealGameLine(benchmark::State& state) {
+// One message sealed and opened per iteration: what both figures measure.
+void SealAndOpen(benchmark::State& state, const std::string& message) {
     SealedPair pair;
-    const std::string line = "120,50,7,3,0,4,1,0\r";
     std::string wire;
     std::string plain;
     std::string why;
     for (auto _ : state) {
         wire.clear();
         plain.clear();
-        Seal(pair.out, line, wire);
+        Seal(pair.out, message, wire);
         Unseal(pair.in, wire.data(), wire.size(), plain, why);
         benchmark::DoNotOptimize(plain);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+}
+
+void BM_SealGameLine(benchmark::State& state) {
+    SealAndOpen(state, "120,50,7,3,0,4,1,0\r");
 }
 BENCHMARK(BM_SealGameLine)->Unit(benchmark::kMicrosecond);
 
 void BM_SealFileBytes(benchmark::State& state) {
-    SealedPair pair;
-    const std::string file(1 << 20, 'x');
-    std::string wire;
-    std::string plain;
-    std::string why;
-    for (auto _ : state) {
-        wire.clear();
-        plain.clear();
-        Seal(pair.out, file, wire);
-        Unseal(pair.in, wire.data(), wire.size(), plain, why);
-        benchmark::DoNotOptimize(plain);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+    SealAndOpen(state, std::string(1 << 20, 'x'));
 }
 BENCHMARK(BM_SealFileBytes)->Unit(benchmark::kMillisecond);
 
