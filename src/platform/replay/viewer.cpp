@@ -38,14 +38,14 @@ Viewer view;
 
 int64_t Factor() { return std::max(view.fast ? kFastFactor : 1, view.speed); }
 
-std::string Clock(uint32_t frame) {
+}  // namespace
+
+std::string ReplayClockText(uint32_t frame) {
     const int seconds = static_cast<int>(frame / kReplayFramesPerSecond);
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
     return text;
 }
-
-}  // namespace
 
 void ViewerReset(const std::string& replayName, uint32_t frames) {
     view = Viewer{};
@@ -105,7 +105,7 @@ std::string ViewerTitle() {
     if (WatchOn()) {
         return WatchTitle(view.frame) + (view.paused ? " - paused (P goes on, L catches up)" : "");
     }
-    std::string title = "replay " + view.name + " - " + Clock(view.frame) + " of " + Clock(view.frames);
+    std::string title = "replay " + view.name + " - " + ReplayClockText(view.frame) + " of " + ReplayClockText(view.frames);
     if (view.paused) {
         title += " - paused (Space goes on, . one frame)";
     } else if (view.fast) {

@@ -28,4 +28,7 @@ void ViewerSetSpeed(int64_t factor);
 // "replay NAME - 0:42 of 3:00", with "paused" or "4x" when so.
 std::string ViewerTitle();
 
+// A frame of a replay as the time of its match, "0:42".
+std::string ReplayClockText(uint32_t frame);
+
 }  // namespace kx

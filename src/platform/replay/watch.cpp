@@ -95,13 +95,6 @@ void Nap() {
                      std::to_string(watch.stream.replay.framesReached) + " frames came)");
 }
 
-std::string Clock(uint32_t frame) {
-    const int seconds = static_cast<int>(frame / kReplayFramesPerSecond);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
-    return text;
-}
-
 }  // namespace
 
 void WatchStart(const std::string& source, double delaySeconds) {
@@ -186,7 +179,7 @@ void WatchFrameStarts(uint32_t frame) {
 }
 
 std::string WatchTitle(uint32_t frame) {
-    std::string title = "watching " + watch.source + " - " + Clock(frame);
+    std::string title = "watching " + watch.source + " - " + ReplayClockText(frame);
     if (watch.stream.closed) {
         title += " - the match has ended";
     } else {
