@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <vector>
 
 namespace kx::meet {
 
@@ -190,9 +191,9 @@ SiteFile* Lookup(Site& site, const std::string& relative) {
     return &file;
 }
 
-// Whether the client takes a coding: named (or "*") with a weight above 0.
-bool Accepts(std::string_view header, std::string_view coding) {
-    bool star = false;
+// The items of a comma-separated header, with the blanks around each taken off.
+std::vector<std::string_view> HeaderItems(std::string_view header) {
+    std::vector<std::string_view> items;
     size_t at = 0;
     while (at < header.size()) {
         size_t end = header.find(',', at);
@@ -204,6 +205,18 @@ bool Accepts(std::string_view header, std::string_view coding) {
         while (!item.empty() && item.front() == ' ') {
             item.remove_prefix(1);
         }
+        while (!item.empty() && item.back() == ' ') {
+            item.remove_suffix(1);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Whether the client takes a coding: named (or "*") with a weight above 0.
+bool Accepts(std::string_view header, std::string_view coding) {
+    bool star = false;
+    for (const std::string_view item : HeaderItems(header)) {
         size_t semi = item.find(';');
         std::string_view name = item.substr(0, semi);
         while (!name.empty() && name.back() == ' ') {
@@ -227,20 +240,7 @@ bool Accepts(std::string_view header, std::string_view coding) {
 }
 
 bool TagMatches(std::string_view header, const std::string& tag) {
-    size_t at = 0;
-    while (at < header.size()) {
-        size_t end = header.find(',', at);
-        if (end == std::string_view::npos) {
-            end = header.size();
-        }
-        std::string_view item = header.substr(at, end - at);
-        at = end + 1;
-        while (!item.empty() && item.front() == ' ') {
-            item.remove_prefix(1);
-        }
-        while (!item.empty() && item.back() == ' ') {
-            item.remove_suffix(1);
-        }
+    for (std::string_view item : HeaderItems(header)) {
         if (item.starts_with("W/")) {
             item.remove_prefix(2);
         }
