@@ -219,10 +219,11 @@ uint16_t ServerPort(const Server& server) {
     return server.acceptor.local_endpoint(ec).port();
 }
 
-void StopServer(Server& server) {
-    if (server.stopping) {
-        return;
-    }
+namespace {
+
+// No new connection, room or page from here on; the pages' own
+// connections end now, the matches' as StopServer or CloseServer says.
+void StopTakingNew(Server& server) {
     server.stopping = true;
     server.table.closing = true;
     ErrorCode ignored;
@@ -231,6 +232,15 @@ void StopServer(Server& server) {
     for (auto& [id, close] : pages) {
         close();
     }
+}
+
+}  // namespace
+
+void StopServer(Server& server) {
+    if (server.stopping) {
+        return;
+    }
+    StopTakingNew(server);
     DrainMeetings(server);
     auto owner = server.shared_from_this();
     server.stopTimer.expires_after(std::chrono::milliseconds(server.options.stopMs));
@@ -256,14 +266,7 @@ void StopServer(Server& server) {
 }
 
 void CloseServer(Server& server) {
-    server.stopping = true;
-    server.table.closing = true;
-    ErrorCode ignored;
-    server.acceptor.close(ignored);
-    auto pages = server.pages;
-    for (auto& [id, close] : pages) {
-        close();
-    }
+    StopTakingNew(server);
     CloseMeetings(server);
     server.sweeper.cancel();
     server.stopTimer.cancel();
