@@ -10,18 +10,7 @@ import socket
 import sys
 import time
 
-# The base point of ristretto255, as 32 bytes in hex.
-BASE_POINT = b"e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76"
-
-
-def read_line(s):
-    line = b""
-    while not line.endswith(b"\r"):
-        byte = s.recv(1)
-        if not byte:
-            break
-        line += byte
-    return line
+from relay_common import BASE_POINT, read_line
 
 
 def main():

@@ -17,6 +17,8 @@ import socket
 import sys
 import threading
 
+from relay_common import proof_end, shut
+
 mode = sys.argv[1]
 server_port = int(sys.argv[2])
 
@@ -25,14 +27,6 @@ def flip(data, at):
     at = min(at, len(data) - 1)
     print("changed", file=sys.stderr, flush=True)
     return data[:at] + bytes([data[at] ^ 0x20]) + data[at + 1:]
-
-
-def shut(*sockets):
-    for s in sockets:
-        try:
-            s.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
 
 
 def carry(src, dst, lane, downward):
@@ -53,8 +47,7 @@ def carry(src, dst, lane, downward):
             talk = "host-talk" if downward else "join-talk"
             if mode == talk and lane and lane[0] == b"0" and not sealed:
                 heard += data
-                proof = heard.find(b"KX-CONFIRM ")
-                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                end = proof_end(heard)
                 if end >= 0 and len(heard) > end + 1:
                     sealed = True
                     start = len(data) - (len(heard) - end - 1)

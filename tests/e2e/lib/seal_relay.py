@@ -25,6 +25,8 @@ import sys
 import threading
 import time
 
+from relay_common import BASE_POINT, proof_end, read_line, shut
+
 mode = sys.argv[1]
 asked = threading.Event()
 changed = threading.Event()
@@ -35,14 +37,6 @@ def call(port):
     s.bind(("127.0.0.1", 0))
     s.connect(("127.0.0.2", port))
     return s
-
-
-def shut(*sockets):
-    for s in sockets:
-        try:
-            s.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
 
 
 def flip(data, at):
@@ -68,8 +62,7 @@ def upward(src, dst):
             last = now
             if not asked.is_set():
                 heard += data
-                proof = heard.find(b"KX-CONFIRM ")
-                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                end = proof_end(heard)
                 if end >= 0 and len(heard) > end + 1:
                     asked.set()
             dst.sendall(data)
@@ -93,8 +86,7 @@ def downward(src, dst):
             last = now
             if not sealed:
                 heard += data
-                proof = heard.find(b"KX-CONFIRM ")
-                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                end = proof_end(heard)
                 if end >= 0:
                     sealed = True
                     # Offset within this piece of the first sealed byte.
@@ -146,20 +138,6 @@ def forward(src, dst):
         pass
     shut(src, dst)
 
-
-# The base point of ristretto255, as 32 bytes in hex: a share made without
-# any key.
-BASE_POINT = b"e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76"
-
-
-def read_line(s):
-    line = b""
-    while not line.endswith(b"\r"):
-        byte = s.recv(1)
-        if not byte:
-            break
-        line += byte
-    return line
 
 
 def guess_key(port):

@@ -14,15 +14,9 @@ import sys
 import threading
 import time
 
+from relay_common import proof_end, shut
+
 asked = threading.Event()
-
-
-def shut(*sockets):
-    for s in sockets:
-        try:
-            s.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
 
 
 def upward(src, dst):
@@ -34,8 +28,7 @@ def upward(src, dst):
                 break
             if not asked.is_set():
                 heard += data
-                proof = heard.find(b"KX-CONFIRM ")
-                end = heard.find(b"\n", proof) if proof >= 0 else -1
+                end = proof_end(heard)
                 if end >= 0 and len(heard) > end + 1:
                     asked.set()
             dst.sendall(data)
