@@ -83,16 +83,5 @@ join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
 grep -qx "address=127.0.0.1:$port" "$join/kx-menu.cfg" && pass "the joining side remembers the address" ||
     fail "remembered: $(cat "$join/kx-menu.cfg" 2>&1)"
 
-for menu in "$host_menu" "$join_menu"; do
-    wait_title "$menu" "kx-menu: results"
-    press Escape
-done
-for menu in "$host_menu" "$join_menu"; do
-    for _ in $(seq 1 50); do
-        kill -0 "$menu" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$menu" 2>/dev/null && { fail "Esc on the results did not end kx-menu"; kill "$menu"; }
-    wait "$menu" || fail "kx-menu ended with an error"
-done
+end_menus_on_results "$host_menu" "$join_menu"
 finish

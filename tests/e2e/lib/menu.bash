@@ -17,6 +17,24 @@ wait_title() {
     return 1
 }
 
+# Esc on the results screen of each kx-menu given by its pid: each must
+# end, and without an error, within 5 seconds.
+end_menus_on_results() {
+    local menu
+    for menu in "$@"; do
+        wait_title "$menu" "kx-menu: results"
+        press Escape
+    done
+    for menu in "$@"; do
+        for _ in $(seq 1 50); do
+            kill -0 "$menu" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$menu" 2>/dev/null && { fail "Esc on the results did not end kx-menu"; kill "$menu"; }
+        wait "$menu" || fail "kx-menu ended with an error"
+    done
+}
+
 press() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
