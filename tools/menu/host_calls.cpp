@@ -96,10 +96,6 @@ std::string NumericHost(const sockaddr* address) {
     return text;
 }
 
-std::string Bracketed(const std::string& host) {
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
-
 int BoundPort(int fd) {
     sockaddr_storage name{};
     socklen_t size = sizeof name;
@@ -335,7 +331,7 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
         const std::string joiner = NumericHost(reinterpret_cast<const sockaddr*>(&c.from));
         call.line = joiner + " joined";
         call.game = {
-            {ComVariable(s), "tcp-listen:" + Bracketed(l.address) + ":" + std::to_string(match.offer.gamePort)},
+            {ComVariable(s), "tcp-listen:" + BracketedHost(l.address) + ":" + std::to_string(match.offer.gamePort)},
             {ComVariable(s) + "_FROM", joiner},
             {"KX_LINK_KEY", c.gameKey},
             {"KX_LINK_KEY_DRAWN", "1"},
@@ -743,7 +739,7 @@ void HostListen(HostListener& listener, const std::string& address, int port) {
             return;
         }
     }
-    throw FatalError("cannot listen on " + Bracketed(tries.front()) + ":" + std::to_string(port) + ": " + why);
+    throw FatalError("cannot listen on " + BracketedHost(tries.front()) + ":" + std::to_string(port) + ": " + why);
 }
 
 std::vector<std::string> HostAddresses(const HostListener& listener) {

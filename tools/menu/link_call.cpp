@@ -22,10 +22,6 @@ namespace kx::menu {
 
 namespace {
 
-std::string Bracketed(const std::string& host) {
-    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
-
 std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
 
 // HOST, HOST:PORT, [IPv6]:PORT, [IPv6] or a bare IPv6 address.
@@ -80,7 +76,7 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
         why = "cannot find " + ShowBytes(host) + ": " + gai_strerror(rc);
         return -1;
     }
-    const std::string place = Bracketed(host) + ":" + port;
+    const std::string place = BracketedHost(host) + ":" + port;
     why = "no answer from " + place + " within " + std::to_string(kStepMs / 1000) + " seconds";
     const int64_t deadline = NowMs() + kStepMs;
     int fd = -1;
@@ -179,7 +175,7 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
         }
         return answer;
     }
-    CallOn(answer, Connection(fd, "the host " + Bracketed(host) + ":" + port), own, code, stop, {});
+    CallOn(answer, Connection(fd, "the host " + BracketedHost(host) + ":" + port), own, code, stop, {});
     if (answer.joined) {
         // kx calls the game port the offer named, at the address called.
         Environment::value_type& com = answer.game.front();

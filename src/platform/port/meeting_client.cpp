@@ -143,9 +143,6 @@ MeetingStep OpenMeeting(const MeetingAsk& ask, const MeetingWait& wait) {
     if (!SplitHostPort(ask.server, host, port)) {
         return Fail(step, MeetingStatus::Failed, "not a server address (HOST:PORT): " + ask.server);
     }
-    if (host.size() > 2 && host.front() == '[') {
-        host = host.substr(1, host.size() - 2);
-    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -76,6 +76,10 @@ bool SplitHostPort(const std::string& text, std::string& host, std::string& port
     return !host.empty() && IsPortNumber(port);
 }
 
+std::string BracketedHost(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
 std::string CallingSetting(const sockaddr* address, const std::string& port) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address->sa_family == AF_INET) {

@@ -13,6 +13,10 @@ namespace kx {
 // number 1..65535. False when the text is none of these.
 bool SplitHostPort(const std::string& text, std::string& host, std::string& port);
 
+// HOST as it goes before ":PORT": an IPv6 address in brackets, anything
+// else as it is.
+std::string BracketedHost(const std::string& host);
+
 // "tcp:HOST:PORT" for an IPv4 or IPv6 socket address, as the other side
 // would write it; empty for any other family.
 std::string CallingSetting(const sockaddr* address, const std::string& port);
