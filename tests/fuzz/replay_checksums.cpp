@@ -10,7 +10,6 @@ namespace kx::fuzz {
 namespace {
 
 constexpr size_t kHeadBytes = 8;        // a length and a checksum
-constexpr size_t kBlockHeadBytes = 12;  // a length, the frames reached, a checksum
 
 uint32_t Get32(const std::string& b, size_t at) {
     uint32_t v = 0;
@@ -47,19 +46,19 @@ void MakeReplayChecksumsRight(std::string& b, bool finishedHeaderLast) {
     }
     Put32(b, pos + 4, Sum(b, pos + kHeadBytes, dataLength));
     pos += kHeadBytes + dataLength;
-    while (b.size() - pos >= kBlockHeadBytes) {
+    while (b.size() - pos >= kReplayBlockHeadBytes) {
         if (finishedHeaderLast && std::memcmp(b.data() + pos, "KXRE", 4) == 0 &&
             b.size() - pos >= kReplayHeaderBytes) {
             Put32(b, pos + kReplayHeaderBytes - 4, Sum(b, pos, kReplayHeaderBytes - 4));
             return;
         }
         const uint32_t length = Get32(b, pos);
-        if (length > b.size() - pos - kBlockHeadBytes) {
+        if (length > b.size() - pos - kReplayBlockHeadBytes) {
             return;
         }
-        const std::string summed = b.substr(pos + 4, 4) + b.substr(pos + kBlockHeadBytes, length);
+        const std::string summed = b.substr(pos + 4, 4) + b.substr(pos + kReplayBlockHeadBytes, length);
         Put32(b, pos + 8, Sum(summed, 0, summed.size()));
-        pos += kBlockHeadBytes + length;
+        pos += kReplayBlockHeadBytes + length;
     }
 }
 

@@ -14,9 +14,6 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'X', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr size_t kGameVersionBytes = 16;
-constexpr size_t kBlockHeadBytes = 12;
-// A block longer than this is no block of ours (a flush holds a second or so).
-constexpr uint32_t kMaxBlockBytes = 16u * 1024 * 1024;
 
 void PutU8(std::string& out, uint8_t v) { out += static_cast<char>(v); }
 
@@ -374,13 +371,13 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
         uint32_t length = 0;
         uint32_t reached = 0;
         uint32_t sum = 0;
-        bool whole = bytes.size() - pos >= kBlockHeadBytes;
+        bool whole = bytes.size() - pos >= kReplayBlockHeadBytes;
         if (whole) {
             Reader head{bytes, pos, bytes.size()};
             length = head.U32();
             reached = head.U32();
             sum = head.U32();
-            whole = length <= kMaxBlockBytes && length <= bytes.size() - head.pos;
+            whole = length <= kReplayMaxBlockBytes && length <= bytes.size() - head.pos;
         }
         if (!whole) {
             // A game that stopped mid-write leaves a partial last block; a
@@ -391,11 +388,11 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
             }
             break;
         }
-        const std::string summed = bytes.substr(blockAt + 4, 4) + bytes.substr(blockAt + kBlockHeadBytes, length);
+        const std::string summed = bytes.substr(blockAt + 4, 4) + bytes.substr(blockAt + kReplayBlockHeadBytes, length);
         if (Checksum32(summed, 0, summed.size()) != sum) {
             Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) + " does not add up)");
         }
-        Reader in{bytes, blockAt + kBlockHeadBytes, blockAt + kBlockHeadBytes + length};
+        Reader in{bytes, blockAt + kReplayBlockHeadBytes, blockAt + kReplayBlockHeadBytes + length};
         try {
             while (in.pos < in.end) {
                 const uint32_t before = previousFrame;

@@ -20,6 +20,10 @@ constexpr uint16_t kReplayFormatVersion = 3;
 constexpr uint16_t kReplayOldestVersion = 3;
 constexpr size_t kReplayHeaderBytes = 96;
 constexpr size_t kReplayMaxScores = 11;
+// A block's head: its length, the frames it reaches, its checksum.
+constexpr size_t kReplayBlockHeadBytes = 12;
+// A block longer than this is no block of ours (a flush holds a second or so).
+constexpr uint32_t kReplayMaxBlockBytes = 16u * 1024 * 1024;
 // Checkpoints every this many frames, from the first: no replay of ours
 // tells of a frame more than this many frames after its last record.
 constexpr uint32_t kCheckEveryFrames = 55;

@@ -10,10 +10,7 @@ namespace kx {
 
 namespace {
 
-constexpr size_t kBlockHeadBytes = 12;
 constexpr size_t kDataHeadBytes = 8;
-// As the file's reader: a flush holds a second or so.
-constexpr uint32_t kMaxBlockBytes = 16u * 1024 * 1024;
 
 uint32_t U32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
@@ -56,7 +53,7 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
             return false;
         }
         const uint64_t end = uint64_t{kReplayHeaderBytes} + kDataHeadBytes + U32At(b, kReplayHeaderBytes);
-        if (end > kReplayHeaderBytes + kDataHeadBytes + kMaxBlockBytes) {
+        if (end > kReplayHeaderBytes + kDataHeadBytes + kReplayMaxBlockBytes) {
             Refuse(stream, "damaged replay stream (its list of data files does not add up)");
         }
         if (b.size() < end) {
@@ -90,17 +87,17 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
             stream.closed = true;
             return true;
         }
-        if (b.size() - pos < kBlockHeadBytes) {
+        if (b.size() - pos < kReplayBlockHeadBytes) {
             break;
         }
         const uint32_t length = U32At(b, pos);
-        if (length > kMaxBlockBytes) {
+        if (length > kReplayMaxBlockBytes) {
             Refuse(stream, "damaged replay stream (the block at byte " + std::to_string(pos) + " does not add up)");
         }
-        if (b.size() - pos - kBlockHeadBytes < length) {
+        if (b.size() - pos - kReplayBlockHeadBytes < length) {
             break;
         }
-        pos += kBlockHeadBytes + length;
+        pos += kReplayBlockHeadBytes + length;
         blocks = true;
     }
     if (blocks) {

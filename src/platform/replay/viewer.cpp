@@ -38,6 +38,9 @@ Viewer view;
 
 int64_t Factor() { return std::max(view.fast ? kFastFactor : 1, view.speed); }
 
+// The keys a paused viewer has, said alike over the picture and in the title.
+const char* PausedKeys() { return WatchOn() ? "P goes on, L catches up" : "Space goes on, . one frame"; }
+
 }  // namespace
 
 std::string ReplayClockText(uint32_t frame) {
@@ -59,8 +62,7 @@ void ViewerKey(uint8_t code, bool down) {
     } else if ((code == kSpaceCode || code == kPCode) && down) {
         view.paused = !view.paused;
         // Said over the picture too: a full screen shows no title.
-        const char* note = WatchOn() ? "paused: P goes on, L catches up" : "paused: Space goes on, . one frame";
-        WindowSetWaitingNote(view.paused ? note : "");
+        WindowSetWaitingNote(view.paused ? std::string("paused: ") + PausedKeys() : std::string());
     } else if (code == kLCode && down && WatchOn()) {
         view.paused = false;
         WindowSetWaitingNote("");
@@ -103,11 +105,11 @@ void ViewerSetSpeed(int64_t factor) { view.speed = std::max<int64_t>(factor, 1);
 
 std::string ViewerTitle() {
     if (WatchOn()) {
-        return WatchTitle(view.frame) + (view.paused ? " - paused (P goes on, L catches up)" : "");
+        return WatchTitle(view.frame) + (view.paused ? std::string(" - paused (") + PausedKeys() + ")" : "");
     }
     std::string title = "replay " + view.name + " - " + ReplayClockText(view.frame) + " of " + ReplayClockText(view.frames);
     if (view.paused) {
-        title += " - paused (Space goes on, . one frame)";
+        title += std::string(" - paused (") + PausedKeys() + ")";
     } else if (view.fast) {
         title += " - 4x";
     }
