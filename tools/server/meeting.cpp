@@ -325,15 +325,7 @@ void DrainMeetings(Server& server) {
 }
 
 void CloseMeetings(Server& server) {
-    std::vector<std::shared_ptr<Meeting>> all;
-    for (auto& [id, weak] : server.ends) {
-        if (auto meeting = weak.lock()) {
-            all.push_back(meeting);
-        }
-    }
-    for (auto& meeting : all) {
-        meeting->Close();
-    }
+    CloseLivingEnds(server.ends);
     CloseAllWatching(server);
 }
 

@@ -93,6 +93,22 @@ void LetWatcherGo(RoomTable& table, const std::string& address) {
     }
 }
 
+namespace {
+
+// A room's watch lane took one more end: the room is in use again.
+MeetOutcome WatchLaneJoined(Room& room, int64_t nowMs) {
+    room.lastUseMs = nowMs;
+    room.emptySinceMs = -1;
+    MeetOutcome outcome;
+    outcome.room = room.number;
+    outcome.lane = kWatchLane;
+    outcome.stream = room.watch.stream;
+    outcome.watchers = WatchersOfStream(room.watch);
+    return outcome;
+}
+
+}  // namespace
+
 MeetOutcome OpenSource(RoomTable& table, Room& room, const Opening& opening, EndId end, int64_t nowMs) {
     if (!SameTicket(opening.ticket, room.hostTicket)) {
         return Refused(MeetError::Ticket);
@@ -110,14 +126,7 @@ MeetOutcome OpenSource(RoomTable& table, Room& room, const Opening& opening, End
     }
     lane.stream->sourced = true;
     lane.source = end;
-    room.lastUseMs = nowMs;
-    room.emptySinceMs = -1;
-    MeetOutcome outcome;
-    outcome.room = room.number;
-    outcome.lane = kWatchLane;
-    outcome.stream = lane.stream;
-    outcome.watchers = WatchersOfStream(lane);
-    return outcome;
+    return WatchLaneJoined(room, nowMs);
 }
 
 MeetOutcome OpenWatcher(RoomTable& table, Room& room, EndId end, const std::string& address, int64_t nowMs) {
@@ -144,14 +153,8 @@ MeetOutcome OpenWatcher(RoomTable& table, Room& room, EndId end, const std::stri
     watcher.nearest = lane.stream->size;
     lane.watchers.push_back(std::move(watcher));
     room.watchersEver++;
-    room.lastUseMs = nowMs;
-    room.emptySinceMs = -1;
-    MeetOutcome outcome;
-    outcome.room = room.number;
-    outcome.lane = kWatchLane;
-    outcome.stream = lane.stream;
+    MeetOutcome outcome = WatchLaneJoined(room, nowMs);
     outcome.partner = lane.source;
-    outcome.watchers = WatchersOfStream(lane);
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "room_table.h"
 #include "server.h"
@@ -74,6 +75,21 @@ struct AddressSlot {
 
 // Closes what a stopping server no longer waits for.
 void DrainMeetings(Server& server);
+
+// Closes every end still alive in a table of ends. The living ones are
+// gathered first, since closing one takes it out of the table.
+template <typename Ends>
+void CloseLivingEnds(const Ends& ends) {
+    std::vector<decltype(ends.begin()->second.lock())> all;
+    for (auto& [id, weak] : ends) {
+        if (auto end = weak.lock()) {
+            all.push_back(end);
+        }
+    }
+    for (auto& end : all) {
+        end->Close();
+    }
+}
 
 // Closes every meeting connection at once.
 void CloseMeetings(Server& server);

@@ -273,15 +273,7 @@ bool CloseWatching(Server& server, EndId id) {
 }
 
 void CloseAllWatching(Server& server) {
-    std::vector<std::shared_ptr<Watching>> all;
-    for (auto& [id, weak] : server.watchEnds) {
-        if (auto w = weak.lock()) {
-            all.push_back(w);
-        }
-    }
-    for (auto& w : all) {
-        w->Close();
-    }
+    CloseLivingEnds(server.watchEnds);
 }
 
 }  // namespace kx::meet
