@@ -161,6 +161,105 @@ TEST(MenuJoin, TypedTextGoesIntoTheFieldAndLettersAreNoCommands) {
     EXPECT_EQ(menu.screen, Screen::Mode);
 }
 
+// Watching a match live: offered only on a page a kx-server served, under
+// the keys' line of the mode screen, or by W there.
+TEST(MenuWatch, OnlyAServedPageOffersWatching) {
+    const DataSet set = TwoFighters();
+    for (const bool offered : {false, true}) {
+        Menu menu = NewMenu(set, set.settings);
+        menu.inPage = true;
+        menu.watchOffered = offered;
+        EXPECT_EQ(MenuInput(menu, Input::Watch), Action::None);
+        EXPECT_EQ(menu.screen, offered ? Screen::Watch : Screen::Mode) << "offered " << offered;
+        menu.screen = Screen::Mode;
+        for (int k = 0; k < 8; ++k) {
+            MenuInput(menu, Input::Down);
+        }
+        EXPECT_EQ(menu.modeCursor, offered ? 5 : 4);
+        MenuInput(menu, Input::Accept);
+        EXPECT_EQ(menu.screen, offered ? Screen::Watch : Screen::Controls) << "offered " << offered;
+        if (offered) {
+            Input input{};
+            ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceEsc), input));
+            EXPECT_EQ(MenuInput(menu, input), Action::None);
+            EXPECT_EQ(menu.screen, Screen::Mode);
+        }
+    }
+}
+
+TEST(MenuWatch, TheCodeIsTypedAndOnlyAWholeOneIsWatched) {
+    const DataSet set = TwoFighters();
+    Menu menu = NewMenu(set, set.settings);
+    menu.watchOffered = true;
+    menu.screen = Screen::Watch;
+    Input input{};
+    EXPECT_FALSE(InputOfKey(menu, KeyPressAt(kPlaceL), input)) << "L is typed, not the league";
+    EXPECT_FALSE(InputOfText(menu, '?', input)) << "? is typed, not the help";
+    // A blank stands for the dash; letters and a slash are no part of a code.
+    for (const char c : std::string("7 91a5/20")) {
+        MenuType(menu, c);
+    }
+    EXPECT_EQ(menu.watchCode, "7-91520");
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceEnter), input));
+    EXPECT_EQ(MenuInput(menu, input), Action::None) << "five digits";
+    EXPECT_FALSE(menu.hint.empty());
+    MenuType(menu, '4');
+    EXPECT_TRUE(menu.hint.empty()) << "a key typed takes the hint away";
+    menu.watchStatus = "Not watching: the host refused the watch code";
+    EXPECT_EQ(MenuInput(menu, Input::Accept), Action::WatchLive);
+    EXPECT_TRUE(menu.watchStatus.empty()) << "the last watch's line is of before";
+    ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceBackspace), input));
+    MenuInput(menu, input);
+    EXPECT_EQ(menu.watchCode, "7-91520");
+    for (int k = 0; k < 20; ++k) {
+        MenuType(menu, '9');
+    }
+    EXPECT_EQ(menu.watchCode.size(), 16u) << "the longest room and six digits";
+}
+
+TEST(MenuWatch, TheDelayStepsThroughItsChoicesAndStopsAtTheEnds) {
+    const DataSet set = TwoFighters();
+    Menu menu = NewMenu(set, set.settings);
+    menu.screen = Screen::Watch;
+    EXPECT_EQ(menu.watchDelay, 3);
+    const struct {
+        int place;
+        int presses;
+        int delay;
+    } steps[] = {{kPlaceLeft, 1, 1}, {kPlaceLeft, 3, 1}, {kPlaceRight, 2, 5}, {kPlaceRight, 9, 30}, {kPlaceLeft, 1, 10}};
+    for (const auto& step : steps) {
+        for (int k = 0; k < step.presses; ++k) {
+            Input input{};
+            ASSERT_TRUE(InputOfKey(menu, KeyPressAt(step.place), input));
+            MenuInput(menu, input);
+        }
+        EXPECT_EQ(menu.watchDelay, step.delay);
+    }
+    EXPECT_EQ(menu.screen, Screen::Watch);
+}
+
+// The watched match's results are the host's: W and D on its replay, and
+// the evening's totals left to the players.
+TEST(MenuWatch, AWatchedMatchShowsItsResultsButCountsNoneOfTheEvening) {
+    const DataSet set = TwoFighters();
+    Menu menu = NewMenu(set, set.settings);
+    menu.inPage = true;
+    menu.screen = Screen::Watch;
+    MatchOutcome watched;
+    watched.played = true;
+    watched.standings = {{1, 1, 7, "F1", 0, 0, 0, {}}, {2, 2, 3, "F2", 0, 0, 0, {}}};
+    watched.replay = "replays/2027-01-05_01-00-00.kxr";
+    MatchSettings played = set.settings;
+    played.mode = MatchMode::Host;
+    ShowWatched(menu, watched, played);
+    EXPECT_EQ(menu.screen, Screen::Results);
+    EXPECT_EQ(menu.eveningMatches, 0);
+    EXPECT_TRUE(menu.evening.empty());
+    EXPECT_EQ(menu.lastSettings.mode, MatchMode::Host);
+    EXPECT_EQ(MenuInput(menu, Input::Watch), Action::Watch);
+    EXPECT_EQ(MenuInput(menu, Input::Demo), Action::Download);
+}
+
 // The players' keys are the game's: the menu's keys stay where its screens
 // say they are, with any kx-keys.cfg in force (a web page plays its matches
 // in the menu's own program, so the last match's choice is in force there).

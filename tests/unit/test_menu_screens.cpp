@@ -337,7 +337,7 @@ TEST(MenuScreens, EveryScreenDrawsAPictureOfItsOwn) {
     EXPECT_EQ(colours.warning, 4);
     std::vector<ScreenPage> pages;
     for (Screen screen : {Screen::Mode, Screen::Fighters, Screen::Arena, Screen::Options, Screen::Problems,
-                          Screen::Results, Screen::League, Screen::Host, Screen::Join}) {
+                          Screen::Results, Screen::League, Screen::Host, Screen::Join, Screen::Watch}) {
         menu.screen = screen;
         ScreenPage page{};
         DrawMenu(menu, page, colours);
@@ -480,6 +480,11 @@ Longest LongestTexts(MatchMode mode) {
     m.joinStatus = "The host at " + std::string(60, 'a') +
                    " does not answer: Connection refused; check the address and that the host's screen shows the "
                    "code, then press Enter to call again.";
+    m.watchCode = "999999999-123456";
+    m.watchDelay = 30;
+    m.modeCursor = mode == MatchMode::SinglePc ? 5 : m.modeCursor;  // the watch line chosen, once
+    m.watchStatus = "Not watching: KX.DAT: the map " + std::string(40, 'M') +
+                    ".MAP is not the one the host played on; give the page the host's data set";
     return l;
 }
 
@@ -556,11 +561,12 @@ TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
         for (bool broken : {false, true}) {
             for (Screen screen : {Screen::Mode, Screen::Fighters, Screen::Arena, Screen::Options, Screen::Problems,
                                   Screen::Results, Screen::League, Screen::Host, Screen::Join, Screen::Controls,
-                                  Screen::Help}) {
+                                  Screen::Help, Screen::Watch}) {
               for (bool inPage : {false, true}) {
                 Longest l = LongestTexts(mode);
                 l.menu.screen = screen;
                 l.menu.inPage = inPage;
+                l.menu.watchOffered = inPage;
                 l.menu.broken = broken && screen == Screen::Problems;
                 l.menu.demoFolder = l.menu.broken ? "/home/somebody/" + std::string(60, 'd') : "";
                 l.menu.demoHere = l.menu.broken ? "/home/somebody" : "";
@@ -578,6 +584,8 @@ TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
                     whole(m.lastMatch.error);
                 } else if (screen == Screen::Join) {
                     whole(m.joinStatus);
+                } else if (screen == Screen::Watch) {
+                    whole(m.watchStatus);
                 } else if (screen == Screen::Host) {
                     whole(m.hostLog.back());
                 } else if (screen == Screen::Problems) {

@@ -27,6 +27,18 @@ bool InputOfCode(const Menu& menu, uint8_t code, Input& input) {
         input = found->second;
         return true;
     }
+    // The watch code is typed: only the keys that move, choose and erase.
+    if (menu.screen == Screen::Watch) {
+        static const std::map<uint8_t, Input> keys = {{kLeft, Input::Left},     {kRight, Input::Right},
+                                                      {kEnter, Input::Accept},  {kEsc, Input::Back},
+                                                      {kBackspace, Input::Erase}};
+        const auto found = keys.find(code);
+        if (found == keys.end()) {
+            return false;
+        }
+        input = found->second;
+        return true;
+    }
     if (menu.screen == Screen::Controls && code == kBackspace) {
         input = Input::CharErase;  // clears the cell chosen
         return true;
@@ -82,7 +94,7 @@ bool InputOfKey(const Menu& menu, const PresentEvent& key, Input& input) {
 }
 
 bool InputOfText(const Menu& menu, char typed, Input& input) {
-    if (typed != '?' || menu.screen == Screen::Join) {
+    if (typed != '?' || menu.screen == Screen::Join || menu.screen == Screen::Watch) {
         return false;
     }
     input = Input::Help;

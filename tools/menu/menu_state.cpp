@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "menu/meet_code.h"
 
@@ -12,8 +13,10 @@ namespace {
 // The modes the window offers, in the order shown.
 constexpr MatchMode kModes[] = {MatchMode::SinglePc, MatchMode::HotSeat, MatchMode::Host, MatchMode::Join};
 constexpr int kModeCount = 4;
-// The line under the modes that opens the controls screen.
+// The line under the modes that opens the controls screen, and under it,
+// where a server served the page, the one that watches a match.
 constexpr int kControlsLine = kModeCount;
+constexpr int kWatchLine = kControlsLine + 1;
 
 // What a field of the join screen takes, in the order a pad steps through.
 constexpr const char* kAddressCharacters = "0123456789.:abcdefghijklmnopqrstuvwxyz-[]%_";
@@ -273,6 +276,38 @@ Action JoinInput(Menu& m, Input input) {
     return Action::None;
 }
 
+// The watch code as the host's screen shows it, and the delay.
+Action WatchInput(Menu& m, Input input) {
+    const int delays = static_cast<int>(std::size(kWatchDelays));
+    int at = static_cast<int>(std::find(kWatchDelays, kWatchDelays + delays, m.watchDelay) - kWatchDelays);
+    switch (input) {
+        case Input::Left:
+        case Input::Right:
+            at = Clamp((at == delays ? 1 : at) + (input == Input::Left ? -1 : 1), 0, delays - 1);
+            m.watchDelay = kWatchDelays[at];
+            break;
+        case Input::Erase:
+        case Input::CharErase:
+            if (!m.watchCode.empty()) {
+                m.watchCode.pop_back();
+            }
+            break;
+        case Input::Accept:
+        case Input::Play: {
+            RoomCode code;
+            if (ParseRoomCode(m.watchCode, code)) {
+                m.watchStatus.clear();
+                return Action::WatchLive;
+            }
+            m.hint = "The watch code is the room and 6 digits, as 7-915204.";
+            break;
+        }
+        case Input::Back: m.screen = Screen::Mode; break;
+        default: break;
+    }
+    return Action::None;
+}
+
 Action ControlsInput(Menu& m, Input input) {
     ControlsMove move{};
     switch (input) {
@@ -338,6 +373,7 @@ std::string ScreenTitle(Screen screen) {
         case Screen::League: return "kx-menu: league";
         case Screen::Host: return "kx-menu: host a linked match";
         case Screen::Join: return "kx-menu: join a linked match";
+        case Screen::Watch: return "kx-menu: watch a match";
         case Screen::Controls: return "kx-menu: keys and pad buttons";
         case Screen::Help: return "kx-menu: the keys of a match";
     }
@@ -417,6 +453,9 @@ Action MenuInput(Menu& m, Input input) {
     if (m.screen == Screen::Join) {
         return JoinInput(m, input);
     }
+    if (m.screen == Screen::Watch) {
+        return WatchInput(m, input);
+    }
     if (m.settings.mode == MatchMode::Join && input == Input::Play && settingUp) {
         // The host chooses the match: its address and code come first.
         m.screen = Screen::Join;
@@ -443,12 +482,16 @@ Action MenuInput(Menu& m, Input input) {
     switch (m.screen) {
         case Screen::Mode:
             if (input == Input::Up || input == Input::Down) {
-                m.modeCursor = Clamp(m.modeCursor + (input == Input::Up ? -1 : 1), 0, kControlsLine);
+                m.modeCursor = Clamp(m.modeCursor + (input == Input::Up ? -1 : 1), 0,
+                                     m.watchOffered ? kWatchLine : kControlsLine);
                 if (m.modeCursor < kModeCount) {
                     m.settings.mode = kModes[m.modeCursor];
                 }
             } else if (input == Input::Accept && m.modeCursor == kControlsLine) {
                 OpenControls(m);
+            } else if (m.watchOffered && ((input == Input::Accept && m.modeCursor == kWatchLine) ||
+                                          input == Input::Watch)) {
+                m.screen = Screen::Watch;
             } else if (input == Input::Accept && !m.linksOffered &&
                        (m.settings.mode == MatchMode::Host || m.settings.mode == MatchMode::Join)) {
                 m.hint = "A linked match needs the kx program.";
@@ -498,6 +541,7 @@ Action MenuInput(Menu& m, Input input) {
             }
             return Action::None;
         case Screen::Join: return JoinInput(m, input);
+        case Screen::Watch: return WatchInput(m, input);
         case Screen::Controls: return ControlsInput(m, input);
         case Screen::Help:
             if (input == Input::Accept || input == Input::Back || input == Input::Help) {
@@ -515,6 +559,13 @@ void MenuType(Menu& m, char typed) {
     }
     if (m.screen == Screen::Join && Takes(m, typed)) {
         JoinField(m) += typed;
+    }
+    // A space stands for the dash, as a code read out is often written.
+    if (m.screen == Screen::Watch && m.watchCode.size() < kRoomCodeLength &&
+        std::string(kRoomCodeCharacters).find(typed) != std::string::npos && typed != '\0') {
+        m.watchCode += typed;
+    } else if (m.screen == Screen::Watch && typed == ' ' && m.watchCode.size() < kRoomCodeLength) {
+        m.watchCode += '-';
     }
 }
 
@@ -555,6 +606,13 @@ void ShowOutcome(Menu& m, const MatchOutcome& outcome) {
         total->wins += Wins(outcome, s) ? 1 : 0;
         total->totalScore += s.score;
     }
+    m.screen = Screen::Results;
+}
+
+void ShowWatched(Menu& m, const MatchOutcome& outcome, const MatchSettings& played) {
+    m.lastMatch = outcome;
+    m.lastSettings = played;
+    m.watchStatus.clear();
     m.screen = Screen::Results;
 }
 

@@ -13,7 +13,7 @@
 
 namespace kx::menu {
 
-enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls, Help };
+enum class Screen { Mode, Fighters, Arena, Options, Problems, Results, League, Host, Join, Controls, Help, Watch };
 
 // What a key or a pad button means to the menu.
 enum class Input {
@@ -43,7 +43,10 @@ enum class Input {
     Erase,
 };
 
-enum class Action { None, Play, Quit, ClearLeague, Watch, WriteDemo, WriteDemoHere, SaveKeys, Download };
+enum class Action {
+    None, Play, Quit, ClearLeague, Watch, WriteDemo, WriteDemoHere, SaveKeys, Download,
+    WatchLive,  // watch the match of the watch code entered, live
+};
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -109,6 +112,12 @@ struct Menu {
     Screen controlsReturn = Screen::Mode;
     // The help screen, and where it goes back to.
     Screen helpReturn = Screen::Mode;
+    // Watching a match live through the server that served the page: the
+    // watch code typed, the delay chosen, and why the last watch ended.
+    bool watchOffered = false;
+    std::string watchCode;
+    int watchDelay = 3;  // seconds
+    std::string watchStatus;
     // Arena pictures already drawn, by map file; empty when it cannot be.
     std::map<std::string, std::vector<uint8_t>> arenaPictures;
 };
@@ -121,13 +130,21 @@ constexpr const char* kPageTakesWhat = "Give the page one .kxr replay, or a data
 Menu NewMenu(const DataSet& set, const MatchSettings& settings);
 
 Action MenuInput(Menu& menu, Input input);
-// A character typed on the join screen, into the field being edited.
+// The delays a watcher may choose, in seconds: enough that a watcher in
+// the players' room tells them nothing, or more.
+constexpr int kWatchDelays[] = {1, 3, 5, 10, 30};
+
+// A character typed on the join screen, into the field being edited (or
+// on the watch screen, into the watch code).
 void MenuType(Menu& menu, char typed);
 // One line on the host screen: a caller turned away.
 void HostNote(Menu& menu, const std::string& line);
 
 // After a match: its results, or what kx said when it stopped.
 void ShowOutcome(Menu& menu, const MatchOutcome& outcome);
+// After a match watched to its end: its results, the host's, beside the
+// settings it was played with. The evening's totals are the players' own.
+void ShowWatched(Menu& menu, const MatchOutcome& outcome, const MatchSettings& played);
 void ShowProblems(Menu& menu, const std::string& title, const std::vector<std::string>& lines);
 // The data folder cannot be read as kx reads it: every reason, then quit;
 // with demoFolder, D plays the demo data set there first, and with

@@ -96,6 +96,19 @@ std::string Summary(const Menu& m) {
            " s";
 }
 
+// Under the keys' line, on a page a server served.
+void DrawWatchLine(const Menu& m, ScreenPage& page, const MenuColours& c, int y) {
+    if (!m.watchOffered) {
+        return;
+    }
+    const bool chosen = m.modeCursor == 5;
+    if (chosen) {
+        Chosen(page, c, y);
+        DrawText(page, 4, y, ">", c.highlight);
+    }
+    DrawText(page, 16, y, "Watch a match (W)", chosen ? c.highlight : c.dim);
+}
+
 void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "KX - SET UP A MATCH", m.settings.mode == MatchMode::Join ? "" : "1/3");
     DrawText(page, 4, 20, "How do you play?", c.text);
@@ -116,23 +129,26 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 16, y, modes[k].first, k == m.modeCursor ? c.highlight : offered ? c.text : c.dim);
         DrawText(page, 16, y + 10, offered ? modes[k].second : "Needs the kx program, not a web page.", c.dim);
     }
-    const int keysY = 34 + 4 * 28;
+    // The watch line under the keys' line takes a little of the room around.
+    const int keysY = 34 + 4 * 28 - (m.watchOffered ? 7 : 0);
     if (m.modeCursor == 4) {
         Chosen(page, c, keysY);
         DrawText(page, 4, keysY, ">", c.highlight);
     }
     DrawText(page, 16, keysY, "Keys and pad buttons (K)", m.modeCursor == 4 ? c.highlight : c.dim);
+    DrawWatchLine(m, page, c, keysY + 10);
+    const int summaryY = m.watchOffered ? 161 : 160;
     if (m.settings.mode == MatchMode::Join) {
-        DrawText(page, 4, 160, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
+        DrawText(page, 4, summaryY, "Last host: " + Cut(m.joinAddress.empty() ? "none yet" : m.joinAddress, 28), c.text);
     } else {
         const std::string when = m.remembered ? "Last time: " : "Set up: ";
-        DrawText(page, 4, 160, when + Cut(Summary(m), 39 - when.size()), c.text);
+        DrawText(page, 4, summaryY, when + Cut(Summary(m), 39 - when.size()), c.text);
     }
     if (!m.set->warnings.empty()) {
-        DrawText(page, 4, 170, Cut(m.set->warnings[0], 39), c.warning);
+        DrawText(page, 4, summaryY + 10, Cut(m.set->warnings[0], 39), c.warning);
     }
     // Where the league is kept, or why a file of the menu's own is not used.
-    DrawWrapped(page, m.set->warnings.empty() ? 170 : 179, m.hint.empty() ? kContentEnd + 8 : kContentEnd,
+    DrawWrapped(page, summaryY + (m.set->warnings.empty() ? 10 : 19), m.hint.empty() ? kContentEnd + 8 : kContentEnd,
                 m.filesNote, c.warning);
     Footer(page, c, m, "Enter:next F1:help L:league Esc:quit");
 }
@@ -227,6 +243,30 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawWrapped(page, 118, kContentEnd - 2, m.joinStatus, c.warning);
     }
     Footer(page, c, m, "Enter:join Up/Down:field Esc:back");
+}
+
+void DrawWatch(const Menu& m, ScreenPage& page, const MenuColours& c) {
+    Heading(page, c, "WATCH A MATCH", "");
+    DrawText(page, 4, 20, "The host's screen shows a watch code", c.text);
+    DrawText(page, 4, 30, "beside the match code. You see the", c.text);
+    DrawText(page, 4, 40, "match as the host sees it, behind it.", c.text);
+    DrawField(page, c, 60, "Code", m.watchCode, true);
+    DrawText(page, 16, 76, "Behind", c.dim);
+    std::string delays;
+    for (const int seconds : kWatchDelays) {
+        const std::string one = std::to_string(seconds) + " s";
+        delays += seconds == m.watchDelay ? "<" + one + ">" : " " + one + " ";
+    }
+    DrawText(page, 80, 76, delays, c.text);
+    DrawText(page, 4, 96, "The room and 6 digits: 7-915204.", c.dim);
+    DrawText(page, 4, 105, "Left/Right: how far behind the match.", c.dim);
+    if (m.watchStatus.empty()) {
+        DrawText(page, 4, 118, "While watching: P pauses, L catches up", c.dim);
+        DrawText(page, 4, 127, "to the match less the delay, Esc stops.", c.dim);
+    } else {
+        DrawWrapped(page, 118, kContentEnd - 2, m.watchStatus, c.warning);
+    }
+    Footer(page, c, m, "Enter:watch Left/Right:delay Esc:back");
 }
 
 std::string Steering(const MatchSettings& s, int slot) {
@@ -580,6 +620,7 @@ void DrawMenu(Menu& m, ScreenPage& page, const MenuColours& c) {
         case Screen::League: DrawLeague(m, page, c); break;
         case Screen::Host: DrawHost(m, page, c); break;
         case Screen::Join: DrawJoin(m, page, c); break;
+        case Screen::Watch: DrawWatch(m, page, c); break;
         case Screen::Controls: DrawControls(m.controls, page, c); break;
         case Screen::Help: DrawHelp(m, page, c); break;
     }
