@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/standings.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/memory/memory_backend.h"
@@ -86,6 +87,29 @@ TEST_F(WindowNotes, BesideThePictureTheTimeLeftAndWhereEachPersonStands) {
     EXPECT_EQ(Texts(WindowAsideSecond()),
               (std::vector<std::string>{"you", "2", "2nd of 3", "", "player 2", "1", "3rd of 3"}));
     EXPECT_EQ(WindowAsideSecond()[4].colour, kSecondPersonMark);
+}
+
+TEST_F(WindowNotes, AWatcherIsToldEveryFighterByName) {
+    game->players[1].score = 2;
+    game->players[2].score = 5;
+    game->players[3].score = -1;
+    game->players[1].name = "ALPHA               ";
+    game->players[2].name = "BRAVO               ";
+    game->players[3].name = "CHARLIE             ";
+    game->playerOne = 1;
+    ReportStandings(*game);
+    WindowSetWatcher(true);
+    const std::vector<TextLine> lines = WindowAsideSecond();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "BRAVO 5");
+    EXPECT_EQ(lines[1].text, "ALPHA 2");
+    EXPECT_EQ(lines[1].colour, kFirstPersonMark) << "the fighter the host steers, in its mark's colour";
+    EXPECT_EQ(lines[2].text, "CHARLIE -1");
+    EXPECT_NE(lines[2].colour, kFirstPersonMark);
+    EXPECT_EQ(WindowTitle().find("you"), std::string::npos) << WindowTitle();
+    ResetWindowStatus();
+    ReportStandings(*game);
+    EXPECT_EQ(Texts(WindowAsideSecond()).front(), "you") << "the next match's window is a player's again";
 }
 
 TEST_F(WindowNotes, ThePausedTitleSaysTheMatchClockRunsOn) {

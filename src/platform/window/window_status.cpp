@@ -20,6 +20,7 @@ std::string linkNote;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
 bool paused = false;
+bool watcher = false;
 
 std::string TimeLeft(int64_t seconds) {
     char text[32];
@@ -86,8 +87,10 @@ std::string WindowTitle() {
     } else if (!left.empty()) {
         title += " - " + left;
     }
-    title += StandingOf("you", 1);
-    title += StandingOf("player 2", 2);
+    if (!watcher) {
+        title += StandingOf("you", 1);
+        title += StandingOf("player 2", 2);
+    }
     if (!linkNote.empty()) {
         title += " - " + linkNote;
     }
@@ -138,8 +141,17 @@ std::vector<TextLine> WindowAsideFirst() {
     return {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
 }
 
+void WindowSetWatcher(bool now) { watcher = now; }
+
 std::vector<TextLine> WindowAsideSecond() {
     std::vector<TextLine> lines;
+    if (watcher) {
+        for (const Standing& s : standings) {
+            const uint32_t colour = s.person == 1 ? kFirstPersonMark : s.person == 2 ? kSecondPersonMark : TextLine{}.colour;
+            lines.push_back(TextLine{s.name + " " + std::to_string(s.score), colour});
+        }
+        return lines;
+    }
     for (int person = 1; person <= 2; ++person) {
         for (const Standing& s : standings) {
             if (s.person != person) {
@@ -193,6 +205,7 @@ void ResetWindowStatus() {
     standings.clear();
     scoreTableShown = false;
     paused = false;
+    watcher = false;
 }
 
 }  // namespace kx

@@ -40,7 +40,7 @@ const std::vector<Standing>& WindowStandings();
 void WindowSetPaused(bool paused);
 
 // The window's title: the waiting note, the pause, the time left, where the
-// people stand and the link, e.g. "kx - 2:41 left - you: 4, 2nd of 7 - link
+// people stand (not to a watcher) and the link, e.g. "kx - 2:41 left - you: 4, 2nd of 7 - link
 // 140 ms, 3 frames".
 std::string WindowTitle();
 
@@ -60,7 +60,9 @@ std::string WindowTableHeading();
 
 // What the window shows beside the picture where it has room: the time
 // left in the first bar, where each person stands in the second, the
-// people in the colours of their marks.
+// people in the colours of their marks. To a watcher, who is none of the
+// people, the second bar names every fighter with its score, best first.
+void WindowSetWatcher(bool watcher);
 std::vector<TextLine> WindowAsideFirst();
 std::vector<TextLine> WindowAsideSecond();
 
