@@ -545,6 +545,55 @@ TEST(Watch, AStreamBeyondItsBoundEndsWithAWordForWatchersAndSource) {
     }
 }
 
+TEST(Watch, AWatchersProofIsPairedWithTheHostsAnswerToItsProveLine) {
+    Running running;
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep room = OpenMeeting(ask, Patient());
+    ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
+    std::string number = std::to_string(room.room);
+
+    int early = Connect(running.port);
+    Send(early, "KX-MEET 1 WATCH " + number + " PROVE\n");
+    EXPECT_EQ(ReceiveAll(early), "ERROR ROOM\n") << "no source to ask yet";
+
+    int source = Connect(running.port);
+    Send(source, "KX-MEET 1 HOST " + number + " " + room.ticket + " WATCH\n");
+    ASSERT_EQ(ReceiveLine(source), "WATCHERS 0");
+    int watcher = Connect(running.port);
+    Send(watcher, "KX-MEET 1 WATCH " + number + " PROVE\n");
+    ASSERT_EQ(ReceiveLine(watcher), "WAIT");
+    std::string prove = ReceiveLine(source);
+    ASSERT_EQ(prove.rfind("PROVE ", 0), 0u) << prove;
+    std::string t = prove.substr(6);
+    EXPECT_EQ(t.size(), 32u);
+
+    int wrong = Connect(running.port);
+    Send(wrong, "KX-MEET 1 HOST " + number + " " + std::string(32, 'f') + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveAll(wrong), "ERROR TICKET\n");
+    int host = Connect(running.port);
+    Send(host, "KX-MEET 1 HOST " + number + " " + room.ticket + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveLine(host), "PAIRED");
+    EXPECT_EQ(ReceiveLine(watcher), "PAIRED");
+
+    // The proof's bytes go through as a lane's, both ways, until one closes.
+    std::string ask1 = WatchBytes(3000), answer = WatchBytes(700).substr(100);
+    Send(watcher, ask1);
+    EXPECT_EQ(Receive(host, ask1.size()), ask1);
+    Send(host, answer);
+    ::shutdown(host, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(watcher), answer);
+    ::shutdown(watcher, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(host), "");
+
+    int again = Connect(running.port);
+    Send(again, "KX-MEET 1 HOST " + number + " " + room.ticket + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveAll(again), "ERROR TICKET\n") << "a proof ticket pairs once";
+    for (int fd : {early, source, watcher, wrong, host, again, room.fd}) {
+        ::close(fd);
+    }
+}
+
 TEST(Stop, AStoppingServerEndsWaitsButCarriesARunningMatchToItsEnd) {
     Running running;
     Pair pair;
