@@ -115,6 +115,28 @@ TEST(MatchFolder, WhatKxWouldRefuseIsToldBeforeTheMatch) {
     EXPECT_NE(problems[0].find("F.SPR"), std::string::npos) << problems[0];
 }
 
+// A match watched brings its own KX.DAT: the folder it plays in links the
+// data files and keeps no KX.DAT of a match before, and neither it nor
+// the match folder takes the other in as data.
+TEST(MatchFolder, AWatchedMatchPlaysBesideTheDataFilesAlone) {
+    test::ScopedTempDir dir;
+    WriteDataSet();
+    const DataSet set = ReadDataSet(".");
+    const std::string watched = PrepareWatchFolder(set);
+    EXPECT_EQ(watched, set.dir + "/kx-watched");
+    EXPECT_EQ(test::ReadFile("kx-watched/A.MAP"), test::ReadFile("A.MAP"));
+    struct stat info {};
+    EXPECT_NE(::lstat("kx-watched/KX.DAT", &info), 0) << "the data set's own KX.DAT is not the match's";
+    test::WriteFile("kx-watched/KX.DAT", "the last match watched");
+    test::WriteFile("kx-watched/KX2.DAT", "1\r\n");
+    EXPECT_EQ(PrepareWatchFolder(set), watched);
+    EXPECT_NE(::lstat("kx-watched/KX.DAT", &info), 0);
+    EXPECT_NE(::lstat("kx-watched/KX2.DAT", &info), 0);
+    EXPECT_EQ(PrepareMatch(set, set.settings), std::vector<std::string>{});
+    EXPECT_NE(::lstat("kx-match/kx-watched", &info), 0);
+    EXPECT_NE(::lstat("kx-watched/kx-match", &info), 0);
+}
+
 // A second front-end in the same data folder plays in a folder of its own
 // and never links the first one's folders in as data.
 TEST(MatchFolder, AFolderInUseByAnotherFrontEndIsLeftToIt) {

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kMatchFolder = "kx-match";
 constexpr const char* kJoinFolder = "kx-joined";
+constexpr const char* kWatchFolder = "kx-watched";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
 
@@ -150,7 +151,8 @@ std::string PlayersKxFolder() {
 std::string ShortPath(const std::string& path) { return Shortened(path); }
 
 bool IsFrontEndName(const std::string& name) {
-    return StartsWith(name, kMatchFolder) || StartsWith(name, kJoinFolder) || name == kLeagueFile ||
+    return StartsWith(name, kMatchFolder) || StartsWith(name, kJoinFolder) || StartsWith(name, kWatchFolder) ||
+           name == kLeagueFile ||
            name == kRememberedFile;
 }
 
@@ -218,6 +220,18 @@ void LinkDataFiles(const std::string& data, const std::string& match) {
 std::string MatchFolderOf(const DataSet& set) { return ClaimFolder(HomeOf(set).dir, kMatchFolder); }
 
 std::string JoinFolderOf(const DataSet& set) { return ClaimFolder(HomeOf(set).dir, kJoinFolder); }
+
+std::string PrepareWatchFolder(const DataSet& set) {
+    const std::string folder = ClaimFolder(HomeOf(set).dir, kWatchFolder);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw FatalError(folder + ": cannot make the folder to watch in: " + Reason());
+    }
+    LinkDataFiles(set.dir, folder);
+    // The match brings its own KX.DAT; one of the last match watched is no part of it.
+    ::unlink((folder + "/KX.DAT").c_str());
+    ::unlink((folder + "/KX2.DAT").c_str());
+    return folder;
+}
 
 std::vector<std::string> PrepareMatch(const DataSet& set, const MatchSettings& settings) {
     return PrepareMatch(set, settings, MatchFolderOf(set));

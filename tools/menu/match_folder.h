@@ -45,6 +45,10 @@ std::string MatchFolderOf(const DataSet& set);
 // the files received from the host.
 std::string JoinFolderOf(const DataSet& set);
 
+// Where a match watched live is played and its replay kept (kx-watched
+// ...): links to the data files, and no KX.DAT until the match brings one.
+std::string PrepareWatchFolder(const DataSet& set);
+
 // Whether a name of the data folder is one of the front-end's own files
 // or folders, and no data of a match.
 bool IsFrontEndName(const std::string& name);

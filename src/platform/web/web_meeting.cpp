@@ -230,6 +230,24 @@ int PageSocketTake(int socket, char* out, int size) {
     return socket == 0 ? 0 : JsSocketTake(socket, reinterpret_cast<uint8_t*>(out), size);
 }
 
+int PageSocketOpen(const std::string& opening) {
+    const std::string url = PageMeetingUrl();
+    if (url.empty()) {
+        return 0;
+    }
+    const int socket = JsSocketOpen(url.c_str(), opening.c_str());
+    return socket > 0 ? socket : 0;
+}
+
+bool PageSocketAnswer(int socket, std::string& text) {
+    char answer[256] = {};
+    if (socket == 0 || JsSocketAnswer(socket, answer, static_cast<int>(sizeof answer)) < 0) {
+        return false;
+    }
+    text = answer;
+    return true;
+}
+
 bool PageSocketClosed(int socket) { return socket == 0 || JsSocketClosed(socket) != 0; }
 
 std::string PageSocketWhy(int socket) { return SocketWhy(socket); }

@@ -45,6 +45,11 @@ void PageMeetingClose(PageMeeting& meeting);
 // it has closed, and why; a wait of up to `milliseconds` for news; sending;
 // closing.
 int PageSocketTake(int socket, char* out, int size);
+// A connection opened with any opening (a watcher's words, say): its
+// number, or 0 when no server served the page or no WebSocket opens; and
+// the server's next text answer, false while none has come.
+int PageSocketOpen(const std::string& opening);
+bool PageSocketAnswer(int socket, std::string& text);
 bool PageSocketClosed(int socket);
 std::string PageSocketWhy(int socket);
 void PageSocketWait(int socket, int milliseconds);

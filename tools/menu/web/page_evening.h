@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "menu/data_set.h"
 #include "menu/match_outcome.h"
 
 // What the menu does differently in a web page: the game runs in this
@@ -28,6 +29,20 @@ MatchOutcome PlayMatchHere(const std::string& folder);
 // Plays the replay (a path inside folder, or an absolute one) on the data
 // set in folder; empty when it played, else why not.
 std::string PlayReplayHere(const std::string& folder, const std::string& replay);
+
+// Whether the page can watch a match: a kx-server served it.
+bool PageWatchOffered();
+
+struct WatchedMatch {
+    MatchOutcome outcome;  // played: the host's scores, and the replay kept in folder
+    MatchSettings settings;  // the arena and the time, as the results screen names them
+    std::string folder;
+    std::string error;  // one line, when nothing was watched to the end
+};
+// Watches the match of the watch code (ROOM-DIGITS) live, delaySeconds
+// behind, on the data set's files, and keeps its replay; the league is
+// no business of a watcher's.
+WatchedMatch WatchMatchHere(const DataSet& set, const std::string& code, int delaySeconds);
 
 // Offers the file to the person as a download under its own name.
 void DownloadReplay(const std::string& path);

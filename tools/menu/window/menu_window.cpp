@@ -466,6 +466,7 @@ void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
 #if KX_MENU_IN_PAGE
     e.menu.linksOffered = false;
     e.menu.inPage = true;
+    e.menu.watchOffered = PageWatchOffered();
 #endif
     e.menu.joinAddress = address;
 #if !KX_MENU_IN_PAGE
@@ -548,6 +549,20 @@ void QuitInPage(Evening& e) {
     e.menu.hint = "Close the page to leave";
 }
 
+// The match of the watch code typed, live; the results screen then shows
+// it as the host's, its W and D on the replay kept.
+void WatchLive(Evening& e) {
+    PresentClose();
+    const WatchedMatch watched = WatchMatchHere(e.set, e.menu.watchCode, e.menu.watchDelay);
+    OpenWindow();
+    if (watched.error.empty()) {
+        e.lastFolder = watched.folder;
+        ShowWatched(e.menu, watched.outcome, watched.settings);
+    } else {
+        e.menu.watchStatus = watched.error;
+    }
+}
+
 // Files dropped on the page or chosen with its button: a replay is
 // watched, a data set is played from then on.
 bool TakeDrop(Evening& e) {
@@ -596,9 +611,11 @@ bool Follow(Evening& e, Input input) {
 #if KX_MENU_IN_PAGE
         case Action::Quit: QuitInPage(e); break;
         case Action::Download: DownloadReplay(e.lastFolder + "/" + e.menu.lastMatch.replay); break;
+        case Action::WatchLive: WatchLive(e); break;
 #else
         case Action::Quit: return false;
-        case Action::Download: break;
+        case Action::Download:
+        case Action::WatchLive: break;
 #endif
         case Action::Play: Play(e); break;
         case Action::ClearLeague:
@@ -654,7 +671,8 @@ int RunWindow(const std::string& dir, bool named) {
                         changed = true;
                     }
                     have = InputOfKey(e.menu, event, input);
-                } else if (event.kind == PresentEventKind::kText && e.menu.screen == Screen::Join) {
+                } else if (event.kind == PresentEventKind::kText &&
+                           (e.menu.screen == Screen::Join || e.menu.screen == Screen::Watch)) {
                     MenuType(e.menu, event.text);
                     changed = true;
                 } else if (event.kind == PresentEventKind::kText) {
