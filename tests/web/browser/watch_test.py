@@ -1,0 +1,253 @@
+"""A match watched live on the page: headless Chromium on a page served by
+kx-server on 127.0.0.1, a room whose host end is the tests' kx-watch-host.
+
+watch_test.py --site DIR --work DIR --native BUILD
+
+The native kx records a short single-PC match of the demo set into a replay
+stream; kx-watch-host opens a room, answers the watchers' proofs of its
+digits and seals the stream into the room as it is fed, at the match's
+pace. The page first gives a wrong watch code (one line, one guess in the
+host's count), then the right one: the match plays in the page behind the
+stream, with its names and scores beside the picture and the title saying
+how far behind; P pauses and goes on; at its end the results screen is
+shown, the league as it was, and D downloads the replay kept, which is the
+host's file byte for byte and verifies in the native kx-tool with the host's
+scores. Prints "ok ..." for each check that passes, "FAIL: ..." for each
+that does not; exits non-zero on any failure.
+"""
+import argparse
+import glob
+import os
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+from browser_test import (KEYS, MODE, MATCH_END, PAGE_UP, RESULTS, SCREEN_CHANGE, CdpError, Failed, Run,
+                          differing_pixels, poll)
+
+DIGITS = "915204"
+WATCH = "kx-menu: watch a match"
+SECONDS_OF_MATCH = 12
+for _digit in "0123456789":
+    KEYS[_digit] = (f"Digit{_digit}", _digit, ord(_digit), _digit)
+KEYS["-"] = ("Minus", "-", 189, "-")
+KEYS["Backspace"] = ("Backspace", "Backspace", 8, None)
+KEYS["p"] = ("KeyP", "p", ord("P"), "p")
+
+
+# The tab's title while watching: "kx - watching room 7 - 0:42, 3 s behind".
+def watching(title):
+    return title.startswith("kx - watching ")
+
+
+class WatchRun(Run):
+    def __init__(self, args, work):
+        super().__init__(args, work)
+        self.processes = []
+
+    def program(self, name):
+        return os.path.join(self.args.native, name)
+
+    def spawn(self, *command, **options):
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, start_new_session=True, **options)
+        self.processes.append(process)
+        return process
+
+    def stop_processes(self):
+        for process in self.processes:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+
+    def record(self):
+        """A short match of the demo set by the native kx, with its replay stream in a file."""
+        host = os.path.join(self.work, "host")
+        subprocess.run([self.program("kx-demo-data"), host], check=True, stdout=subprocess.DEVNULL, timeout=60)
+        config = os.path.join(host, "KX.DAT")
+        with open(config, "rb") as f:
+            text = f.read()
+        with open(config, "wb") as f:
+            f.write(re.sub(rb"\{TIME=[0-9]*\}", b"{TIME=%d}" % SECONDS_OF_MATCH, text))
+        stream = os.path.join(self.work, "match.kxs")
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", KX_SOUND="0", KX_REPLAY_STREAM=stream)
+        r = subprocess.run([self.program("kx")], cwd=host, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=SECONDS_OF_MATCH + 60)
+        replays = glob.glob(os.path.join(host, "replays", "*.kxr"))
+        if r.returncode != 0 or len(replays) != 1 or not os.path.getsize(stream):
+            raise Failed(f"the native match to watch: status {r.returncode}, {replays}, {r.stderr.strip()!r}")
+        with open(os.path.join(host, "KX2.DAT")) as f:
+            scores = " ".join(line.strip() for line in f if line.strip())
+        self.ok(f"the native kx recorded a {SECONDS_OF_MATCH}-second match to watch")
+        return replays[0], stream, scores
+
+    def serve(self):
+        log = open(os.path.join(self.work, "server.log"), "w")
+        self.spawn(self.program("kx-server"), "--listen", "127.0.0.1:0", "--site", self.args.site,
+                   stdout=log, stderr=subprocess.STDOUT)
+
+        def port():
+            with open(os.path.join(self.work, "server.log")) as f:
+                found = re.search(r"listening on port (\d+)", f.read())
+            return found and int(found.group(1))
+        return poll("kx-server to listen", port, PAGE_UP)
+
+    def open_room(self, port, feed):
+        """kx-watch-host's room, reading the stream from the FIFO feed: its watch code."""
+        self.host_log = os.path.join(self.work, "host.err")
+        self.spawn(self.program("kx-watch-host"), f"127.0.0.1:{port}", DIGITS, "0", feed,
+                   stdout=subprocess.DEVNULL, stderr=open(self.host_log, "w"))
+
+        def code():
+            found = re.search(r"^CODE (\d+-\d+)$", self.host_said(), re.M)
+            return found and found.group(1)
+        return poll("kx-watch-host to open its room", code, SCREEN_CHANGE)
+
+    def host_said(self):
+        with open(self.host_log) as f:
+            return f.read()
+
+    def feed(self, stream, feed):
+        """Writes the stream into the host's FIFO at about the pace it was recorded."""
+        with open(stream, "rb") as f:
+            data = f.read()
+
+        def write():
+            with open(feed, "wb") as out:
+                steps = SECONDS_OF_MATCH * 4
+                for k in range(steps):
+                    out.write(data[len(data) * k // steps:len(data) * (k + 1) // steps])
+                    out.flush()
+                    time.sleep(0.25)
+        threading.Thread(target=write, daemon=True).start()
+
+    def enter_code(self, code):
+        page = self.page
+        if page.title() != WATCH:
+            page.tap("w")
+            page.wait_title(WATCH)
+        for _ in range(16):
+            page.tap("Backspace", hold=0.02, gap=0.02)
+        for c in code:
+            page.tap(c, hold=0.02, gap=0.02)
+        page.cdp.eval("document.getElementById('line').textContent = ''")
+        page.tap("Enter")
+
+    def wrong_code(self, code):
+        page = self.page
+        self.enter_code(code.split("-")[0] + "-111111")
+        try:
+            said = poll("#line to say why", page.line, SCREEN_CHANGE)
+        except Failed as e:
+            self.fail(f"a wrong watch code is refused with one line: {e}")
+            return
+        self.check("refused the watch code" in said and page.title() == WATCH,
+                   "a wrong watch code is refused with one line, on the watch screen",
+                   f"#line says {said!r}, the title is {page.title()!r}")
+        try:
+            poll("the host to count the guess", lambda: "WRONG GUESS 1" in self.host_said(), SCREEN_CHANGE)
+            self.ok("the host counts a wrong watch code as a guess")
+        except Failed as e:
+            self.fail(f"the host counts a wrong watch code as a guess: {e}; it said {self.host_said()!r}")
+
+    def asides(self):
+        return self.page.cdp.eval("""['aside-first', 'aside-second'].map(id => {
+            const c = document.getElementById(id); return c ? c.width * c.height : 0; })""")
+
+    def watch(self, code, stream, feed):
+        page = self.page
+        self.enter_code(code)
+        self.feed(stream, feed)
+        try:
+            page.wait_title(watching, SCREEN_CHANGE + SECONDS_OF_MATCH)
+        except Failed as e:
+            raise Failed(f"{e}; #line says {page.line()!r}; the host said {self.host_said()!r}") from None
+        self.ok(f"the right watch code plays the match: {page.title()!r}")
+        poll("the title to say how far behind", lambda: " s behind" in page.title(), SCREEN_CHANGE)
+        self.ok(f"the title says how far behind the match: {page.title()!r}")
+        self.check(all(self.asides()), "the names and scores stand beside the picture",
+                   f"the bars beside it hold {self.asides()} pixels")
+        page.tap("p")
+        try:
+            poll("the title to say paused", lambda: "paused" in page.title(), SCREEN_CHANGE)
+            time.sleep(1)
+            page.tap("p")
+            poll("the title to go on", lambda: "paused" not in page.title(), SCREEN_CHANGE)
+            self.ok("P pauses the watch and goes on")
+        except Failed as e:
+            self.fail(f"P pauses the watch and goes on: {e}")
+        page.tap("l")
+        page.wait_title(RESULTS, MATCH_END)
+        self.check(page.line() == "", "the watch ends in the results, with no line", f"#line says {page.line()!r}")
+
+    def kept_replay(self, host_replay, scores):
+        replay = self.download()
+        if not replay:
+            return
+        with open(replay, "rb") as ours, open(host_replay, "rb") as theirs:
+            self.check(ours.read() == theirs.read(), "the replay the page kept is the host's, byte for byte",
+                       f"{os.path.basename(replay)} differs from {os.path.basename(host_replay)}")
+        r = subprocess.run([self.program("kx-tool"), "replay", "verify", replay, "--data",
+                            os.path.join(self.work, "host")], stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=120)
+        said = (r.stdout + r.stderr).strip()
+        self.check(r.returncode == 0 and f"agrees: scores {scores}" in said,
+                   "the page's replay verifies in kx-tool with the host's scores",
+                   f"status {r.returncode}: {said!r}; the host's scores {scores}")
+
+    def evening(self, url, code, stream, feed, host_replay, scores):
+        page = self.page
+        self.load(url)
+        league = self.league_picture()
+        self.wrong_code(code)
+        self.watch(code, stream, feed)
+        self.kept_replay(host_replay, scores)
+        page.tap("s")
+        page.wait_title(MODE)
+        self.check(differing_pixels(self.league_picture(), league) == 0, "watching adds nothing to the league",
+                   "the league's picture changed")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--native", required=True)
+    args = parser.parse_args()
+    args.settle = 0
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    started = time.monotonic()
+    run = WatchRun(args, args.work)
+    console = []
+    try:
+        host_replay, stream, scores = run.record()
+        port = run.serve()
+        feed = os.path.join(args.work, "feed.fifo")
+        os.mkfifo(feed)
+        code = run.open_room(port, feed)
+        run.start_browser()
+        run.evening(f"http://127.0.0.1:{port}/", code, stream, feed, host_replay, scores)
+    except (Failed, CdpError) as e:
+        run.fail(f"{e} (the checks after it were not reached)")
+    except Exception as e:
+        run.fail(f"the test itself broke: {e!r} (the checks after it were not reached)")
+    finally:
+        if run.page is not None:
+            console = run.page.cdp.console
+        run.stop_browser()
+        run.stop_processes()
+    print(f"figure: the run took {time.monotonic() - started:.0f} s", flush=True)
+    if run.failures:
+        for line in console:
+            print(f"  {line}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
