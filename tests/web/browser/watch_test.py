@@ -20,17 +20,18 @@ import glob
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import threading
 import time
 
-from browser_test import (KEYS, MODE, MATCH_END, PAGE_UP, RESULTS, SCREEN_CHANGE, CdpError, Failed, Run,
-                          differing_pixels, poll)
+from browser_test import (FRAMES_PER_SECOND, KEYS, MODE, MATCH_END, PAGE_UP, RESULTS, SCREEN_CHANGE, CdpError,
+                          Failed, Run, differing_pixels, poll)
 
 DIGITS = "915204"
 WATCH = "kx-menu: watch a match"
-SECONDS_OF_MATCH = 12
+SECONDS_OF_MATCH = 20
 for _digit in "0123456789":
     KEYS[_digit] = (f"Digit{_digit}", _digit, ord(_digit), _digit)
 KEYS["-"] = ("Minus", "-", 189, "-")
@@ -113,18 +114,30 @@ class WatchRun(Run):
             return f.read()
 
     def feed(self, stream, feed):
-        """Writes the stream into the host's FIFO at about the pace it was recorded."""
+        """Writes the stream into the host's FIFO at the match's pace: its start at once, each block
+        when the match reached its frame, the finished header last. Set once half the match is in."""
         with open(stream, "rb") as f:
             data = f.read()
+        at = 96 + 8 + struct.unpack_from("<I", data, 96)[0]
+        parts = [(0, data[:at])]
+        while at < len(data) and data[at:at + 4] != b"KXRE":
+            length, frame = struct.unpack_from("<II", data, at)
+            parts.append((frame / FRAMES_PER_SECOND, data[at:at + 12 + length]))
+            at += 12 + length
+        parts.append((parts[-1][0], data[at:]))
+        half = threading.Event()
 
         def write():
+            began = time.monotonic()
             with open(feed, "wb") as out:
-                steps = SECONDS_OF_MATCH * 4
-                for k in range(steps):
-                    out.write(data[len(data) * k // steps:len(data) * (k + 1) // steps])
+                for when, part in parts:
+                    time.sleep(max(0, began + when - time.monotonic()))
+                    out.write(part)
                     out.flush()
-                    time.sleep(0.25)
+                    if when >= SECONDS_OF_MATCH / 2:
+                        half.set()
         threading.Thread(target=write, daemon=True).start()
+        return half
 
     def enter_code(self, code):
         page = self.page
@@ -160,16 +173,27 @@ class WatchRun(Run):
             const c = document.getElementById(id); return c ? c.width * c.height : 0; })""")
 
     def watch(self, code, stream, feed):
+        """Joins half-way through the match: the page catches up, then plays along."""
         page = self.page
+        if not self.feed(stream, feed).wait(SCREEN_CHANGE + SECONDS_OF_MATCH):
+            raise Failed("the stream was not fed")
         self.enter_code(code)
-        self.feed(stream, feed)
         try:
-            page.wait_title(watching, SCREEN_CHANGE + SECONDS_OF_MATCH)
+            page.wait_title(watching, SCREEN_CHANGE)
         except Failed as e:
             raise Failed(f"{e}; #line says {page.line()!r}; the host said {self.host_said()!r}") from None
-        self.ok(f"the right watch code plays the match: {page.title()!r}")
-        poll("the title to say how far behind", lambda: " s behind" in page.title(), SCREEN_CHANGE)
-        self.ok(f"the title says how far behind the match: {page.title()!r}")
+        self.ok(f"the right watch code plays the match, joined half-way: {page.title()!r}")
+        titles = []
+
+        def caught_up():
+            titles.append(page.title())
+            return "catching up" not in titles[-1]
+        poll("the page to catch up with the match", caught_up, SCREEN_CHANGE)
+        self.check(any("catching up" in t for t in titles) and any(" s behind" in t for t in titles),
+                   "the page catches up from the first frame, saying how far behind it is",
+                   f"the titles: {sorted(set(titles))[:4]}")
+        if not watching(page.title()):
+            raise Failed(f"the match was over before the test could pause it ({page.title()!r})")
         self.check(all(self.asides()), "the names and scores stand beside the picture",
                    f"the bars beside it hold {self.asides()} pixels")
         page.tap("p")
