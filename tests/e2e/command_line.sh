@@ -47,6 +47,14 @@ for arguments in "-x" "play" "--help extra" "-h extra" "--version --help" "--wat
     fi
 done
 
+# A watch code that is none is said so before anything is asked of a server.
+answer --watch 127.0.0.1:1 7-91520
+if [ "$STATUS" -eq 1 ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && [[ "$ERR" == *"is no watch code"* ]]; then
+    pass "a malformed watch code is refused"
+else
+    fail "'--watch 127.0.0.1:1 7-91520': status $STATUS, stderr '$ERR'"
+fi
+
 # Nothing but kx's own line, though SDL tries every window system it knows.
 for display in "" ":77"; do
     (cd "$dir" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY="$display" \
