@@ -122,7 +122,7 @@ KeyProofEnd ProveDigits(int fd, const std::string& digits, bool listening, int w
         Told() { SerialOpenWait() = LinkWait{"the watch code"}; }
         ~Told() { LinkWaitEnds(SerialOpenWait()); }
     } told;
-    return ProveKey(fd, digits, listening, waitMs);
+    return ProveKey(fd, digits, listening, waitMs, KeyProofKind::Watch);
 }
 
 }  // namespace
