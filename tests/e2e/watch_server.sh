@@ -63,7 +63,7 @@ done
 mkfifo "$WORK/stream.fifo"
 
 # The host's watch source, open before the match, and its code.
-"$KX_WATCH_HOST" "$SERVER" $DIGITS 3000 "$WORK/stream.fifo" 2>"$WORK/host.err" &
+"$KX_WATCH_HOST" "$SERVER" $DIGITS 5000 "$WORK/stream.fifo" 2>"$WORK/host.err" &
 HOST_PID=$!
 PIDS+=("$HOST_PID")
 for _ in $(seq 1 100); do grep -q "^CODE " "$WORK/host.err" && break; sleep 0.05; done
@@ -94,7 +94,7 @@ host_says 1 PAUSED
 
 # One whose stream a byte is changed in, from the start too, once the
 # host's pause is over.
-sleep 3.5
+sleep 5.5
 watch "$WORK/changed" "127.0.0.1:$RELAY_PORT" "$CODE"
 CHANGED_PID=$STARTED
 host_says 2 PROVED
