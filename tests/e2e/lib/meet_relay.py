@@ -8,6 +8,7 @@ would.
   host-talk  on lane 0, a byte of the host's first sealed message
   join-talk  on lane 0, a byte of the joining side's first sealed message
   game      on lane 1, a byte of the host kx's sealed game lines
+  watch     on a watcher's stream (WATCH <n>), a byte some way into it
 
 Prints its port on stdout; "changed" on stderr for each byte changed.
 
@@ -43,7 +44,10 @@ def carry(src, dst, lane, downward):
             if not downward and not lane:
                 end = data.find(b"\n")
                 opening = data[:end].split()
-                lane.append(opening[-1] if len(opening) == 6 else b"0")
+                if opening[2:3] == [b"WATCH"] and len(opening) == 4:
+                    lane.append(b"watch")
+                else:
+                    lane.append(opening[-1] if len(opening) == 6 else b"0")
             talk = "host-talk" if downward else "join-talk"
             if mode == talk and lane and lane[0] == b"0" and not sealed:
                 heard += data
@@ -58,6 +62,12 @@ def carry(src, dst, lane, downward):
                 if game_bytes > 600 and not sealed:
                     sealed = True
                     data = flip(data, len(data) // 2)
+            if mode == "watch" and downward and lane and lane[0] == b"watch" and not sealed:
+                # Well into the stream, so that the watch has begun.
+                if game_bytes + len(data) > 6000:
+                    sealed = True
+                    data = flip(data, max(0, 6000 - game_bytes))
+                game_bytes += len(data)
             dst.sendall(data)
     except OSError:
         pass
