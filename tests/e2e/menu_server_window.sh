@@ -16,12 +16,9 @@ command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; 
 MENU=$(dirname "$KX")/kx-menu
 export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
 
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 2>"$WORK/server.log" &
-server=$!
-for _ in $(seq 1 100); do grep -q "listening on port" "$WORK/server.log" && break; sleep 0.05; done
-port=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
-[ -n "$port" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
-meeting="127.0.0.1:$port"
+start_server "$WORK/server.log"
+[ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
+meeting="127.0.0.1:$PORT"
 unset KX_SERVER
 
 host=$(fresh_demo host)
@@ -34,7 +31,7 @@ host_menu=$!
 (cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
 join_menu=$!
 stop() {
-    kill "$host_menu" "$join_menu" "$server" 2>/dev/null
+    kill "$host_menu" "$join_menu" "$SERVER_PID" 2>/dev/null
     finish
     exit 1
 }
@@ -46,12 +43,7 @@ wait_title "$host_menu" "kx-menu: host a linked match" || { fail "no host screen
 press Up
 type_text "$meeting"
 press Return
-code=
-for _ in $(seq 1 100); do
-    code=$(sed -n "s/.*hosting through $meeting with the code \([0-9]*-[0-9]*\)$/\1/p" "$WORK/host-out")
-    [ -n "$code" ] && break
-    sleep 0.05
-done
+code=$(wait_match "$WORK/host-out" "s/.*hosting through $meeting with the code \([0-9]*-[0-9]*\)$/\1/p" 5)
 [ -n "$code" ] && pass "the host screen, told the server, shows the code $code" ||
     { fail "no code: $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
 
@@ -83,6 +75,6 @@ done
 [ "$remembered" = 2 ] && pass "both sides remember the server for the next evening"
 
 end_menus_on_results "$host_menu" "$join_menu"
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
+kill "$SERVER_PID" 2>/dev/null
+wait "$SERVER_PID" 2>/dev/null
 finish
