@@ -21,15 +21,7 @@ start_server "$WORK/server.log"
 meeting="127.0.0.1:$PORT"
 unset KX_SERVER
 
-host=$(fresh_demo host)
-join=$(fresh_demo join)
-set_option "$host" TIME 2
-rm "$join/ARENA.MAP"
-# The direct way first, on loopback only.
-(cd "$host" && KX_MENU_LISTEN=127.0.0.1 KX_MENU_PORT=0 exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
-host_menu=$!
-(cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
-join_menu=$!
+start_linked_menus
 stop() {
     kill "$host_menu" "$join_menu" "$SERVER_PID" 2>/dev/null
     finish
