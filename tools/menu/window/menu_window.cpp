@@ -354,6 +354,7 @@ void Host(Evening& e) {
     e.menu.hostPort = e.listener.port;
     e.menu.hostRoom = e.listener.room;
     e.menu.hostLog.clear();
+    e.menu.wayEditing = false;  // a friend may have joined while it was changed
     e.menu.screen = Screen::Host;
     if (e.menu.server.empty()) {
         std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
