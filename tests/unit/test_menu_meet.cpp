@@ -221,6 +221,28 @@ TEST(MenuWay, TheLineOfTheWayIsTakenOnlyWhenItNamesAServer) {
     }
 }
 
+// A pad has no Up on the join screen (it steps characters): Left on an
+// empty field goes up a line, to the way, where a step shows the server kept.
+TEST(MenuWay, APadReachesTheLineOfTheWayByLeftOnEmptyFields) {
+    Menu m;
+    m.screen = Screen::Join;
+    m.serverEntry = "kx.example:8080";
+    m.joinField = 1;
+    MenuInput(m, Input::CharErase);
+    EXPECT_EQ(m.joinField, 0) << "from the empty code to the address";
+    EXPECT_FALSE(m.wayEditing);
+    MenuInput(m, Input::CharErase);
+    ASSERT_TRUE(m.wayEditing) << "from the empty address to the way";
+    MenuInput(m, Input::CharNext);
+    EXPECT_TRUE(m.wayThroughServer);
+    EXPECT_EQ(m.serverEntry, "kx.example:8080") << "the first step shows it, changing nothing";
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
+    EXPECT_EQ(m.server, "kx.example:8080");
+    EXPECT_EQ(m.joinField, 1);
+    MenuInput(m, Input::CharErase);
+    EXPECT_TRUE(m.wayEditing) << "through a server the code's line above is the way";
+}
+
 // On the host screen Esc on the line leaves the line, not the waiting;
 // a page has no line of the way.
 TEST(MenuWay, TheHostScreensLineIsLeftByEscAndAbsentOnAPage) {
