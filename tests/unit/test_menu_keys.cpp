@@ -217,6 +217,27 @@ TEST(MenuWatch, TheCodeIsTypedAndOnlyAWholeOneIsWatched) {
     EXPECT_EQ(menu.watchCode.size(), 16u) << "the longest room and six digits";
 }
 
+// A pad types the code as on the join screen: Up and Down step the last
+// character, Right adds one, Left erases one.
+TEST(MenuWatch, APadAloneTypesTheCode) {
+    const DataSet set = TwoFighters();
+    Menu menu = NewMenu(set, set.settings);
+    menu.screen = Screen::Watch;
+    Pad pad;
+    const struct {
+        int button;
+        const char* code;
+    } presses[] = {{kPadUp, "0"},   {kPadDown, "-"},  {kPadDown, "9"},   {kPadDown, "8"},  {kPadRight, "88"},
+                   {kPadUp, "89"},  {kPadUp, "8-"},   {kPadLeft, "8"},   {kPadRight, "88"}};
+    for (const auto& press : presses) {
+        Input input{};
+        ASSERT_TRUE(pad.Press(menu, Holding(press.button), input));
+        MenuInput(menu, input);
+        pad.Press(menu, PadState{}, input);
+        EXPECT_EQ(menu.watchCode, press.code);
+    }
+}
+
 TEST(MenuWatch, TheDelayStepsThroughItsChoicesAndStopsAtTheEnds) {
     const DataSet set = TwoFighters();
     Menu menu = NewMenu(set, set.settings);
