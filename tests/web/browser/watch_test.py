@@ -224,13 +224,30 @@ class WatchRun(Run):
                    "the page's replay verifies in kx-tool with the host's scores",
                    f"status {r.returncode}: {said!r}; the host's scores {scores}")
 
+    def kept_before(self):
+        """A hundred replays watched before, as the page keeps them."""
+        self.page.cdp.eval("""(() => {
+            for (const folder of ['/kx/demo/kx-watched', '/kx/demo/kx-watched/replays'])
+                try { FS.mkdir(folder); } catch (e) {}
+            for (let n = 0; n < 100; n++)
+                FS.writeFile(`/kx/demo/kx-watched/replays/2000-01-01_00-00-${String(n).padStart(2, '0')}.kxr`, 'old');
+        })()""")
+
+    def kept_newest(self):
+        names = self.page.cdp.eval("FS.readdir('/kx/demo/kx-watched/replays').filter(n => n.endsWith('.kxr'))")
+        self.check(len(names) == 100 and "2000-01-01_00-00-00.kxr" not in names
+                   and "2000-01-01_00-00-01.kxr" in names,
+                   "the page keeps the newest 100 replays watched", f"it keeps {len(names)}: {sorted(names)[:2]}")
+
     def evening(self, url, code, stream, feed, host_replay, scores):
         page = self.page
         self.load(url)
         league = self.league_picture()
+        self.kept_before()
         self.wrong_code(code)
         self.watch(code, stream, feed)
         self.kept_replay(host_replay, scores)
+        self.kept_newest()
         page.tap("s")
         page.wait_title(MODE)
         self.check(differing_pixels(self.league_picture(), league) == 0, "watching adds nothing to the league",

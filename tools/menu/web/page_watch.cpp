@@ -4,12 +4,14 @@
 // its own.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <set>
 #include <memory>
 
 #include "config/score_file.h"
@@ -109,6 +111,16 @@ std::string KeepReplay(const ReplayStream& kept) {
     throw FatalError(std::string("cannot keep the replay: replays/") + stamp + ".kxr and 998 more are taken");
 }
 
+// As many watched as the game keeps of its own: the oldest of those kept
+// before the new one go, by name, which is by when their match began.
+void KeepNewest(const std::set<std::string>& older) {
+    const size_t kept = static_cast<size_t>(kReplaysKept) - 1;
+    size_t extra = older.size() > kept ? older.size() - kept : 0;
+    for (auto name = older.begin(); extra > 0; ++name, --extra) {
+        ::unlink(("replays/" + *name).c_str());
+    }
+}
+
 // What the results screen reads: the match's own KX.DAT and the host's
 // scores, beside the links to the data files.
 void WriteScores(GameState& game, const ReplayStream& kept) {
@@ -172,6 +184,7 @@ WatchedMatch WatchMatchHere(const DataSet& set, const std::string& code, int del
             AwaitEnd(*w);
             before = ReplaysIn(watched.folder);
             KeepReplay(w->kept);
+            KeepNewest(before);
             WriteScores(*game, w->kept);
             watched.settings.mode = MatchMode::Host;
             watched.settings.mapFile = game->mapFile;
