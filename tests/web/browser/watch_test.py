@@ -6,10 +6,12 @@ watch_test.py --site DIR --work DIR --native BUILD
 The native kx records a short single-PC match of the demo set into a replay
 stream; kx-watch-host opens a room, answers the watchers' proofs of its
 digits and seals the stream into the room as it is fed, at the match's
-pace. The page first gives a wrong watch code (one line, one guess in the
-host's count), then the right one: the match plays in the page behind the
-stream, with its names and scores beside the picture and the title saying
-how far behind; P pauses and goes on; at its end the results screen is
+pace. The page first gives the code of a room with no match and a wrong
+watch code (one line each, the second one guess in the host's count), then,
+half-way through the match, the right one: the page catches up and plays
+the match behind the stream, with its names and scores beside the picture
+and the title saying how far behind; P pauses and goes on; at its end the
+results screen is
 shown, the league as it was, and D downloads the replay kept, which is the
 host's file byte for byte and verifies in the native kx-tool with the host's
 scores. Prints "ok ..." for each check that passes, "FAIL: ..." for each
@@ -151,17 +153,20 @@ class WatchRun(Run):
         page.cdp.eval("document.getElementById('line').textContent = ''")
         page.tap("Enter")
 
-    def wrong_code(self, code):
+    def wrong_codes(self, code):
+        """A code of no room, and one of the room with other digits: one line each, on the watch screen."""
         page = self.page
-        self.enter_code(code.split("-")[0] + "-111111")
-        try:
-            said = poll("#line to say why", page.line, SCREEN_CHANGE)
-        except Failed as e:
-            self.fail(f"a wrong watch code is refused with one line: {e}")
-            return
-        self.check("refused the watch code" in said and page.title() == WATCH,
-                   "a wrong watch code is refused with one line, on the watch screen",
-                   f"#line says {said!r}, the title is {page.title()!r}")
+        room = code.split("-")[0]
+        for typed, said_so, what in (("999999-" + DIGITS, "no match is being watched", "a room with no match"),
+                                     (room + "-111111", "refused the watch code", "a wrong watch code")):
+            self.enter_code(typed)
+            try:
+                said = poll("#line to say why", page.line, SCREEN_CHANGE)
+            except Failed as e:
+                self.fail(f"{what} is refused with one line: {e}")
+                continue
+            self.check(said_so in said and page.title() == WATCH, f"{what} is refused with one line: {said!r}",
+                       f"#line says {said!r}, the title is {page.title()!r}")
         try:
             poll("the host to count the guess", lambda: "WRONG GUESS 1" in self.host_said(), SCREEN_CHANGE)
             self.ok("the host counts a wrong watch code as a guess")
@@ -244,7 +249,7 @@ class WatchRun(Run):
         self.load(url)
         league = self.league_picture()
         self.kept_before()
-        self.wrong_code(code)
+        self.wrong_codes(code)
         self.watch(code, stream, feed)
         self.kept_replay(host_replay, scores)
         self.kept_newest()
