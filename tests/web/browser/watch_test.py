@@ -11,10 +11,10 @@ watch code (one line each, the second one guess in the host's count), then,
 half-way through the match, the right one: the page catches up and plays
 the match behind the stream, with its names and scores beside the picture
 and the title saying how far behind; P pauses and goes on; at its end the
-results screen is
-shown, the league as it was, and D downloads the replay kept, which is the
-host's file byte for byte and verifies in the native kx-tool with the host's
-scores. Prints "ok ..." for each check that passes, "FAIL: ..." for each
+results screen is shown, the league as it was, and D downloads the replay
+kept, which is the host's file byte for byte and verifies in the native
+kx-tool with the host's scores; the page keeps the newest 100 watched.
+Prints "ok ..." for each check that passes, "FAIL: ..." for each
 that does not; exits non-zero on any failure.
 """
 import argparse
