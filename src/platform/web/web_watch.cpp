@@ -9,6 +9,7 @@
 #include "platform/port/page_meeting.h"
 #include "platform/web/web_meeting.h"
 #include "platform/web/web_page.h"
+#include "state/errors.h"
 
 namespace kx::web {
 namespace {
@@ -218,8 +219,19 @@ WatchSource PageWatchSource(PageWatchStream& stream) {
             if (n > 0) {
                 return n;
             }
-            // Bytes that came before the close are all taken by now.
+            // Bytes that came before the close are all taken by now; a
+            // stream the server cut says why, after its last byte.
             if (PageSocketClosed(socket)) {
+                std::string text;
+                while (PageSocketAnswer(socket, text)) {
+                    if (text == "END BEHIND") {
+                        throw FatalError("the server dropped this page, which fell too far behind the match;"
+                                         " watch again to start over");
+                    }
+                    if (text == "END FULL") {
+                        throw FatalError("the server keeps no more of this match: it is longer than a room holds");
+                    }
+                }
                 return -1;
             }
             const double left = until - PageNow();

@@ -40,7 +40,9 @@ struct PageWatchStream {
 };
 // Opens the room's stream; false, with why, when the server refuses it.
 bool PageOpenWatchStream(PageWatchStream& stream, uint32_t room, int waitMs);
-// The stream as a source for the watch's unsealer: it must outlive the watch.
+// The stream as a source for the watch's unsealer: it must outlive the
+// watch. Its reads throw FatalError, one line, for a stream the server
+// cut short (the page fell too far behind, or the room's bound).
 WatchSource PageWatchSource(PageWatchStream& stream);
 
 }  // namespace kx::web
