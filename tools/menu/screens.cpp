@@ -286,12 +286,16 @@ void DrawWatch(const Menu& m, ScreenPage& page, const MenuColours& c) {
     DrawText(page, 4, 40, "match as the host sees it, behind it.", c.text);
     DrawField(page, c, 60, "Code", m.watchCode, true);
     DrawText(page, 16, 76, "Behind", c.dim);
-    std::string delays;
+    int x = 88;
     for (const int seconds : kWatchDelays) {
         const std::string one = std::to_string(seconds) + " s";
-        delays += seconds == m.watchDelay ? "<" + one + ">" : " " + one + " ";
+        const int width = 8 * static_cast<int>(one.size());
+        if (seconds == m.watchDelay) {
+            FillBox(page, x - 3, 73, width + 6, 13, c.panel);
+        }
+        DrawText(page, x, 76, one, seconds == m.watchDelay ? c.highlight : c.text);
+        x += width + 10;
     }
-    DrawText(page, 80, 76, delays, c.text);
     DrawText(page, 4, 96, "The room and 6 digits: 7-915204.", c.dim);
     DrawText(page, 4, 105, "Left/Right: how far behind the match.", c.dim);
     if (m.watchStatus.empty()) {
