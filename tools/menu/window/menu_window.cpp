@@ -1,8 +1,8 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
 // out, presented as kx presents its game. Built into a web page
 // (KX_MENU_IN_PAGE), the window is the page's canvas, matches run in this
-// program, files come by dropping them on the page and linked matches are
-// not offered.
+// program, files come by dropping them on the page and linked matches go
+// only through the server that served the page.
 
 #include <algorithm>
 #include <cstdio>
@@ -27,13 +27,13 @@
 #ifndef KX_MENU_IN_PAGE
 #define KX_MENU_IN_PAGE 0
 #endif
-#if KX_MENU_IN_PAGE
-#include "menu/web/page_evening.h"
-#else
 #include "menu/link_call.h"
 #include "menu/link_talk.h"
 #include "menu/meet_code.h"
 #include "platform/port/meet_setting.h"
+#if KX_MENU_IN_PAGE
+#include "menu/web/page_evening.h"
+#include "platform/web/web_meeting.h"
 #endif
 
 namespace kx::menu {
@@ -50,13 +50,11 @@ struct Evening {
     ColourTable table{};  // the colours the window shows the page in
     MenuColours colours;
     ScreenPage page{};
-    // A linked match hosted: the menu port, kept open while the host
-    // screen shows, and the match offered on it.
-#if !KX_MENU_IN_PAGE
+    // A linked match hosted: the menu port (or the room), kept open while
+    // the host screen shows, and the match offered on it.
     HostListener listener;
     bool portChosen = false;  // the game takes the next port, not any free one
     HostedMatch hosted;
-#endif
     std::string lastFolder;  // where the last match was played
     bool closed = false;  // the window was closed while a wait went on
 };
@@ -171,7 +169,6 @@ bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadSta
     return true;
 }
 
-#if !KX_MENU_IN_PAGE
 // Asked often while the front-ends talk: Esc, a pad's B or the close
 // button ends the wait at once; other keys wait for the answer.
 bool StopWanted(Evening& e) {
@@ -186,20 +183,30 @@ bool StopWanted(Evening& e) {
     return stop;
 }
 
-#else
-struct Connection;
-#endif
-
 // The window goes while kx has the screen, and comes back with the
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
 void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
                 Connection* other = nullptr) {
-    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
 #if KX_MENU_IN_PAGE
-    (void)other;
-    outcome = PlayMatchHere(folder);
+    // The game's link on the page is the room's lane, opened before the
+    // game starts: the menu stays to answer Esc while the other side comes.
+    if (other != nullptr) {
+        e.menu.joinStatus = "Waiting for the other side's game ... Esc stops";
+        HostNote(e.menu, "waiting for the other side's game");
+        Show(e);
+        outcome.error = OfferLinkLane(game, [&e] { return StopWanted(e); });
+        e.menu.joinStatus.clear();
+    }
+#endif
+    const bool fullscreen = CloseForGame(game);
+#if KX_MENU_IN_PAGE
+    if (outcome.error.empty()) {
+        outcome = PlayMatchHere(folder);
+    } else {
+        SayOnPage(outcome.error);
+    }
 #else
     try {
         outcome = RunMatch(FindGame(), folder, game);
@@ -209,7 +216,6 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
 #endif
     e.lastFolder = folder;
     OpenWindow(fullscreen);
-#if !KX_MENU_IN_PAGE
     if (other != nullptr) {
         const bool host = played.mode == MatchMode::Host;
         e.menu.joinStatus = "Waiting for the host's result ...";
@@ -226,7 +232,6 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
             outcome.error = settled.note + (outcome.error.empty() ? "" : "; " + outcome.error);
         }
     }
-#endif
     if (outcome.played) {
         const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
         if (!why.empty()) {
@@ -263,7 +268,6 @@ void Watch(Evening& e, const std::string& folder) {
     OpenWindow(fullscreen);
 }
 
-#if !KX_MENU_IN_PAGE
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
 // on every address, on port 7777, or on one the system picks when that
 // one is taken.
@@ -289,7 +293,6 @@ void StartListening(Evening& e) {
     }
 }
 
-#endif
 
 // The match folder written; what stops the match, or nothing.
 std::vector<std::string> Prepare(Evening& e) {
@@ -300,7 +303,35 @@ std::vector<std::string> Prepare(Evening& e) {
     }
 }
 
-#if !KX_MENU_IN_PAGE
+#if KX_MENU_IN_PAGE
+// The server that served the page, as HOST:PORT; empty for a page no
+// server served.
+std::string PageServer() {
+    const std::string url = web::PageMeetingUrl();
+    const size_t from = url.find("://");
+    if (from == std::string::npos) {
+        return "";
+    }
+    std::string server = url.substr(from + 3, url.find('/', from + 3) - from - 3);
+    const size_t bracket = server.rfind(']');
+    const size_t colon = server.rfind(':');
+    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) {
+        server += url.rfind("wss:", 0) == 0 ? ":443" : ":80";
+    }
+    return server;
+}
+#endif
+
+// The code the other side enters, also under the picture on the page,
+// where it can be read large and copied.
+void ShowCode(Evening& e) {
+#if KX_MENU_IN_PAGE
+    SayOnPage("The other side joins with the code " + ShownCode(e.listener, e.menu.code));
+#else
+    (void)e;
+#endif
+}
+
 // The host screen: the match is written, the menu port opened and the
 // friend awaited there, each frame.
 void Host(Evening& e) {
@@ -335,6 +366,7 @@ void Host(Evening& e) {
     e.menu.hostRoom = e.listener.room;
     e.menu.hostLog.clear();
     e.menu.screen = Screen::Host;
+    ShowCode(e);
     if (e.menu.server.empty()) {
         std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
     } else {
@@ -347,6 +379,11 @@ void Host(Evening& e) {
 // Takes a call on the host screen, if one came; plays when the friend joined.
 bool Listen(Evening& e) {
     if (e.menu.screen != Screen::Host) {
+#if KX_MENU_IN_PAGE
+        if (e.listener.IsOpen()) {
+            SayOnPage("");
+        }
+#endif
         e.listener.Close();
         return false;
     }
@@ -362,6 +399,9 @@ bool Listen(Evening& e) {
         e.menu.code = fresh.digits;
     } else if (!call.freshCode.empty()) {
         e.menu.code = call.freshCode;
+    }
+    if (!call.freshCode.empty()) {
+        ShowCode(e);
     }
     if (call.result == CallResult::Dropped) {
         HostNote(e.menu, call.line);
@@ -391,11 +431,8 @@ void Join(Evening& e) {
     RunAndShow(e, answer.folder, answer.game, answer.settings, &answer.host);
 }
 
-#endif
-
 void Play(Evening& e) {
     FitPeople(e.menu.settings);
-#if !KX_MENU_IN_PAGE
     if (e.menu.settings.mode == MatchMode::Host) {
         Host(e);
         return;
@@ -404,7 +441,6 @@ void Play(Evening& e) {
         Join(e);
         return;
     }
-#endif
     const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
@@ -458,13 +494,17 @@ void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
         }
     }
 #if KX_MENU_IN_PAGE
-    if (settings.mode == MatchMode::Host || settings.mode == MatchMode::Join) {
+    // Linked matches meet through the server that served the page, and
+    // a page that none served (a file) has no way to the other side.
+    const std::string server = PageServer();
+    if (server.empty() && (settings.mode == MatchMode::Host || settings.mode == MatchMode::Join)) {
         settings.mode = MatchMode::SinglePc;
     }
 #endif
     e.menu = NewMenu(e.set, settings);
 #if KX_MENU_IN_PAGE
-    e.menu.linksOffered = false;
+    e.menu.linksOffered = !server.empty();
+    e.menu.server = server;
     e.menu.inPage = true;
 #endif
     e.menu.joinAddress = address;
@@ -672,9 +712,8 @@ int RunWindow(const std::string& dir, bool named) {
             }
 #if KX_MENU_IN_PAGE
             changed = TakeDrop(e) || changed;
-#else
-            changed = Listen(e) || changed;
 #endif
+            changed = Listen(e) || changed;
             if (changed) {
                 Show(e);
                 changed = false;
