@@ -306,20 +306,7 @@ std::vector<std::string> Prepare(Evening& e) {
 #if KX_MENU_IN_PAGE
 // The server that served the page, as HOST:PORT; empty for a page no
 // server served.
-std::string PageServer() {
-    const std::string url = web::PageMeetingUrl();
-    const size_t from = url.find("://");
-    if (from == std::string::npos) {
-        return "";
-    }
-    std::string server = url.substr(from + 3, url.find('/', from + 3) - from - 3);
-    const size_t bracket = server.rfind(']');
-    const size_t colon = server.rfind(':');
-    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) {
-        server += url.rfind("wss:", 0) == 0 ? ":443" : ":80";
-    }
-    return server;
-}
+std::string PageServer() { return ServerOfMeetingUrl(web::PageMeetingUrl()); }
 #endif
 
 // The code the other side enters, also under the picture on the page,
