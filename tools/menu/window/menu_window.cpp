@@ -194,7 +194,9 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
     // game starts: the menu stays to answer Esc while the other side comes.
     if (other != nullptr) {
         e.menu.joinStatus = "Waiting for the other side's game ... Esc stops";
-        HostNote(e.menu, "waiting for the other side's game");
+        if (played.mode == MatchMode::Host) {
+            HostNote(e.menu, "waiting for the other side's game; Esc stops");
+        }
         Show(e);
         outcome.error = OfferLinkLane(game, [&e] { return StopWanted(e); });
         e.menu.joinStatus.clear();
@@ -292,7 +294,6 @@ void StartListening(Evening& e) {
         HostListen(e.listener, where, 0);
     }
 }
-
 
 // The match folder written; what stops the match, or nothing.
 std::vector<std::string> Prepare(Evening& e) {
