@@ -311,7 +311,7 @@ std::string PageServer() { return ServerOfMeetingUrl(web::PageMeetingUrl()); }
 #endif
 
 // The code the other side enters, also under the picture on the page,
-// where it can be read large and copied.
+// where it can be copied.
 void ShowCode(Evening& e) {
 #if KX_MENU_IN_PAGE
     SayOnPage("The other side joins with the code " + ShownCode(e.listener, e.menu.code));
