@@ -151,6 +151,16 @@ class NativeMenu:
         with open(self.out_path) as f:
             return f.read()
 
+    def league(self):
+        path = os.path.join(self.data, "kx-results.csv")
+        return league_body(open(path).read()) if os.path.exists(path) else []
+
+    def newest_replay(self, folder):
+        """The newest replay in the data set's folder (kx-match or kx-joined), or None."""
+        replays = os.path.join(self.data, folder, "replays")
+        names = sorted(os.listdir(replays)) if os.path.isdir(replays) else []
+        return os.path.join(replays, names[-1]) if names else None
+
     def wait(self, seconds):
         try:
             return self.process.wait(seconds)
@@ -257,18 +267,12 @@ class Run:
             self.verify(f"{what}, {side}", replay, self.demo("verify-demo"))
 
     def played(self, side, what):
-        """Waits for the side's match to end into its results; the titles it showed on the way."""
-        seen = []
-
-        def ended():
-            t = side.page.title()
-            if not seen or seen[-1][1] != t:
-                seen.append((round(time.monotonic(), 1), t))
-            return t in (bt.RESULTS, bt.CANNOT_START)
-        poll(f"the {side.name}'s results", ended, LINKED_END)
-        if seen[-1][1] == bt.CANNOT_START:
+        """Waits for the side's match to end into its results (the other side's may end first)."""
+        title = poll(f"the {side.name}'s results",
+                     lambda: (lambda t: t if t in (bt.RESULTS, bt.CANNOT_START) else None)(side.page.title()),
+                     LINKED_END)
+        if title == bt.CANNOT_START:
             raise Failed(f"{what}: the {side.name}'s match cannot start (#line {side.page.line()!r})")
-        return [t for _, t in seen]
 
     # -- The matches.
 
@@ -291,7 +295,7 @@ class Run:
         room = code.split("-")[0]
         joiner.join(f"{room}-{(int(code[-6:]) + 1) % 1000000:06d}")
         refused = joiner.said("the host refused the match code")
-        counted = host.said("wrong match code (wrong guess 1;")
+        host.said("wrong match code (wrong guess 1;")
         self.ok(f"{what}: a wrong code is refused ({refused.split('kx-menu: ')[-1]}) and counted by the host")
         time.sleep(10.5)  # the host takes no code for 10 seconds after the first wrong guess
         started = time.monotonic()
@@ -319,36 +323,26 @@ class Run:
         self.played(page, what)
         status = native.wait(60)
         self.check(status == 0, f"{what}: the native kx-menu ends well", f"status {status}: {native.said()}")
-        native_league = league_body(open(os.path.join(native.data, "kx-results.csv")).read()) \
-            if os.path.exists(os.path.join(native.data, "kx-results.csv")) else []
-        replays = sorted(os.listdir(os.path.join(native.data, "kx-match", "replays"))) \
-            if os.path.isdir(os.path.join(native.data, "kx-match", "replays")) else []
-        self.both_kept(what, native_league, self.page_league(page),
-                       [("the native host", os.path.join(native.data, "kx-match", "replays", replays[-1])
-                         if replays else None),
+        self.both_kept(what, native.league(), self.page_league(page),
+                       [("the native host", native.newest_replay("kx-match")),
                         ("the joining page", self.page_replay(page, "/kx/demo/kx-joined/replays"))])
 
         what = "a hosting page with a native joining side"
-        code = page.host() if page.page.title() == bt.MODE else None
-        if code is None:
-            page.page.tap("s")
-            page.page.wait_title(bt.MODE)
-            code = page.host()
+        page.page.tap("s")  # from the results to the settings
+        page.page.wait_title(bt.MODE)
+        code = page.host()
         joining = NativeMenu(self.args.native, self.work, "native-join",
                              ["--mode", "join", "--server", f"127.0.0.1:{self.port}", "--code", code])
         self.natives.append(joining)
         self.played(page, what)
         status = joining.wait(60)
         self.check(status == 0, f"{what}: the native kx-menu ends well", f"status {status}: {joining.said()}")
-        joined = os.path.join(joining.data, "kx-joined", "replays")
-        replays = sorted(os.listdir(joined)) if os.path.isdir(joined) else []
-        native_league = league_body(open(os.path.join(joining.data, "kx-results.csv")).read()) \
-            if os.path.exists(os.path.join(joining.data, "kx-results.csv")) else []
+        native_league = joining.league()
         page_league = self.page_league(page)
         # The page's league holds the match before too: the newest lines are this one's.
         self.both_kept(what, page_league[-len(native_league):] if native_league else page_league, native_league,
                        [("the hosting page", self.page_replay(page, "/kx/demo/kx-match/replays")),
-                        ("the native joining side", os.path.join(joined, replays[-1]) if replays else None)])
+                        ("the native joining side", joining.newest_replay("kx-joined"))])
 
 
 def main():
