@@ -6,7 +6,8 @@ kx-server serves the page and meets its players. Two headless Chromium
 pages, each with a profile of its own, play a linked match: one hosts and
 shows its code, the other joins by typing that code. Then a page plays one
 with the native kx-menu, which hosts through the same server as
-`kx-menu play --server` does, and once more with the page hosting. Each
+`kx-menu play --server` does with colours of its own (which the page must
+take into its match folder), and once more with the page hosting. Each
 time both replays verify in the native kx-tool and both leagues hold the
 same lines. Prints "ok ..." for each check that passes, "FAIL: ..." for
 each that does not, and the figures it measured; exits non-zero on any
@@ -49,6 +50,16 @@ def type_key(page, ch):
             params["text"] = params["unmodifiedText"] = ch
         page.cdp.call("Input.dispatchKeyEvent", **params)
         time.sleep(0.04)
+
+
+def other_colours(data):
+    """The data set's colour table with one colour a shade lighter: a file only this side has so."""
+    path = os.path.join(data, "GRADIENT.PAL")
+    with open(path, "rb") as f:
+        table = bytearray(f.read())
+    table[4 * 200] = (table[4 * 200] + 1) % 64
+    with open(path, "wb") as f:
+        f.write(table)
 
 
 def league_body(text):
@@ -135,10 +146,12 @@ class Side:
 class NativeMenu:
     """kx-menu play on a fresh demo set, through the server, as a player's PC runs it."""
 
-    def __init__(self, build, work, name, args):
+    def __init__(self, build, work, name, args, alter=None):
         self.data = os.path.join(work, name)
         subprocess.run([os.path.join(build, "kx-demo-data"), self.data], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=60)
+        if alter:
+            alter(self.data)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", KX_SOUND="0", KX_GAME=os.path.join(build, "kx"))
         env.pop("KX_SERVER", None)
         self.out_path = os.path.join(work, f"{name}.out")
@@ -260,11 +273,12 @@ class Run:
                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, timeout=60)
         return folder
 
-    def both_kept(self, what, host_league, join_league, replays):
+    def both_kept(self, what, host_league, join_league, replays, data=None):
+        """Both leagues alike, and each replay verified on the host's data set (the demo set by default)."""
         self.check(host_league and host_league == join_league, f"{what}: both leagues hold the same lines",
                    f"the host's {host_league}, the joining side's {join_league}")
         for side, replay in replays:
-            self.verify(f"{what}, {side}", replay, self.demo("verify-demo"))
+            self.verify(f"{what}, {side}", replay, data or self.demo("verify-demo"))
 
     def played(self, side, what):
         """Waits for the side's match to end into its results (the other side's may end first)."""
@@ -314,7 +328,7 @@ class Run:
         what = "a native host with a joining page"
         native = NativeMenu(self.args.native, self.work, "native-host",
                             ["--mode", "host", "--server", f"127.0.0.1:{self.port}", "--fighters", "1,2,3",
-                             "--one", "2", "--two", "3", "--time", "5"])
+                             "--one", "2", "--two", "3", "--time", "5"], alter=other_colours)
         self.natives.append(native)
         said = poll("the native host to show its code", lambda: re.search(r"joins with the code (\d+-\d+)$",
                                                                           native.said(), re.M), bt.SCREEN_CHANGE)
@@ -325,7 +339,17 @@ class Run:
         self.check(status == 0, f"{what}: the native kx-menu ends well", f"status {status}: {native.said()}")
         self.both_kept(what, native.league(), self.page_league(page),
                        [("the native host", native.newest_replay("kx-match")),
-                        ("the joining page", self.page_replay(page, "/kx/demo/kx-joined/replays"))])
+                        ("the joining page", self.page_replay(page, "/kx/demo/kx-joined/replays"))],
+                       data=native.data)
+        # The host's colours differ from the page's own: they came over into
+        # the page's match folder, beside its data set, which stays its own.
+        with open(os.path.join(native.data, "GRADIENT.PAL"), "rb") as f:
+            hosts = f.read()
+        self.check(page.read("/kx/demo/kx-joined/GRADIENT.PAL") == hosts and
+                   page.read("/kx/demo/GRADIENT.PAL") != hosts and
+                   b"GRADIENT.PAL" in (page.read("/kx/demo/kx-joined/kx-received") or b""),
+                   f"{what}: the host's own file is kept in the page's match folder, its data set left as it was",
+                   "kx-joined/GRADIENT.PAL is not the host's, or the data set's own was replaced")
 
         what = "a hosting page with a native joining side"
         page.page.tap("s")  # from the results to the settings
