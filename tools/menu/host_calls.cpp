@@ -311,7 +311,8 @@ void TellHost(HostListener& l, CallResult result, const std::string& line, const
 }
 
 bool Serving(const HostListener& l) {
-    return std::any_of(l.callers.begin(), l.callers.end(), [](const std::unique_ptr<HostCaller>& c) { return !c->gone; });
+    return std::any_of(l.callers.begin(), l.callers.end(),
+                       [](const std::unique_ptr<HostCaller>& c) { return !c->gone; });
 }
 
 HostCaller& TakeCaller(HostListener& l, HostedMatch& match, int handle, const std::string& who,

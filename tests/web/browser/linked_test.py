@@ -87,15 +87,16 @@ class Side:
 
     def read(self, path):
         """A file the page keeps, as bytes; None when there is none."""
-        data = self.page.cdp.eval(f"""(() => {{ try {{ const b = FS.readFile({path!r});
-            let s = ''; for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+        data = self.page.cdp.eval(f"""(() => {{ try {{ const b = FS.readFile({path!r}); let s = '';
+            for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
             return btoa(s); }} catch (e) {{ return null; }} }})()""")
         return None if data is None else base64.b64decode(data)
 
     def newest_replay(self, folder):
         return self.page.cdp.eval(f"""(() => {{ try {{
             const names = FS.readdir({folder!r}).filter(n => n.endsWith('.kxr')).sort();
-            return names.length ? {folder!r} + '/' + names[names.length - 1] : null; }} catch (e) {{ return null; }} }})()""")
+            return names.length ? {folder!r} + '/' + names[names.length - 1] : null;
+            }} catch (e) {{ return null; }} }})()""")
 
     def mode(self, row):
         """From the mode screen to its row (0 single PC ... 3 join), chosen."""

@@ -55,9 +55,10 @@ JoinAnswer CallHostThrough(const DataSet& own, const std::string& server, const 
     if (lane.status != web::PageMeetStatus::kPaired) {
         web::PageMeetingClose(lane);
         answer.stopped = lane.status == web::PageMeetStatus::kCancelled;
+        const bool refused = lane.status == web::PageMeetStatus::kRefused;
         answer.why = answer.stopped ? "the call was stopped"
-                     : lane.status == web::PageMeetStatus::kRefused ? RoomRefusal(server, code.room, lane.error)
-                                                                    : "the meeting server " + server + ": " + lane.error;
+                     : refused      ? RoomRefusal(server, code.room, lane.error)
+                                    : "the meeting server " + server + ": " + lane.error;
         return answer;
     }
     const std::string ticket = lane.ticket;
