@@ -28,12 +28,7 @@ mkfifo "$WORK/stream.fifo"
 EARLY_PID=$!
 PIDS+=("$EARLY_PID")
 
-export KX_REPLAY_STREAM=$WORK/stream.fifo
-start_master "$WORK/master" 60
-unset KX_REPLAY_STREAM
-start "$WORK/slave" "tcp:127.0.0.1:$PORT" 60
-SLAVE_PID=$STARTED
-wait_call "$WORK/master"
+start_streamed_match "$WORK/stream.fifo"
 
 # Half-way through, the second watcher starts from the copy.
 sleep $((SECONDS_OF_MATCH / 2 - 2))

@@ -38,3 +38,13 @@ check_watchers_kept() {
         grep -q "watched to the end" "$side/err" || fail "the watcher in $side said: $(cat "$side/err")"
     done
 }
+
+# start_streamed_match FIFO: the MASTER in $WORK/master, writing its replay
+# stream into FIFO, and the SLAVE in $WORK/slave; returns once they are
+# linked. Sets MASTER_PID and SLAVE_PID.
+start_streamed_match() {
+    KX_REPLAY_STREAM=$1 start_master "$WORK/master" 60
+    start "$WORK/slave" "tcp:127.0.0.1:$PORT" 60
+    SLAVE_PID=$STARTED
+    wait_call "$WORK/master"
+}
