@@ -37,10 +37,7 @@ watch "$WORK/late" "$WORK/copy.kxs"
 LATE_PID=$STARTED
 LATE_FROM=$(date +%s.%N)
 
-wait_for "$MASTER_PID" "the MASTER"
-wait_for "$SLAVE_PID" "the SLAVE"
-MASTER_END=$(date +%s.%N)
-check_scores "$WORK/master"
+end_streamed_match
 wait_for "$EARLY_PID" "the watcher from the start"
 EARLY_END=$(date +%s.%N)
 wait_for "$LATE_PID" "the watcher from half-way"

@@ -48,3 +48,12 @@ start_streamed_match() {
     SLAVE_PID=$STARTED
     wait_call "$WORK/master"
 }
+
+# end_streamed_match: waits for both sides' end, then checks the MASTER's
+# scores. Sets MASTER_END (the time, in seconds).
+end_streamed_match() {
+    wait_for "$MASTER_PID" "the MASTER"
+    wait_for "$SLAVE_PID" "the SLAVE"
+    MASTER_END=$(date +%s.%N)
+    check_scores "$WORK/master"
+}
