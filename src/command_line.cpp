@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "state/exit_status.h"
@@ -130,6 +131,12 @@ bool WatchArguments(int argc, char** argv, const char*& source, const char*& cod
         }
     }
     return *source != '\0';
+}
+
+std::string TakeWatchCode(char* argument) {
+    std::string code(argument);
+    explicit_bzero(argument, code.size());
+    return code;
 }
 
 int AnswerCommandLine(int argc, char** argv) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kx {
 
 // Answers --help and --version, and refuses any other argument. Returns the
@@ -14,5 +16,10 @@ const char* ReplayArgument(int argc, char** argv);
 // SECONDS] (then source is SERVER and code is CODE, else code is null):
 // false unless the arguments are these, well formed.
 bool WatchArguments(int argc, char** argv, const char*& source, const char*& code, double& delaySeconds);
+
+// The watch code, taken out of its argument: the argument is blanked, since
+// any user of the machine may list the programs that run and their
+// arguments, and the code lets whoever holds it watch.
+std::string TakeWatchCode(char* argument);
 
 }  // namespace kx

@@ -25,9 +25,12 @@ int main(int argc, char** argv) {
     const char* code = nullptr;
     double delay = 0;
     const bool watching = kx::WatchArguments(argc, argv, watch, code, delay);
+    // The code is argv[3]: off the command line before anything waits.
+    std::string watchCode = watching && code != nullptr ? kx::TakeWatchCode(argv[3]) : std::string();
     try {
         if (watching && code != nullptr) {
-            kx::ReplayWatchFromServer(watch, code, delay);
+            kx::ReplayWatchFromServer(watch, watchCode, delay);
+            explicit_bzero(watchCode.data(), watchCode.size());
         } else if (watching) {
             kx::ReplayWatchFrom(watch, delay);
         } else if (*replay != '\0') {

@@ -206,6 +206,12 @@ kxPage.socketOpen = function (url, opening) {
     if (socket.wake) {
       socket.wake();
     }
+    // The menu waits on the page, not on one socket: a caller's news ends
+    // that wait too, so that a host answers at once, even from a tab the
+    // browser lets run only now and then.
+    if (!kxPage.playing) {
+      kxPage.wakeUp();
+    }
   };
   ws.onopen = function () { ws.send(opening); };
   ws.onmessage = function (e) {

@@ -47,12 +47,40 @@ for arguments in "-x" "play" "--help extra" "-h extra" "--version --help" "--wat
     fi
 done
 
-# A watch code that is none is said so before anything is asked of a server.
-answer --watch 127.0.0.1:1 7-91520
-if [ "$STATUS" -eq 1 ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && [[ "$ERR" == *"is no watch code"* ]]; then
+# A watch code that is none is said so before anything is asked of a
+# server, and what was typed is not repeated: most of it may be the code.
+answer --watch 127.0.0.1:1 7-48291
+if [ "$STATUS" -eq 1 ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && [[ "$ERR" == *"is no watch code"* ]] &&
+    [[ "$ERR" != *48291* ]]; then
     pass "a malformed watch code is refused"
 else
-    fail "'--watch 127.0.0.1:1 7-91520': status $STATUS, stderr '$ERR'"
+    fail "'--watch 127.0.0.1:1 7-48291': status $STATUS, stderr '$ERR'"
+fi
+
+# While kx waits on a server that says nothing, another user listing the
+# programs that run does not read the watch code off its command line.
+coproc SILENT { exec python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1], flush=True)
+c, _ = s.accept()
+print("called", flush=True)
+time.sleep(30)
+'; }
+read -r -t 10 silent_port <&"${SILENT[0]}"
+(cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$KX" --watch "127.0.0.1:$silent_port" 7-915204) \
+    >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
+watcher=$!
+read -r -t 10 called <&"${SILENT[0]}"
+shown=$(tr '\0' ' ' <"/proc/$watcher/cmdline")
+kill "$watcher" "$SILENT_PID" 2>/dev/null
+wait "$watcher" 2>/dev/null
+if [ "${called:-}" = called ] && [[ "$shown" == *--watch* ]] && [[ "$shown" != *915204* ]]; then
+    pass "the watch code is off kx's command line while it watches"
+else
+    fail "kx's command line while it watches: '$shown' (the server was ${called:-not called})"
 fi
 
 # Nothing but kx's own line, though SDL tries every window system it knows.

@@ -12,22 +12,9 @@ set -u
 
 NAME=watch_live
 source "$(dirname "$0")/lib/link.bash"
+source "$(dirname "$0")/lib/watch.bash"
 TOOL=$(dirname "$KX")/kx-tool
 SECONDS_OF_MATCH=20
-
-# watch DIR SOURCE: kx --watch SOURCE in DIR, headless, bounded. Sets STARTED.
-watch() {
-    (cd "$1" && SDL_VIDEODRIVER=dummy KX_SOUND=0 exec timeout 90 "$KX" --watch "$2") >"$1/out" 2>"$1/err" &
-    STARTED=$!
-    PIDS+=("$STARTED")
-}
-
-# the_replay DIR: the one replay in DIR/replays.
-the_replay() {
-    local files=("$1"/replays/*.kxr)
-    [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "$1 keeps no one replay: ${files[*]}; $(cat "$1/err")"
-    echo "${files[0]}"
-}
 
 make_side "$WORK/master" KX-MASTER.DAT $SECONDS_OF_MATCH
 make_side "$WORK/slave" KX-SLAVE.DAT $SECONDS_OF_MATCH
@@ -41,12 +28,7 @@ mkfifo "$WORK/stream.fifo"
 EARLY_PID=$!
 PIDS+=("$EARLY_PID")
 
-export KX_REPLAY_STREAM=$WORK/stream.fifo
-start_master "$WORK/master" 60
-unset KX_REPLAY_STREAM
-start "$WORK/slave" "tcp:127.0.0.1:$PORT" 60
-SLAVE_PID=$STARTED
-wait_call "$WORK/master"
+start_streamed_match "$WORK/stream.fifo"
 
 # Half-way through, the second watcher starts from the copy.
 sleep $((SECONDS_OF_MATCH / 2 - 2))
@@ -55,28 +37,14 @@ watch "$WORK/late" "$WORK/copy.kxs"
 LATE_PID=$STARTED
 LATE_FROM=$(date +%s.%N)
 
-wait_for "$MASTER_PID" "the MASTER"
-wait_for "$SLAVE_PID" "the SLAVE"
-MASTER_END=$(date +%s.%N)
-check_scores "$WORK/master"
+end_streamed_match
 wait_for "$EARLY_PID" "the watcher from the start"
 EARLY_END=$(date +%s.%N)
 wait_for "$LATE_PID" "the watcher from half-way"
 LATE_END=$(date +%s.%N)
 
 grep -q "warning" "$WORK/master/err" && fail "the MASTER warned: $(cat "$WORK/master/err")"
-host=$(the_replay "$WORK/master")
-want="agrees: scores $(tr -d '\r' <"$WORK/master/KX2.DAT" | tr '\n' ' ' | sed 's/ $//')"
-for side in early late; do
-    kept=$(the_replay "$WORK/$side")
-    cmp -s "$host" "$kept" || fail "the $side watcher's replay is not the MASTER's"
-    [ "$(basename "$kept")" = "$(basename "$host")" ] || fail "the $side watcher named its replay $(basename "$kept")"
-    (cd "$WORK/$side" && "$TOOL" replay verify "$kept") >"$WORK/$side/verify" 2>&1 ||
-        fail "the $side watcher's replay does not verify: $(cat "$WORK/$side/verify")"
-    grep -qx "$want" "$WORK/$side/verify" || fail "the $side watcher's replay ends otherwise: $(cat "$WORK/$side/verify"); $want"
-    [ -f "$WORK/$side/KX2.DAT" ] && fail "the $side watcher wrote a KX2.DAT"
-    grep -q "watched to the end" "$WORK/$side/err" || fail "the $side watcher said: $(cat "$WORK/$side/err")"
-done
+check_watchers_kept "$WORK/master" "$WORK/early" "$WORK/late"
 # From the start, it kept its delay behind the match to the end.
 awk -v end="$EARLY_END" -v m="$MASTER_END" 'BEGIN { exit !(end - m >= 2) }' ||
     fail "the watcher from the start ended $(awk -v a="$MASTER_END" -v b="$EARLY_END" 'BEGIN{print b-a}') s after the match"

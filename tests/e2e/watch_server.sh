@@ -13,6 +13,7 @@ set -u
 
 NAME=watch_server
 source "$(dirname "$0")/lib/link.bash"
+source "$(dirname "$0")/lib/watch.bash"
 : "${KX_SERVER_PROGRAM:?the path of kx-server}"
 : "${KX_WATCH_HOST:?the path of kx-watch-host}"
 TOOL=$(dirname "$KX")/kx-tool
@@ -31,20 +32,6 @@ SERVER=127.0.0.1:$SERVER_PORT
 coproc RELAY { exec python3 "$RELAY_PY" watch "$SERVER_PORT" 2>"$WORK/relay.err"; }
 PIDS+=("$RELAY_PID")
 read -r -t 10 RELAY_PORT <&"${RELAY[0]}" || fail "the relay did not start: $(cat "$WORK/relay.err")"
-
-# watch DIR SERVER CODE: kx --watch SERVER CODE in DIR, headless, bounded. Sets STARTED.
-watch() {
-    (cd "$1" && SDL_VIDEODRIVER=dummy KX_SOUND=0 exec timeout 90 "$KX" --watch "$2" "$3") >"$1/out" 2>"$1/err" &
-    STARTED=$!
-    PIDS+=("$STARTED")
-}
-
-# the_replay DIR: the one replay in DIR/replays.
-the_replay() {
-    local files=("$1"/replays/*.kxr)
-    [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "$1 keeps no one replay: ${files[*]}; $(cat "$1/err")"
-    echo "${files[0]}"
-}
 
 # host_says COUNT LINE: waits until the host has said LINE COUNT times.
 host_says() {
@@ -99,12 +86,7 @@ watch "$WORK/changed" "127.0.0.1:$RELAY_PORT" "$CODE"
 CHANGED_PID=$STARTED
 host_says 2 PROVED
 
-export KX_REPLAY_STREAM=$WORK/stream.fifo
-start_master "$WORK/master" 60
-unset KX_REPLAY_STREAM
-start "$WORK/slave" "tcp:127.0.0.1:$PORT" 60
-SLAVE_PID=$STARTED
-wait_call "$WORK/master"
+start_streamed_match "$WORK/stream.fifo"
 
 # Half-way through, the second watcher comes.
 sleep $((SECONDS_OF_MATCH / 2 - 2))
@@ -112,10 +94,7 @@ watch "$WORK/late" "$SERVER" "$CODE"
 LATE_PID=$STARTED
 LATE_FROM=$(date +%s.%N)
 
-wait_for "$MASTER_PID" "the MASTER"
-wait_for "$SLAVE_PID" "the SLAVE"
-MASTER_END=$(date +%s.%N)
-check_scores "$WORK/master"
+end_streamed_match
 wait_for "$EARLY_PID" "the watcher from the start"
 wait_for "$LATE_PID" "the watcher from half-way"
 LATE_END=$(date +%s.%N)
@@ -123,17 +102,7 @@ wait_for "$HOST_PID" "the watch host"
 grep -qx ENDED "$WORK/host.err" || fail "the host did not send the stream to its end: $(cat "$WORK/host.err")"
 
 grep -q "warning" "$WORK/master/err" && fail "the MASTER warned: $(cat "$WORK/master/err")"
-host=$(the_replay "$WORK/master")
-want="agrees: scores $(tr -d '\r' <"$WORK/master/KX2.DAT" | tr '\n' ' ' | sed 's/ $//')"
-for side in early late; do
-    kept=$(the_replay "$WORK/$side")
-    cmp -s "$host" "$kept" || fail "the $side watcher's replay is not the MASTER's"
-    (cd "$WORK/$side" && "$TOOL" replay verify "$kept") >"$WORK/$side/verify" 2>&1 ||
-        fail "the $side watcher's replay does not verify: $(cat "$WORK/$side/verify")"
-    grep -qx "$want" "$WORK/$side/verify" || fail "the $side watcher's replay ends otherwise: $(cat "$WORK/$side/verify"); $want"
-    [ -f "$WORK/$side/KX2.DAT" ] && fail "the $side watcher wrote a KX2.DAT"
-    grep -q "watched to the end" "$WORK/$side/err" || fail "the $side watcher said: $(cat "$WORK/$side/err")"
-done
+check_watchers_kept "$WORK/master" "$WORK/early" "$WORK/late"
 echo "watch_server: the late watcher took $(awk -v a="$LATE_FROM" -v b="$LATE_END" -v m="$MASTER_END" \
     'BEGIN{printf "%.1f s, ending %.1f s after the match", b-a, b-m}')"
 

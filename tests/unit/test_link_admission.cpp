@@ -13,6 +13,7 @@
 #include "platform/memory/memory_backend.h"
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "support/seal_pair.h"
 
 namespace kx {
 namespace {
@@ -157,19 +158,9 @@ TEST(KeyProof, BothSidesWithTheSameKeyProveItToEachOther) {
     EXPECT_EQ(run.caller.why, "");
     EXPECT_EQ(run.listener.why, "");
     EXPECT_FALSE(run.caller.guess || run.listener.guess);
-    // Each comes away with the seal for the lines after: what one seals
-    // the other opens, both ways.
+    // Each comes away with the seal for the lines after.
     ASSERT_TRUE(run.caller.seal && run.listener.seal);
-    for (const bool fromCaller : {true, false}) {
-        SealedChannel& from = fromCaller ? *run.caller.seal : *run.listener.seal;
-        SealedChannel& to = fromCaller ? *run.listener.seal : *run.caller.seal;
-        std::string wire;
-        std::string plain;
-        std::string why;
-        Seal(from, std::string("120,50,7,3,0,4\r"), wire);
-        EXPECT_TRUE(Unseal(to, wire.data(), wire.size(), plain, why)) << why;
-        EXPECT_EQ(plain, "120,50,7,3,0,4\r");
-    }
+    ExpectSealsPair(*run.caller.seal, *run.listener.seal);
 }
 
 TEST(KeyProof, AWrongKeyIsRefusedOnBothSidesAndCountsAsAGuess) {

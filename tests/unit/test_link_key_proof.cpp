@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/port/key_proof.h"
+#include "support/seal_pair.h"
 
 namespace kx {
 namespace {
@@ -99,20 +100,6 @@ ProofRun RunProof(const std::string& callerKey, KeyProofKind callerKind, const s
     Close(callerEnd);
     listener.join();
     return run;
-}
-
-// What one seals the other opens, both ways.
-void ExpectSealsPair(SealedChannel& caller, SealedChannel& listener) {
-    for (const bool fromCaller : {true, false}) {
-        SealedChannel& from = fromCaller ? caller : listener;
-        SealedChannel& to = fromCaller ? listener : caller;
-        std::string wire;
-        std::string plain;
-        std::string why;
-        Seal(from, std::string("120,50,7,3,0,4\r"), wire);
-        EXPECT_TRUE(Unseal(to, wire.data(), wire.size(), plain, why)) << why;
-        EXPECT_EQ(plain, "120,50,7,3,0,4\r");
-    }
 }
 
 TEST(KeyProofOver, EachKindProvesTheRightKeyAndRefusesAWrongOne) {

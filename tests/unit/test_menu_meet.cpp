@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "menu/meet_code.h"
 #include "menu/menu_keys.h"
@@ -45,6 +46,24 @@ TEST(MenuMeet, TheCodeIsTheRoomAndTheSixDigits) {
             EXPECT_TRUE(ParseRoomCode(RoomCodeText(code.room, code.digits), again));
             EXPECT_EQ(again.room, code.room);
         }
+    }
+}
+
+// The page meets through the server that served it, named as the menu
+// names any server: HOST:PORT, the port the scheme's where none is given.
+TEST(MenuMeet, ThePagesServerIsTheHostAndPortOfItsMeetingSocket) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ws://127.0.0.1:8080/meet", "127.0.0.1:8080"},
+        {"wss://kx.example.org/meet", "kx.example.org:443"},
+        {"ws://kx.example.org/meet", "kx.example.org:80"},
+        {"ws://[::1]:8080/meet", "[::1]:8080"},
+        {"wss://[2001:db8::7]/meet", "[2001:db8::7]:443"},
+        {"", ""},  // a page no server served
+        {"http://127.0.0.1:8080/meet", ""},
+        {"ws:///meet", ""},
+    };
+    for (const auto& [url, server] : cases) {
+        EXPECT_EQ(ServerOfMeetingUrl(url), server) << url;
     }
 }
 

@@ -605,6 +605,25 @@ TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
     }
 }
 
+// Through a server the code is read out across a room or a call: the
+// longest room's code stands whole at twice the letters' size, and the
+// host's notes still fit beside it, on the page as in the window.
+TEST(MenuScreens, TheHostScreenThroughAServerShowsTheCodeLarge) {
+    for (bool inPage : {false, true}) {
+        Longest l = LongestTexts(MatchMode::Host);
+        l.menu.screen = Screen::Host;
+        l.menu.inPage = inPage;
+        l.menu.server = "kx." + std::string(40, 'e') + ".org:65535";
+        l.menu.hostRoom = 999999999;
+        const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, inPage ? "on the page" : "in the window");
+        const auto code = std::find_if(areas.begin(), areas.end(),
+                                       [](const DrawnArea& a) { return a.what == "999999999-123456"; });
+        ASSERT_NE(code, areas.end());
+        EXPECT_EQ(code->height, 16);
+        EXPECT_TRUE(ShownWhole(areas, l.menu.hostLog.back()));
+    }
+}
+
 // The line of the way, in use or being changed, on the longest host and
 // join screens: the end of a long server stays in sight while typed.
 TEST(MenuScreens, TheLineOfTheWayFitsTheHostAndJoinScreens) {

@@ -1,145 +1,26 @@
 #include "menu/host_calls.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 #include <sodium.h>
 
-#include "platform/port/code_proof.h"
+#include "menu/host_caller.h"
 #include "menu/link_transport.h"
 #include "menu/meet_code.h"
+#include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
 #include "platform/port/meet_setting.h"
-#include "platform/port/meeting_client.h"
 #include "platform/port/tcp_address.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 
 namespace kx::menu {
 
-// How far a call has come: each stage waits for one line of the caller's
-// (or, while leaving, for the last words to go out).
-enum class CallStage { Hello, Opening, Confirm, Wants, Ready, Leaving };
-
-struct HostCaller {
-    int fd = -1;
-    sockaddr_storage from{};
-    std::string who;  // "10.0.0.2:51234"
-    std::string in;   // read, not yet taken as lines
-    std::string out;  // to send, from `sent` on
-    size_t sent = 0;
-    size_t heard = 0;  // bytes received in all: who has said least
-    CallStage stage = CallStage::Hello;
-    int64_t sinceMs = 0;
-    int64_t deadlineMs = 0;
-    bool guessing = false;  // holds the host's share: its end is one guess
-    bool gone = false;      // hung up, or to be hung up on
-    CodeProof proof;
-    // From the host's proof on, both ways sealed: `in` then holds what was
-    // opened, `out` what is sealed.
-    std::unique_ptr<SealedChannel> seal;
-    std::string sealBroken;  // why the caller's sealed bytes were refused
-    std::string gameKey;     // kx's key for this caller's match
-    std::vector<std::string> wanted;
-
-    HostCaller() = default;
-    HostCaller(const HostCaller&) = delete;
-    HostCaller& operator=(const HostCaller&) = delete;
-    ~HostCaller() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 namespace {
 
 const char kMenuContext[] = "kx-menu";
 // Last words (a refusal) get this long to leave before the call is hung up.
 constexpr int kLeavingMs = 1000;
-// A caller has this long from being taken to its opening of the proof: a
-// front-end sends it with its first line.
-constexpr int kOpeningMs = 3000;
-// Calls taken from the port's queue at one go, so that a flood of them
-// cannot keep one turn of the screen from its keys.
-constexpr int kAcceptsAtOnce = 64;
-// The port's queue of calls not yet taken: large enough that a burst of
-// strangers does not make a friend's call wait on the network's retries.
-constexpr int kCallQueue = 64;
-
-// "10.0.0.2" or "fd00::2" (an IPv4-mapped address as IPv4).
-std::string NumericHost(const sockaddr* address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address->sa_family == AF_INET) {
-        sockaddr_in v4{};
-        std::memcpy(&v4, address, sizeof v4);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        return text;
-    }
-    sockaddr_in6 v6{};
-    std::memcpy(&v6, address, sizeof v6);
-    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-        ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
-        return text;
-    }
-    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    return text;
-}
-
-int BoundPort(int fd) {
-    sockaddr_storage name{};
-    socklen_t size = sizeof name;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&name), &size) != 0) {
-        return 0;
-    }
-    if (name.ss_family == AF_INET) {
-        return ntohs(reinterpret_cast<const sockaddr_in*>(&name)->sin_port);
-    }
-    return ntohs(reinterpret_cast<const sockaddr_in6*>(&name)->sin6_port);
-}
-
-// A listening socket on address:port; -1 with why.
-int ListenOn(const std::string& address, int port, std::string& why) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    const std::string service = std::to_string(port);
-    const int rc = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &list);
-    if (rc != 0) {
-        why = address + " is no address of this machine (" + gai_strerror(rc) + ")";
-        return -1;
-    }
-    int fd = ::socket(list->ai_family, list->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, list->ai_protocol);
-    if (fd >= 0) {
-        const int one = 1;
-        const int zero = 0;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (list->ai_family == AF_INET6) {
-            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-        }
-        if (::bind(fd, list->ai_addr, list->ai_addrlen) != 0 || ::listen(fd, kCallQueue) != 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            fd = -1;
-        }
-    } else {
-        why = std::strerror(errno);
-    }
-    ::freeaddrinfo(list);
-    return fd;
-}
 
 std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
 
@@ -171,13 +52,6 @@ std::string NewGameKey() {
     sodium_bin2hex(text, sizeof text, bytes, sizeof bytes);
     sodium_memzero(bytes, sizeof bytes);
     return text;
-}
-
-void Tell(HostListener& l, CallResult result, const std::string& line) {
-    HostCall call;
-    call.result = result;
-    call.line = line;
-    l.told.push_back(std::move(call));
 }
 
 // Says why the call ends, and hangs up once any last words have gone.
@@ -219,7 +93,7 @@ void Drop(HostListener& l, HostedMatch& match, HostCaller& c, const std::string&
         CountWrongGuess(l, match, "dropped " + c.who + ": " + why);
         return;
     }
-    Tell(l, CallResult::Dropped, "dropped " + c.who + ": " + why);
+    TellHost(l, CallResult::Dropped, "dropped " + c.who + ": " + why);
 }
 
 bool AnyoneGuessing(const HostListener& l, int64_t& untilMs) {
@@ -250,14 +124,14 @@ void Opening(HostListener& l, HostedMatch& match, HostCaller& c, const std::stri
     int64_t holder = 0;
     if (l.quietUntilMs > now) {
         Leave(c, BusyLine(l.quietUntilMs - now) + "\n");
-        Tell(l, CallResult::Dropped,
+        TellHost(l, CallResult::Dropped,
              "turned away " + c.who + ": no code is taken for " +
                  std::to_string((l.quietUntilMs - now + 999) / 1000) + " more seconds");
         return;
     }
     if (AnyoneGuessing(l, holder)) {
         Leave(c, BusyLine(holder - now) + "\n");
-        Tell(l, CallResult::Dropped, "turned away " + c.who + ": another caller is trying a code");
+        TellHost(l, CallResult::Dropped, "turned away " + c.who + ": another caller is trying a code");
         return;
     }
     if (!AnswerProof(c.proof, match.code, kMenuContext, callId, share, FreshDraw())) {
@@ -328,7 +202,7 @@ void Joined(HostListener& l, const HostedMatch& match, HostCaller& c) {
             {"KX_LINK_KEY_DRAWN", "1"},
         };
     } else {
-        const std::string joiner = NumericHost(reinterpret_cast<const sockaddr*>(&c.from));
+        const std::string joiner = CallerAddress(c);
         call.line = joiner + " joined";
         call.game = {
             {ComVariable(s), "tcp-listen:" + BracketedHost(l.address) + ":" + std::to_string(match.offer.gamePort)},
@@ -426,7 +300,37 @@ bool SendWhatGoes(HostCaller& c) {
     return true;
 }
 
-void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
+}  // namespace
+
+void TellHost(HostListener& l, CallResult result, const std::string& line, const std::string& freshCode) {
+    HostCall call;
+    call.result = result;
+    call.line = line;
+    call.freshCode = freshCode;
+    l.told.push_back(std::move(call));
+}
+
+bool Serving(const HostListener& l) {
+    return std::any_of(l.callers.begin(), l.callers.end(),
+                       [](const std::unique_ptr<HostCaller>& c) { return !c->gone; });
+}
+
+HostCaller& TakeCaller(HostListener& l, HostedMatch& match, int handle, const std::string& who,
+                       const sockaddr_storage& from) {
+    auto c = std::make_unique<HostCaller>();
+    c->fd = handle;
+    c->from = from;
+    c->who = who;
+    c->sinceMs = NowMs();
+    c->deadlineMs = c->sinceMs + kOpeningMs;
+    c->out = HelloLine() + "\n";
+    l.callers.push_back(std::move(c));
+    HostCaller& taken = *l.callers.back();
+    ServeCaller(l, match, taken);
+    return taken;
+}
+
+void ServeCaller(HostListener& l, HostedMatch& match, HostCaller& c) {
     std::string why;
     const bool open = ReadWhatCame(c, why);
     while (!c.gone && c.stage != CallStage::Leaving) {
@@ -480,206 +384,7 @@ void Serve(HostListener& l, HostedMatch& match, HostCaller& c) {
     }
 }
 
-// Refuses a call with one line, sent if it goes at once.
-void Refuse(int fd, const std::string& line) {
-    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::close(fd);
-}
-
-bool Opened(const HostCaller& c) { return c.stage > CallStage::Opening || c.guessing; }
-
-// Makes room for one more call. A caller that has not yet opened its proof
-// gives way to a newer one, the oldest first, so that strangers who talk
-// and never open cannot outlast a friend; and one place is always left for
-// a caller that has opened. False when no place can be made.
-bool MakeRoom(HostListener& l) {
-    size_t here = 0;
-    size_t unopened = 0;
-    HostCaller* oldest = nullptr;
-    for (const auto& c : l.callers) {
-        here += c->gone ? 0 : 1;
-        if (c->gone || Opened(*c)) {
-            continue;
-        }
-        ++unopened;
-        if (oldest == nullptr || c->sinceMs < oldest->sinceMs) {
-            oldest = c.get();
-        }
-    }
-    if (here < kMaxCallers && unopened + 1 < kMaxCallers) {
-        return true;
-    }
-    if (oldest == nullptr) {
-        return false;
-    }
-    Refuse(oldest->fd, BusyLine(1) + "\n");
-    oldest->fd = -1;
-    oldest->gone = true;
-    l.callers.erase(std::find_if(l.callers.begin(), l.callers.end(),
-                                 [&](const std::unique_ptr<HostCaller>& c) { return c.get() == oldest; }));
-    return true;
-}
-
-void Serve(HostListener& l, HostedMatch& match, HostCaller& c);
-
-void Accept(HostListener& l, HostedMatch& match) {
-    for (int taken = 0; taken < kAcceptsAtOnce; ++taken) {
-        bool any = false;
-        for (const int listening : l.fds) {
-            sockaddr_storage from{};
-            socklen_t size = sizeof from;
-            const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&from), &size,
-                                     SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                continue;
-            }
-            any = true;
-            auto c = std::make_unique<HostCaller>();
-            c->fd = fd;
-            c->from = from;
-            c->who = ShowPeer(reinterpret_cast<const sockaddr*>(&from));
-            c->sinceMs = NowMs();
-            c->deadlineMs = c->sinceMs + kOpeningMs;
-            c->out = HelloLine() + "\n";
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            if (!MakeRoom(l)) {
-                Refuse(fd, BusyLine(1) + "\n");
-                c->fd = -1;
-                continue;
-            }
-            // What came with the call is heard at once: a caller whose
-            // opening is here has its place before the next call is taken.
-            l.callers.push_back(std::move(c));
-            Serve(l, match, *l.callers.back());
-        }
-        if (!any) {
-            return;
-        }
-    }
-}
-
-// A caller the meeting server paired with the host on lane 0: served as
-// one taken on the port.
-void TakeMeetCaller(HostListener& l, HostedMatch& match, int fd) {
-    auto c = std::make_unique<HostCaller>();
-    c->fd = fd;
-    c->who = "a caller through " + l.server;
-    c->sinceMs = NowMs();
-    c->deadlineMs = c->sinceMs + kOpeningMs;
-    c->out = HelloLine() + "\n";
-    l.callers.push_back(std::move(c));
-    Serve(l, match, *l.callers.back());
-}
-
-// Asks the server for a fresh room when the last one is gone; its number
-// is part of the code, so the new code is told.
-void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
-    MeetingAsk ask;
-    ask.server = l.server;
-    ask.kind = MeetingKind::HostRoom;
-    MeetingWait wait;
-    wait.timeoutMs = kStepMs;
-    const MeetingStep step = OpenMeeting(ask, wait);
-    if (step.status != MeetingStatus::Waiting) {
-        if (step.fd >= 0) {
-            ::close(step.fd);
-        }
-        why = step.status == MeetingStatus::Refused ? "it refused a room (" + ShowBytes(step.error) + ")" : step.error;
-        return;
-    }
-    l.room = step.room;
-    l.ticket = step.ticket;
-    l.waitingFd = step.fd;
-    if (match != nullptr) {
-        HostCall call;
-        call.result = CallResult::Dropped;
-        call.line = "the meeting server ended the room; a new one is open";
-        call.freshCode = ShownCode(l, match->code);
-        l.told.push_back(std::move(call));
-    }
-}
-
-// The lane would not wait for a caller: taken still by the last one's
-// going end (asked again shortly), the room gone (a new one), or the
-// server out of reach (asked again, and said).
-void LaneLost(HostListener& l, HostedMatch& match, const MeetingStep& step) {
-    if (step.status == MeetingStatus::Refused && step.error == "TAKEN") {
-        l.reopenAtMs = NowMs() + 250;
-        return;
-    }
-    std::string why = step.error;
-    if (step.status == MeetingStatus::Refused || step.error.find("closed") != std::string::npos) {
-        why.clear();
-        OpenRoom(l, &match, why);
-        if (why.empty()) {
-            return;
-        }
-    }
-    l.reopenAtMs = NowMs() + 2000;
-    Tell(l, CallResult::Dropped, "the meeting server " + l.server + ": " + why + "; asked again in 2 seconds");
-}
-
-// Through a meeting server: lane 0 waits for the next caller while nobody
-// is being served, and a caller it pairs with is taken.
-void MeetCaller(HostListener& l, HostedMatch& match) {
-    const bool serving =
-        std::any_of(l.callers.begin(), l.callers.end(), [](const std::unique_ptr<HostCaller>& c) { return !c->gone; });
-    MeetingWait wait;
-    wait.timeoutMs = kStepMs;
-    MeetingStep step;
-    if (l.waitingFd < 0) {
-        if (serving || NowMs() < l.reopenAtMs) {
-            return;
-        }
-        MeetingAsk ask;
-        ask.server = l.server;
-        ask.kind = MeetingKind::HostLane;
-        ask.room = l.room;
-        ask.ticket = l.ticket;
-        ask.lane = 0;
-        step = OpenMeeting(ask, wait);
-        if (step.status == MeetingStatus::Waiting) {
-            l.waitingFd = step.fd;
-            return;
-        }
-    } else {
-        pollfd p{l.waitingFd, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) {
-            return;
-        }
-        step = AwaitPartner(l.waitingFd, wait);
-        step.fd = l.waitingFd;
-        l.waitingFd = -1;
-    }
-    if (step.status == MeetingStatus::Paired) {
-        TakeMeetCaller(l, match, step.fd);
-        return;
-    }
-    if (step.fd >= 0) {
-        ::close(step.fd);
-    }
-    LaneLost(l, match, step);
-}
-
-void WaitForAnything(const HostListener& l, int64_t waitMs) {
-    std::vector<pollfd> polls;
-    int64_t nearest = waitMs;
-    if (l.waitingFd >= 0) {
-        polls.push_back(pollfd{l.waitingFd, POLLIN, 0});
-    } else if (!l.server.empty()) {
-        nearest = std::min(nearest, std::max<int64_t>(0, l.reopenAtMs - NowMs()));
-    }
-    for (const int fd : l.fds) {
-        polls.push_back(pollfd{fd, POLLIN, 0});
-    }
-    const int64_t now = NowMs();
-    for (const auto& c : l.callers) {
-        polls.push_back(pollfd{c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
-        nearest = std::min(nearest, std::max<int64_t>(0, c->deadlineMs - now));
-    }
-    ::poll(polls.data(), polls.size(), static_cast<int>(nearest));
-}
+namespace {
 
 HostCall Next(HostListener& l) {
     HostCall call = std::move(l.told.front());
@@ -692,6 +397,7 @@ HostCall Next(HostListener& l) {
     return call;
 }
 
+
 }  // namespace
 
 HostListener::HostListener() = default;
@@ -699,93 +405,19 @@ HostListener::~HostListener() { Close(); }
 
 void HostListener::Close() {
     for (const int fd : fds) {
-        ::close(fd);
+        CloseHandle(fd);
     }
     fds.clear();
     if (waitingFd >= 0) {
-        ::close(waitingFd);
+        CloseHandle(waitingFd);
         waitingFd = -1;
     }
     server.clear();
     callers.clear();
 }
 
-void HostMeet(HostListener& listener, const std::string& server) {
-    listener.Close();
-    listener.server = server;
-    std::string why;
-    OpenRoom(listener, nullptr, why);
-    if (!why.empty()) {
-        listener.server.clear();
-        throw FatalError("the meeting server " + server + ": " + why);
-    }
-}
-
 std::string ShownCode(const HostListener& listener, const std::string& code) {
     return listener.server.empty() ? code : RoomCodeText(listener.room, code);
-}
-
-void HostListen(HostListener& listener, const std::string& address, int port) {
-    listener.Close();
-    std::string why;
-    const std::vector<std::string> tries = address.empty() ? std::vector<std::string>{"::", "0.0.0.0"}
-                                                           : std::vector<std::string>{address};
-    for (const std::string& a : tries) {
-        const int fd = ListenOn(a, port, why);
-        if (fd >= 0) {
-            listener.fds.push_back(fd);
-            listener.address = a;
-            listener.port = BoundPort(fd);
-            return;
-        }
-    }
-    throw FatalError("cannot listen on " + BracketedHost(tries.front()) + ":" + std::to_string(port) + ": " + why);
-}
-
-std::vector<std::string> HostAddresses(const HostListener& listener) {
-    std::vector<std::string> shown;
-    // Through a server there is no address of this PC to enter.
-    if (listener.fds.empty()) {
-        return shown;
-    }
-    sockaddr_storage bound{};
-    socklen_t size = sizeof bound;
-    ::getsockname(listener.fds[0], reinterpret_cast<sockaddr*>(&bound), &size);
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0) {
-        interfaces = nullptr;
-    }
-    const std::string port = std::to_string(listener.port);
-    for (const std::string& setting :
-         CallableSettings(reinterpret_cast<const sockaddr*>(&bound), interfaces, port)) {
-        // "tcp:HOST:PORT" without its ends; brackets go too, as the join
-        // screen takes a bare IPv6 address.
-        std::string host = setting.substr(4, setting.size() - 4 - port.size() - 1);
-        if (host.size() > 2 && host.front() == '[') {
-            host = host.substr(1, host.size() - 2);
-        }
-        if (std::find(shown.begin(), shown.end(), host) == shown.end()) {
-            shown.push_back(host);
-        }
-    }
-    if (interfaces != nullptr) {
-        ::freeifaddrs(interfaces);
-    }
-    return shown;
-}
-
-int GamePortFor(const HostListener& listener, bool portChosen) {
-    if (portChosen && listener.port < 65535) {
-        return listener.port + 1;
-    }
-    std::string why;
-    const int probe = ListenOn(listener.address, 0, why);
-    if (probe < 0) {
-        throw FatalError("no free port for the game: " + why);
-    }
-    const int port = BoundPort(probe);
-    ::close(probe);
-    return port;
 }
 
 HostedMatch HostedMatchOf(const DataSet& set, const MatchSettings& settings, const std::string& folder,
@@ -824,14 +456,10 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
     }
     const int64_t until = NowMs() + std::max(waitMs, 0);
     while (true) {
-        if (listener.server.empty()) {
-            Accept(listener, match);
-        } else {
-            MeetCaller(listener, match);
-        }
+        HearCallers(listener, match);
         for (const auto& c : listener.callers) {
             if (!c->gone) {
-                Serve(listener, match, *c);
+                ServeCaller(listener, match, *c);
             }
         }
         listener.callers.erase(std::remove_if(listener.callers.begin(), listener.callers.end(),
@@ -844,7 +472,7 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
         if (left <= 0) {
             return {};
         }
-        WaitForAnything(listener, left);
+        AwaitCallers(listener, left);
     }
 }
 

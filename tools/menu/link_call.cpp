@@ -22,8 +22,6 @@ namespace kx::menu {
 
 namespace {
 
-std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
-
 // HOST, HOST:PORT, [IPv6]:PORT, [IPv6] or a bare IPv6 address.
 bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
     if (SplitHostPort(text, host, port)) {
@@ -119,35 +117,6 @@ int Connect(const std::string& host, const std::string& port, sockaddr_storage& 
 }
 
 
-// The call on a connection to the host, direct or through a server: the
-// code proved and the match taken; `game` gives kx's link settings but
-// its key.
-void CallOn(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& code, const StopCheck& stop,
-            Environment game) {
-    c.stop = stop;
-    c.endMs = NowMs() + kJoinMs;
-    c.late = c.who + " took more than " + std::to_string(kJoinMs / 1000) + " seconds to offer its match";
-    int gamePort = 0;
-    answer.joined = JoinOn(c, own, code, answer, gamePort);
-    answer.stopped = c.stopped;
-    if (answer.stopped) {
-        answer.why = "the call was stopped";
-    }
-    if (!answer.joined) {
-        return;
-    }
-    answer.game = std::move(game);
-    if (answer.game.empty()) {
-        // The direct way: kx calls the host's game port, named in the offer.
-        answer.game = {{ComVariable(answer.settings), std::to_string(gamePort)}};
-    }
-    answer.game.push_back({"KX_LINK_KEY", answer.gameKey});
-    answer.game.push_back({"KX_LINK_KEY_DRAWN", "1"});
-    c.stop = nullptr;
-    c.endMs = 0;
-    answer.host = std::move(c);
-}
-
 bool MeetingStopped(void* context) {
     const StopCheck& stop = *static_cast<const StopCheck*>(context);
     return stop && stop();
@@ -175,7 +144,7 @@ JoinAnswer CallHost(const DataSet& own, const std::string& address, const std::s
         }
         return answer;
     }
-    CallOn(answer, Connection(fd, "the host " + BracketedHost(host) + ":" + port), own, code, stop, {});
+    CallOn(answer, Connection(fd, "the host " + BracketedHost(host) + ":" + port), own, code, stop);
     if (answer.joined) {
         // kx calls the game port the offer named, at the address called.
         Environment::value_type& com = answer.game.front();
@@ -228,25 +197,13 @@ JoinAnswer CallHostThrough(const DataSet& own, const std::string& server, const 
         }
         answer.stopped = step.status == MeetingStatus::Cancelled;
         answer.why = answer.stopped ? "the call was stopped"
-                     : step.status == MeetingStatus::Refused && step.error == "ROOM"
-                         ? "the meeting server has no room " + std::to_string(code.room) +
-                               ": enter the code the host shows"
-                     : step.status == MeetingStatus::Refused && step.error == "TAKEN"
-                         ? "the host of room " + std::to_string(code.room) + " is talking with another caller"
-                     : step.status == MeetingStatus::Refused ? "the meeting server " + server + " refused: " +
-                                                                   ShowBytes(step.error)
+                     : step.status == MeetingStatus::Refused ? RoomRefusal(server, code.room, step.error)
                                                              : "the meeting server " + server + ": " + step.error;
         return answer;
     }
     const int one = 1;
     ::setsockopt(step.fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
-    CallOn(answer, Connection(step.fd, "the host through " + server), own, code.digits, stop,
-           {{"", "meet:" + server}, {"", MeetSetting(false, code.room, step.ticket)}});
-    if (answer.joined) {
-        // The port's number is the mirrored match's, known only now.
-        answer.game[0].first = ComVariable(answer.settings);
-        answer.game[1].first = ComVariable(answer.settings) + "_MEET";
-    }
+    CallThroughRoom(answer, Connection(step.fd, "the host through " + server), own, server, code, step.ticket, stop);
     return answer;
 }
 

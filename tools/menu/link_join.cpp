@@ -16,12 +16,15 @@
 #include "kx_tool/map_render.h"
 #include "menu/match_folder.h"
 #include "platform/files.h"
+#include "platform/port/meet_setting.h"
 #include "state/errors.h"
 #include "state/shown_bytes.h"
 
 namespace kx::menu {
 
 namespace {
+
+std::string ComVariable(const MatchSettings& s) { return "KX_COM" + std::to_string(s.comPort); }
 
 // The names of the files this front-end received into a join folder: only
 // those are ever removed from it, never a file the player put there.
@@ -247,6 +250,44 @@ bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnsw
         return false;
     }
     return TakeMatch(c, own, answer, gamePort);
+}
+
+void CallOn(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& code, const StopCheck& stop,
+            Environment game) {
+    c.stop = stop;
+    c.endMs = NowMs() + kJoinMs;
+    c.late = c.who + " took more than " + std::to_string(kJoinMs / 1000) + " seconds to offer its match";
+    int gamePort = 0;
+    answer.joined = JoinOn(c, own, code, answer, gamePort);
+    answer.stopped = c.stopped;
+    if (answer.stopped) {
+        answer.why = "the call was stopped";
+    }
+    if (!answer.joined) {
+        return;
+    }
+    answer.game = std::move(game);
+    if (answer.game.empty()) {
+        // The direct way: kx calls the host's game port, named in the offer.
+        answer.game = {{ComVariable(answer.settings), std::to_string(gamePort)}};
+    }
+    answer.game.push_back({"KX_LINK_KEY", answer.gameKey});
+    answer.game.push_back({"KX_LINK_KEY_DRAWN", "1"});
+    c.stop = nullptr;
+    c.endMs = 0;
+    answer.host = std::move(c);
+}
+
+
+void CallThroughRoom(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& server,
+                     const RoomCode& code, const std::string& ticket, const StopCheck& stop) {
+    CallOn(answer, std::move(c), own, code.digits, stop,
+           {{"", "meet:" + server}, {"", MeetSetting(false, code.room, ticket)}});
+    if (answer.joined) {
+        // The port's number is the mirrored match's, known only now.
+        answer.game[0].first = ComVariable(answer.settings);
+        answer.game[1].first = ComVariable(answer.settings) + "_MEET";
+    }
 }
 
 namespace {

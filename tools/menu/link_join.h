@@ -14,6 +14,7 @@
 #include "menu/link_connection.h"
 #include "menu/link_offer.h"
 #include "menu/link_talk.h"
+#include "menu/meet_code.h"
 #include "menu/run_match.h"
 
 namespace kx::menu {
@@ -32,6 +33,19 @@ struct JoinAnswer {
 // The call on a connection to the host: the code proved, then the match
 // taken as TakeMatch takes it.
 bool JoinOn(Connection& c, const DataSet& own, const std::string& code, JoinAnswer& answer, int& gamePort);
+
+// The whole call on a connection to the host, direct or through a server,
+// within the call's bound: the code proved and the match taken, the
+// connection kept in the answer for the result. `game` gives kx's link
+// settings but its key; empty, the direct way to the game port the host
+// named.
+void CallOn(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& code, const StopCheck& stop,
+            Environment game = {});
+
+// The call on lane 0 of the room of `code`, paired by the meeting server
+// at `server` with the joiner's `ticket`: kx then links through lane 1.
+void CallThroughRoom(JoinAnswer& answer, Connection c, const DataSet& own, const std::string& server,
+                     const RoomCode& code, const std::string& ticket, const StopCheck& stop);
 
 // The call once the code is proved: the host's offer, the files asked
 // for, the mirrored match written and both sides' last word. Gives the

@@ -4,6 +4,7 @@
 
 #include "menu/link_offer.h"
 #include "platform/port/tcp_address.h"
+#include "state/shown_bytes.h"
 
 namespace kx::menu {
 
@@ -36,6 +37,31 @@ bool ParseRoomCode(const std::string& text, RoomCode& code) {
 }
 
 std::string RoomCodeText(uint32_t room, const std::string& digits) { return std::to_string(room) + "-" + digits; }
+
+std::string ServerOfMeetingUrl(const std::string& socketUrl) {
+    const bool sealed = socketUrl.rfind("wss://", 0) == 0;
+    if (!sealed && socketUrl.rfind("ws://", 0) != 0) {
+        return "";
+    }
+    const size_t from = sealed ? 6 : 5;
+    std::string server = socketUrl.substr(from, socketUrl.find('/', from) - from);
+    const size_t bracket = server.rfind(']');
+    const size_t colon = server.rfind(':');
+    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) {
+        server += sealed ? ":443" : ":80";
+    }
+    return IsServerAddress(server) ? server : "";
+}
+
+std::string RoomRefusal(const std::string& server, uint32_t room, const std::string& word) {
+    if (word == "ROOM") {
+        return "the meeting server has no room " + std::to_string(room) + ": enter the code the host shows";
+    }
+    if (word == "TAKEN") {
+        return "the host of room " + std::to_string(room) + " is talking with another caller";
+    }
+    return "the meeting server " + server + " refused: " + ShowBytes(word);
+}
 
 bool IsServerAddress(const std::string& text) {
     std::string host;

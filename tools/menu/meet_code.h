@@ -19,6 +19,15 @@ struct RoomCode {
 bool ParseRoomCode(const std::string& text, RoomCode& code);
 std::string RoomCodeText(uint32_t room, const std::string& digits);
 
+// The meeting server at `socketUrl` (the page's meeting socket, ws:// or
+// wss://) as HOST:PORT, its port named even where the address leaves it
+// to the scheme; empty for no URL of either.
+std::string ServerOfMeetingUrl(const std::string& socketUrl);
+
+// What the joining side says when the meeting server at `server` refused
+// its call to `room` with `word`.
+std::string RoomRefusal(const std::string& server, uint32_t room, const std::string& word);
+
 // A meeting server as the person writes it: HOST:PORT ([IPv6]:PORT).
 bool IsServerAddress(const std::string& text);
 

@@ -85,16 +85,16 @@ ColourTable MenuTable(const ColourTable& own) {
     return readable ? own : demo::DemoPalette();
 }
 
-void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour) {
+void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour, int scale) {
     if (!text.empty()) {
-        Note(x, y, 8 * static_cast<int>(text.size()), 8, text);
+        Note(x, y, 8 * scale * static_cast<int>(text.size()), 8 * scale, text);
     }
     for (size_t k = 0; k < text.size(); ++k) {
         const Glyph& glyph = FontGlyph(text[k]);
-        const int left = x + static_cast<int>(k) * 8;
-        for (int row = 0; row < 8; ++row) {
-            for (int column = 0; column < 8; ++column) {
-                if ((glyph[row] & (0x80 >> column)) != 0) {
+        const int left = x + static_cast<int>(k) * 8 * scale;
+        for (int row = 0; row < 8 * scale; ++row) {
+            for (int column = 0; column < 8 * scale; ++column) {
+                if ((glyph[row / scale] & (0x80 >> (column / scale))) != 0) {
                     Plot(page, left + column, y + row, colour);
                 }
             }

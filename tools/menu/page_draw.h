@@ -40,8 +40,9 @@ struct DrawnArea {
 void NoteDrawnAreas(std::vector<DrawnArea>* areas);
 
 // Text in the game's 8 x 8 letters with its top-left corner at (x, y);
-// only the letters' own pixels are drawn, clipped to the page.
-void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour);
+// only the letters' own pixels are drawn, clipped to the page; each pixel
+// of a letter scale x scale.
+void DrawText(ScreenPage& page, int x, int y, const std::string& text, uint8_t colour, int scale = 1);
 // The same, centred on the page.
 void DrawCentred(ScreenPage& page, int y, const std::string& text, uint8_t colour);
 void FillBox(ScreenPage& page, int x, int y, int width, int height, uint8_t colour);

@@ -186,11 +186,13 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawWay(m, page, c, y, 4, 80);
     }
     if (!m.server.empty()) {
-        DrawText(page, 4, y + 18, "Code:", c.dim);
+        // Read out across a room or a call: twice as large.
+        DrawText(page, 4, y + 22, "Code:", c.dim);
         const std::string code = RoomCodeText(m.hostRoom, m.code);
-        FillBox(page, 76, y + 15, 8 * static_cast<int>(code.size()) + 8, 14, c.panel);
-        DrawText(page, 80, y + 18, code, c.highlight);
-        DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
+        FillBox(page, 44, y + 14, 16 * static_cast<int>(code.size()) + 8, 22, c.panel);
+        DrawText(page, 48, y + 17, code, c.highlight, 2);
+        DrawText(page, 4, y + 42, "Waiting for the other PC...", c.text);
+        y += 6;
     } else {
         y += WayOffered(m) ? 12 : 0;
         DrawText(page, 4, y, "Address:", c.dim);

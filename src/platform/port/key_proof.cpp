@@ -54,6 +54,13 @@ std::string Unexpected(const KindWords& words, const std::string& line) {
     return std::string("it has ") + words.none + " (it sent " + ShowBytes(line) + ")";
 }
 
+// Both tags checked: no guess was spent, and the seal starts.
+void Proved(KeyProofEnd& end, const CodeProof& proof) {
+    end.guess = false;
+    end.seal = std::make_unique<SealedChannel>();
+    StartSeal(*end.seal, proof);
+}
+
 KeyProofEnd ListenerProof(KeyProofPipe& pipe, const std::string& key, Deadline deadline, const KindWords& words) {
     KeyProofEnd end;
     const std::string opening = ReadLine(pipe, deadline, end.why);
@@ -102,9 +109,7 @@ KeyProofEnd ListenerProof(KeyProofPipe& pipe, const std::string& key, Deadline d
         end.why = kHungUp;
         return end;
     }
-    end.guess = false;
-    end.seal = std::make_unique<SealedChannel>();
-    StartSeal(*end.seal, proof);
+    Proved(end, proof);
     return end;
 }
 
@@ -156,9 +161,7 @@ KeyProofEnd CallerProof(KeyProofPipe& pipe, const std::string& key, Deadline dea
         end.why = std::string("it does not know ") + words.name;
         return end;
     }
-    end.guess = false;
-    end.seal = std::make_unique<SealedChannel>();
-    StartSeal(*end.seal, proof);
+    Proved(end, proof);
     return end;
 }
 

@@ -165,6 +165,7 @@ WatchKeyResult FetchWatchKey(const std::string& server, uint32_t room, const std
     }
     // One sealed message, the secret, then the host closes.
     std::string plain;
+    plain.reserve(kSealedMessageBytes);  // grown in place, so no copy of the secret is left behind
     std::string why;
     char buffer[512];
     while (plain.size() < kWatchSecretBytes && why.empty()) {
@@ -190,28 +191,37 @@ WatchKeyResult FetchWatchKey(const std::string& server, uint32_t room, const std
     if (why.empty() && plain.size() != kWatchSecretBytes) {
         why = "the host handed over no key of this game";
     }
-    if (!why.empty()) {
-        result.why = why;
-        return result;
+    if (why.empty()) {
+        std::memcpy(result.secret, plain.data(), kWatchSecretBytes);
+        result.status = WatchKeyStatus::Proved;
     }
-    std::memcpy(result.secret, plain.data(), kWatchSecretBytes);
     sodium_memzero(plain.data(), plain.size());
-    result.status = WatchKeyStatus::Proved;
+    result.why = why;
     return result;
 }
 
-WatchProofAnswer AnswerWatchProof(const std::string& server, uint32_t room, const std::string& hostTicket,
-                                  const std::string& t, const std::string& digits,
-                                  const uint8_t (&secret)[kWatchSecretBytes], int waitMs) {
-    WatchProofAnswer answer;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+namespace {
+
+// The host's end of the proof whose ticket is t, paired with its watcher.
+MeetingStep MeetWatcher(const std::string& server, uint32_t room, const std::string& hostTicket, const std::string& t,
+                        Clock::time_point deadline) {
     MeetingAsk ask;
     ask.server = server;
     ask.kind = MeetingKind::HostProve;
     ask.room = room;
     ask.ticket = hostTicket;
     ask.proof = t;
-    MeetingStep step = Meet(ask, deadline);
+    return Meet(ask, deadline);
+}
+
+}  // namespace
+
+WatchProofAnswer AnswerWatchProof(const std::string& server, uint32_t room, const std::string& hostTicket,
+                                  const std::string& t, const std::string& digits,
+                                  const uint8_t (&secret)[kWatchSecretBytes], int waitMs) {
+    WatchProofAnswer answer;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    MeetingStep step = MeetWatcher(server, room, hostTicket, t, deadline);
     int fd = step.fd;
     if (step.status != MeetingStatus::Paired) {
         CloseFd(fd);
@@ -241,13 +251,7 @@ WatchProofAnswer AnswerWatchProof(const std::string& server, uint32_t room, cons
 void PauseWatchProof(const std::string& server, uint32_t room, const std::string& hostTicket, const std::string& t,
                      int64_t pauseMs, int waitMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    MeetingAsk ask;
-    ask.server = server;
-    ask.kind = MeetingKind::HostProve;
-    ask.room = room;
-    ask.ticket = hostTicket;
-    ask.proof = t;
-    MeetingStep step = Meet(ask, deadline);
+    MeetingStep step = MeetWatcher(server, room, hostTicket, t, deadline);
     int fd = step.fd;
     if (step.status == MeetingStatus::Paired) {
         SendBusy(fd, pauseMs);

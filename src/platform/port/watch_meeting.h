@@ -14,6 +14,7 @@
 // host's count, as a wrong match code is.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct WatchKeyResult {
     std::string why;   // one line for the person, unless Proved
     std::string word;  // the server's, when Refused
     int busySeconds = 0;
+    // Each copy of the secret is wiped as it goes.
+    ~WatchKeyResult() { explicit_bzero(secret, sizeof secret); }
 };
 
 // The watcher's side: asks the room's host for the stream's secret, proving

@@ -44,7 +44,8 @@ void ReplayWatchFromServer(const std::string& server, const std::string& code, d
     uint32_t room = 0;
     std::string digits;
     if (!ReadMatchCode(code, room, digits)) {
-        throw FatalError("'" + code + "' is no watch code: it is the room's number and six digits, e.g. 7-915204");
+        // Not repeated: a code mistyped by a digit is most of the code.
+        throw FatalError("that is no watch code: it is the room's number and six digits, e.g. 7-915204");
     }
     WatchKeyResult key;
     for (int tries = 1;; ++tries) {
@@ -55,6 +56,7 @@ void ReplayWatchFromServer(const std::string& server, const std::string& code, d
         std::fprintf(stderr, "kx: %s; waiting\n", key.why.c_str());
         ::poll(nullptr, 0, (key.busySeconds + 1) * 1000);
     }
+    sodium_memzero(digits.data(), digits.size());
     if (key.status != WatchKeyStatus::Proved) {
         throw FatalError(key.status == WatchKeyStatus::Failed ? "watching through " + server + ": " + key.why
                                                               : key.why);

@@ -25,6 +25,11 @@ EM_JS(int, JsSocketClosed, (int id), {
     return !socket || socket.closed ? 1 : 0;
 });
 
+EM_JS(int, JsSocketAnswered, (int id), {
+    var socket = kxPage.sockets[id];
+    return !socket || socket.closed || socket.answers.length > 0 ? 1 : 0;
+});
+
 EM_JS(int, JsSocketWhy, (int id, char* out, int size), {
     var socket = kxPage.sockets[id];
     return stringToUTF8(socket ? socket.why : "", out, size);
@@ -273,6 +278,8 @@ void PageSocketClose(int socket) {
         JsSocketClose(socket);
     }
 }
+
+bool PageSocketAnswered(int socket) { return socket == 0 || JsSocketAnswered(socket) != 0; }
 
 int PageMeetingRelease(PageMeeting& meeting) {
     const int socket = meeting.socket;

@@ -55,6 +55,9 @@ std::string PageSocketWhy(int socket);
 void PageSocketWait(int socket, int milliseconds);
 void PageSocketSend(int socket, const char* data, size_t size);
 void PageSocketClose(int socket);
+// The server answered a connection that waits, or it closed: a wait for
+// the partner would end at once.
+bool PageSocketAnswered(int socket);
 // Hands the paired connection's number over: the meeting no longer has it.
 int PageMeetingRelease(PageMeeting& meeting);
 

@@ -14,20 +14,16 @@
 #include "platform/port/code_proof.h"
 #include "platform/serial.h"
 #include "platform/web/web_keyed_lane.h"
-#include "platform/web/web_meeting.h"
 #include "state/errors.h"
+
+#include "probe_checks.h"
 
 namespace {
 
 using kx::PageMeetingKind;
 using kx::web::PageMeetStatus;
-
-int failures = 0;
-
-void Check(bool good, const std::string& what, const std::string& why = "") {
-    std::printf("%s %s%s\n", good ? "ok" : "FAIL", what.c_str(), why.empty() ? "" : (": " + why).c_str());
-    failures += good ? 0 : 1;
-}
+using probe::Check;
+using probe::Open;
 
 // clang-format off
 EM_JS(int, JsPageKey, (char* out, int size), {
@@ -39,10 +35,6 @@ std::string PageKey() {
     char key[256] = {};
     JsPageKey(key, static_cast<int>(sizeof key));
     return key;
-}
-
-kx::web::PageMeeting Open(PageMeetingKind kind, uint32_t room, const std::string& ticket, int lane) {
-    return kx::web::PageOpenMeeting({kind, room, ticket, lane}, 5000, nullptr, nullptr);
 }
 
 std::string ReadLine(kx::SerialChannel& link) {
@@ -97,6 +89,6 @@ int main() {
           host.error + joiner.error);
     Link(true, host.room, host.ticket, joiner.ticket, key);
     Link(false, host.room, joiner.ticket, host.ticket, key);
-    std::printf("done, %d failed\n", failures);
+    probe::Done();
     return 0;
 }

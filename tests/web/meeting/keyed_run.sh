@@ -20,39 +20,19 @@ cmake --build "$web" --target kx-keyed-probe >/dev/null && cmake --build "$nativ
     echo "FAIL: the probes do not build" >&2
     exit 1
 }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-keyed-meet.XXXXXX")
-server_pid=
-browser_pid=
-cleanup() {
-    [ -n "$browser_pid" ] && kill -KILL -- "-$browser_pid" 2>/dev/null && wait "$browser_pid" 2>/dev/null
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kx-keyed-meet.XXXXXX")
+source "$(dirname "$0")/page_lib.bash"
 fail() {
     echo "FAIL: $* (the logs follow)" >&2
     said >&2
-    cat "$work/native" "$work/server.log" >&2 2>/dev/null
+    cat "$WORK/native" "$WORK/server.log" >&2 2>/dev/null
     exit 1
 }
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$server" --listen "127.0.0.1:$port" --site "$web/keyed-probe" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-    sleep 0.1
-done
-chromium=${KX_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-[ -n "$chromium" ] || fail "no chromium on PATH (or set KX_CHROMIUM)"
+serve_site "$server" "$web/keyed-probe"
+port=$PORT
 key=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
-sandbox=()
-[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
-setsid "$chromium" --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync --enable-logging=stderr --v=0 \
-    --user-data-dir="$work/profile" "http://127.0.0.1:$port/?key=$key" >/dev/null 2>"$work/browser.log" &
-browser_pid=$!
-said() { grep -a 'CONSOLE' "$work/browser.log" | sed -n 's/.*CONSOLE[^]]*\] "\(.*\)", source:.*/\1/p'; }
+open_page "http://127.0.0.1:$port/?key=$key" || fail "no chromium on PATH (or set KX_CHROMIUM)"
 
 # The page says which end of lane 1 is the native side's, one after the other.
 for n in 1 2; do
@@ -70,26 +50,23 @@ for n in 1 2; do
         # A side with another key first: both drop the pairing and ask for
         # the lane again, and the page then links with the right one.
         KX_COM1="meet:127.0.0.1:$port" KX_COM1_MEET="$role $room $ticket" KX_LINK_KEY=${key%?}x KX_LINK_KEY_DRAWN=1 \
-            "$native/kx-keyed-native" >"$work/native" 2>&1 &
+            "$native/kx-keyed-native" >"$WORK/native" 2>&1 &
         wrong_pid=$!
         for _ in $(seq 100); do
-            grep -q 'dropped' "$work/native" && break
+            grep -q 'dropped' "$WORK/native" && break
             sleep 0.1
         done
         kill "$wrong_pid" 2>/dev/null
         wait "$wrong_pid" 2>/dev/null
         grep -qxF "kx: KX_COM1: dropped the other side, through 127.0.0.1:$port: it does not know KX_LINK_KEY" \
-            "$work/native" || fail "the native side with another key was not refused"
+            "$WORK/native" || fail "the native side with another key was not refused"
     fi
     KX_COM1="meet:127.0.0.1:$port" KX_COM1_MEET="$role $room $ticket" KX_LINK_KEY=$key KX_LINK_KEY_DRAWN=1 \
-        timeout 60 "$native/kx-keyed-native" >"$work/native" 2>&1
-    grep -qxF 'native: got "ECHO 1,2,3,4,5,6"' "$work/native" || fail "the native side as the room's $side"
+        timeout 60 "$native/kx-keyed-native" >"$WORK/native" 2>&1
+    grep -qxF 'native: got "ECHO 1,2,3,4,5,6"' "$WORK/native" || fail "the native side as the room's $side"
     echo "ok the native side as the room's $side opens the page's answer"
 done
-for _ in $(seq 300); do
-    said | grep -q '^done' && break
-    sleep 0.1
-done
+wait_done
 said
 said | grep -q '^done, 0 failed$' || fail "the page's keyed link through kx-server"
 said | grep -qxF "kx: KX_COM1: dropped the other side, through 127.0.0.1:$port: it does not know KX_LINK_KEY" ||

@@ -10,24 +10,16 @@
 
 #include "menu/link_connection.h"
 #include "platform/port/code_proof.h"
-#include "platform/web/web_meeting.h"
 #include "platform/web/web_page.h"
+
+#include "probe_checks.h"
 
 namespace {
 
 using kx::PageMeetingKind;
 using kx::web::PageMeetStatus;
-
-int failures = 0;
-
-void Check(bool good, const std::string& what, const std::string& why = "") {
-    std::printf("%s %s%s\n", good ? "ok" : "FAIL", what.c_str(), why.empty() ? "" : (": " + why).c_str());
-    failures += good ? 0 : 1;
-}
-
-kx::web::PageMeeting Open(PageMeetingKind kind, uint32_t room, const std::string& ticket, int lane) {
-    return kx::web::PageOpenMeeting({kind, room, ticket, lane}, 5000, nullptr, nullptr);
-}
+using probe::Check;
+using probe::Open;
 
 void Talk(kx::web::PageMeeting& host, kx::web::PageMeeting& joiner) {
     kx::menu::Connection h(kx::web::PageMeetingRelease(host), "the joining side");
@@ -113,6 +105,6 @@ int main() {
     const std::string joinerTicket = joiner.ticket;
     Talk(host, joiner);
     Link(host.room, hostTicket, joinerTicket);
-    std::printf("done, %d failed\n", failures);
+    probe::Done();
     return 0;
 }

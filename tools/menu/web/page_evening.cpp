@@ -16,8 +16,12 @@
 #include "platform/display.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/port/meet_setting.h"
 #include "platform/replay.h"
+#include "platform/serial.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_keyed_lane.h"
+#include "platform/web/web_meeting.h"
 #include "platform/web/web_page.h"
 #include "state/errors.h"
 #include "state/exit_status.h"
@@ -59,6 +63,15 @@ int RunGameHere(const std::string& folder, const std::string& replay, std::strin
     DisplayClose();
     ResetReplay();
     return status;
+}
+
+// The other side's game may start a while after this one: it may still be
+// writing the files it was sent.
+constexpr int kLaneWaitMs = 60000;
+
+bool Stopped(void* context) {
+    const auto& stop = *static_cast<const std::function<bool()>*>(context);
+    return stop && stop();
 }
 
 std::string Lower(std::string text) {
@@ -125,6 +138,7 @@ MatchOutcome PlayMatchHere(const std::string& folder) {
     const double started = web::PageNow();
     std::string error;
     const int status = RunGameHere(folder, "", error);
+    SerialOfferChannel(nullptr);  // a lane the game never took is no next match's
     outcome.seconds = (web::PageNow() - started) / 1000.0;
     ReadOutcome(outcome, folder, before, status == kExitMatchPlayed || status == kExitLinkCorrupted);
     if (!error.empty()) {
@@ -134,6 +148,46 @@ MatchOutcome PlayMatchHere(const std::string& folder) {
         outcome.error = "kx ended with status " + std::to_string(status) + " and no scores";
     }
     return outcome;
+}
+
+std::string OfferLinkLane(const Environment& game, const std::function<bool()>& stop) {
+    std::string com;
+    std::string meet;
+    std::string key;
+    for (const auto& [name, value] : game) {
+        if (name == "KX_LINK_KEY") {
+            key = value;
+        } else if (name.size() > 5 && name.compare(name.size() - 5, 5, "_MEET") == 0) {
+            meet = value;
+        } else if (value.rfind("meet:", 0) == 0) {
+            com = value.substr(5);
+        }
+    }
+    if (meet.empty()) {
+        return "";
+    }
+    MeetingAsk ask;
+    bool host = false;
+    std::string why;
+    if (!ParseMeetSetting(com, meet, ask, host, why)) {
+        return why;
+    }
+    void* context = const_cast<std::function<bool()>*>(&stop);
+    web::PageMeeting lane = web::PageOpenMeeting(
+        {host ? PageMeetingKind::HostLane : PageMeetingKind::JoinLane, ask.room, ask.ticket, kGameLane}, kLaneWaitMs,
+        Stopped, context);
+    web::PageAwaitPartner(lane, kLaneWaitMs, Stopped, context);
+    if (lane.status != web::PageMeetStatus::kPaired) {
+        web::PageMeetingClose(lane);
+        return lane.status == web::PageMeetStatus::kCancelled ? "the match was stopped before the other side came"
+               : lane.status == web::PageMeetStatus::kRefused
+                   ? "the meeting server gave the game no lane: " + MeetingRefusalText(lane.error)
+               : lane.status == web::PageMeetStatus::kTimedOut
+                   ? "the other side's game did not come within " + std::to_string(kLaneWaitMs / 1000) + " seconds"
+                   : "the game's lane of the room: " + lane.error;
+    }
+    web::OfferKeyedLane(std::move(lane), key, host);
+    return "";
 }
 
 std::string PlayReplayHere(const std::string& folder, const std::string& replay) {

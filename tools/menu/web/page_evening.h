@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "menu/data_set.h"
@@ -26,6 +27,13 @@ void MendKeptMatchFolders();
 // Plays the match prepared in folder, recorded into its replays, as kx
 // would in that folder; what it left there, or its one line when it stopped.
 MatchOutcome PlayMatchHere(const std::string& folder);
+// A linked match set up through the room names its link in `game` as kx's
+// would be named (KX_COMn=meet:..., KX_COMn_MEET, KX_LINK_KEY): this
+// side's end of the game's lane of the room, once the server paired it
+// with the other side's, is offered to the next match under the key. Empty
+// when it is (or the match has no link), else why not; `stop` may end the
+// wait for the other side.
+std::string OfferLinkLane(const Environment& game, const std::function<bool()>& stop);
 // Plays the replay (a path inside folder, or an absolute one) on the data
 // set in folder; empty when it played, else why not.
 std::string PlayReplayHere(const std::string& folder, const std::string& replay);

@@ -1,8 +1,8 @@
 // The menu's window: key presses and pad buttons in, the menu's picture
 // out, presented as kx presents its game. Built into a web page
 // (KX_MENU_IN_PAGE), the window is the page's canvas, matches run in this
-// program, files come by dropping them on the page and linked matches are
-// not offered.
+// program, files come by dropping them on the page and linked matches go
+// only through the server that served the page.
 
 #include <algorithm>
 #include <cstdio>
@@ -27,13 +27,13 @@
 #ifndef KX_MENU_IN_PAGE
 #define KX_MENU_IN_PAGE 0
 #endif
-#if KX_MENU_IN_PAGE
-#include "menu/web/page_evening.h"
-#else
 #include "menu/link_call.h"
 #include "menu/link_talk.h"
 #include "menu/meet_code.h"
 #include "platform/port/meet_setting.h"
+#if KX_MENU_IN_PAGE
+#include "menu/web/page_evening.h"
+#include "platform/web/web_meeting.h"
 #endif
 
 namespace kx::menu {
@@ -50,13 +50,11 @@ struct Evening {
     ColourTable table{};  // the colours the window shows the page in
     MenuColours colours;
     ScreenPage page{};
-    // A linked match hosted: the menu port, kept open while the host
-    // screen shows, and the match offered on it.
-#if !KX_MENU_IN_PAGE
+    // A linked match hosted: the menu port (or the room), kept open while
+    // the host screen shows, and the match offered on it.
     HostListener listener;
     bool portChosen = false;  // the game takes the next port, not any free one
     HostedMatch hosted;
-#endif
     std::string lastFolder;  // where the last match was played
     bool closed = false;  // the window was closed while a wait went on
 };
@@ -174,7 +172,6 @@ bool TakeChosenPress(Evening& e, const PresentEvent& event, std::map<int, PadSta
     return true;
 }
 
-#if !KX_MENU_IN_PAGE
 // Asked often while the front-ends talk: Esc, a pad's B or the close
 // button ends the wait at once; other keys wait for the answer.
 bool StopWanted(Evening& e) {
@@ -189,20 +186,32 @@ bool StopWanted(Evening& e) {
     return stop;
 }
 
-#else
-struct Connection;
-#endif
-
 // The window goes while kx has the screen, and comes back with the
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
 void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
                 Connection* other = nullptr) {
-    const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
 #if KX_MENU_IN_PAGE
-    (void)other;
-    outcome = PlayMatchHere(folder);
+    // The game's link on the page is the room's lane, opened before the
+    // game starts: the menu stays to answer Esc while the other side comes.
+    if (other != nullptr) {
+        e.menu.joinStatus = "Waiting for the other side's game ... Esc stops";
+        if (played.mode == MatchMode::Host) {
+            HostNote(e.menu, "waiting for the other side's game; Esc stops");
+        }
+        Show(e);
+        outcome.error = OfferLinkLane(game, [&e] { return StopWanted(e); });
+        e.menu.joinStatus.clear();
+    }
+#endif
+    const bool fullscreen = CloseForGame(game);
+#if KX_MENU_IN_PAGE
+    if (outcome.error.empty()) {
+        outcome = PlayMatchHere(folder);
+    } else {
+        SayOnPage(outcome.error);
+    }
 #else
     try {
         outcome = RunMatch(FindGame(), folder, game);
@@ -212,7 +221,6 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
 #endif
     e.lastFolder = folder;
     OpenWindow(fullscreen);
-#if !KX_MENU_IN_PAGE
     if (other != nullptr) {
         const bool host = played.mode == MatchMode::Host;
         e.menu.joinStatus = "Waiting for the host's result ...";
@@ -229,7 +237,6 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
             outcome.error = settled.note + (outcome.error.empty() ? "" : "; " + outcome.error);
         }
     }
-#endif
     if (outcome.played) {
         const std::string why = AddToLeague(e.league, LeagueLinesOf(outcome, played));
         if (!why.empty()) {
@@ -266,7 +273,6 @@ void Watch(Evening& e, const std::string& folder) {
     OpenWindow(fullscreen);
 }
 
-#if !KX_MENU_IN_PAGE
 // KX_MENU_LISTEN and KX_MENU_PORT say where a host listens; by default
 // on every address, on port 7777, or on one the system picks when that
 // one is taken.
@@ -292,8 +298,6 @@ void StartListening(Evening& e) {
     }
 }
 
-#endif
-
 // The match folder written; what stops the match, or nothing.
 std::vector<std::string> Prepare(Evening& e) {
     try {
@@ -303,11 +307,27 @@ std::vector<std::string> Prepare(Evening& e) {
     }
 }
 
-#if !KX_MENU_IN_PAGE
+#if KX_MENU_IN_PAGE
+// The server that served the page, as HOST:PORT; empty for a page no
+// server served.
+std::string PageServer() { return ServerOfMeetingUrl(web::PageMeetingUrl()); }
+#endif
+
+// The code the other side enters, also under the picture on the page,
+// where it can be copied.
+void ShowCode(Evening& e) {
+#if KX_MENU_IN_PAGE
+    SayOnPage("The other side joins with the code " + ShownCode(e.listener, e.menu.code));
+#else
+    (void)e;
+#endif
+}
+
 // A server out of reach would refuse every Enter after it: the next try
-// goes the direct way, and the host screen offers the server again.
+// goes the direct way, and the host screen offers the server again. A page
+// has no other way than the server that served it.
 void HostingFailed(Evening& e, const std::string& why) {
-    if (e.menu.server.empty()) {
+    if (e.menu.server.empty() || e.menu.inPage) {
         ShowProblems(e.menu, "The match cannot be hosted:", {why});
         return;
     }
@@ -356,6 +376,7 @@ void Host(Evening& e) {
     e.menu.hostLog.clear();
     e.menu.wayEditing = false;  // a friend may have joined while it was changed
     e.menu.screen = Screen::Host;
+    ShowCode(e);
     if (e.menu.server.empty()) {
         std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
     } else {
@@ -368,6 +389,11 @@ void Host(Evening& e) {
 // Takes a call on the host screen, if one came; plays when the friend joined.
 bool Listen(Evening& e) {
     if (e.menu.screen != Screen::Host) {
+#if KX_MENU_IN_PAGE
+        if (e.listener.IsOpen()) {
+            SayOnPage("");
+        }
+#endif
         e.listener.Close();
         return false;
     }
@@ -383,6 +409,9 @@ bool Listen(Evening& e) {
         e.menu.code = fresh.digits;
     } else if (!call.freshCode.empty()) {
         e.menu.code = call.freshCode;
+    }
+    if (!call.freshCode.empty()) {
+        ShowCode(e);
     }
     if (call.result == CallResult::Dropped) {
         HostNote(e.menu, call.line);
@@ -412,11 +441,8 @@ void Join(Evening& e) {
     RunAndShow(e, answer.folder, answer.game, answer.settings, &answer.host);
 }
 
-#endif
-
 void Play(Evening& e) {
     FitPeople(e.menu.settings);
-#if !KX_MENU_IN_PAGE
     if (e.menu.settings.mode == MatchMode::Host) {
         Host(e);
         return;
@@ -425,7 +451,6 @@ void Play(Evening& e) {
         Join(e);
         return;
     }
-#endif
     const std::vector<std::string> problems = Prepare(e);
     if (!problems.empty()) {
         ShowProblems(e.menu, "kx would refuse this match:", problems);
@@ -479,13 +504,17 @@ void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
         }
     }
 #if KX_MENU_IN_PAGE
-    if (settings.mode == MatchMode::Host || settings.mode == MatchMode::Join) {
+    // Linked matches meet through the server that served the page, and
+    // a page that none served (a file) has no way to the other side.
+    const std::string server = PageServer();
+    if (server.empty() && (settings.mode == MatchMode::Host || settings.mode == MatchMode::Join)) {
         settings.mode = MatchMode::SinglePc;
     }
 #endif
     e.menu = NewMenu(e.set, settings);
 #if KX_MENU_IN_PAGE
-    e.menu.linksOffered = false;
+    e.menu.linksOffered = !server.empty();
+    e.menu.server = server;
     e.menu.inPage = true;
     e.menu.watchOffered = PageWatchOffered();
 #endif
@@ -716,9 +745,8 @@ int RunWindow(const std::string& dir, bool named) {
             }
 #if KX_MENU_IN_PAGE
             changed = TakeDrop(e) || changed;
-#else
-            changed = Listen(e) || changed;
 #endif
+            changed = Listen(e) || changed;
             if (changed) {
                 Show(e);
                 changed = false;
