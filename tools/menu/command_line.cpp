@@ -17,6 +17,7 @@
 #include "menu/run_match.h"
 #include "menu/remembered.h"
 #include "menu/stop_signals.h"
+#include "menu/watch_feed.h"
 #include "platform/port/meet_setting.h"
 #include "state/errors.h"
 
@@ -248,6 +249,10 @@ HostCall AwaitJoiner(HostListener& listener, HostedMatch& match, int waitSeconds
         }
         if (!call.freshCode.empty()) {
             std::printf("kx-menu: after wrong codes the match code is now %s\n", call.freshCode.c_str());
+            // A new room has a new watch code too.
+            if (!WatchCodeOf(listener).empty()) {
+                std::printf("kx-menu: friends can watch with the code %s\n", WatchCodeOf(listener).c_str());
+            }
             std::fflush(stdout);
         }
     }
@@ -313,6 +318,7 @@ int RunPlay(int argc, char** argv) {
             gamePort = kGameLane;
             std::printf("kx-menu: hosting a linked match through %s: the other side joins with the code %s\n",
                         server.c_str(), ShownCode(listener, code).c_str());
+            std::printf("kx-menu: friends can watch with the code %s\n", WatchCodeOf(listener).c_str());
         }
         std::fflush(stdout);
     }
@@ -333,8 +339,15 @@ int RunPlay(int argc, char** argv) {
             HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
             HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
             code = hosted.code;
-            allKept = ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
-                                   MatchFolderOf(set), league) && allKept;
+            std::vector<int> keptFds;
+            WatchFeed feed = StartWatchFeed(listener, call.game, keptFds);
+            const MatchOutcome own = RunMatch(kx, MatchFolderOf(set), call.game, keptFds);
+            if (FinishWatchFeed(feed, listener)) {
+                std::printf("kx-menu: after wrong watch codes friends watch with the code %s\n",
+                            WatchCodeOf(listener).c_str());
+                std::fflush(stdout);
+            }
+            allKept = ReportLinked(call.caller, true, own, settings, MatchFolderOf(set), league) && allKept;
             continue;
         }
         allKept = Report(RunMatch(kx, MatchFolderOf(set)), settings, league) && allKept;

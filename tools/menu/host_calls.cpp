@@ -591,6 +591,7 @@ void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
     l.room = step.room;
     l.ticket = step.ticket;
     l.waitingFd = step.fd;
+    DrawWatchRoom(l.watch);
     if (match != nullptr) {
         HostCall call;
         call.result = CallResult::Dropped;
@@ -695,7 +696,10 @@ HostCall Next(HostListener& l) {
 }  // namespace
 
 HostListener::HostListener() = default;
-HostListener::~HostListener() { Close(); }
+HostListener::~HostListener() {
+    Close();
+    ForgetWatchRoom(watch);
+}
 
 void HostListener::Close() {
     for (const int fd : fds) {
