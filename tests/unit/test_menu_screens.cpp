@@ -6,6 +6,7 @@
 
 #include "menu/menu_state.h"
 #include "menu/remembered.h"
+#include "menu/meet_code.h"
 #include "menu/screens.h"
 #include "platform/window/key_choice_file.h"
 
@@ -594,6 +595,21 @@ TEST(MenuScreens, NoTextRunsOverAnotherOrAFrame) {
               }
             }
         }
+    }
+}
+
+// Through a server the host screen shows the watch code below the code,
+// whole however long the room's number, and over nothing else.
+TEST(MenuScreens, TheHostScreenShowsTheWatchCodeWhole) {
+    for (const uint32_t room : {7u, 4294967295u}) {
+        Longest l = LongestTexts(MatchMode::Host);
+        l.menu.screen = Screen::Host;
+        l.menu.server = "kx.example.org:8080";
+        l.menu.hostRoom = room;
+        l.menu.watchCode = RoomCodeText(room, "915204");
+        const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, "host through a server");
+        EXPECT_TRUE(ShownWhole(areas, l.menu.watchCode)) << room;
+        EXPECT_TRUE(ShownWhole(areas, l.menu.hostLog.back())) << room;
     }
 }
 

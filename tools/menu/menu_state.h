@@ -98,6 +98,7 @@ struct Menu {
     uint32_t hostRoom = 0;  // through a server: the room, shown before the code
     int hostPort = 0;
     std::string code;
+    std::string watchCode;  // through a server: the code friends watch with
     std::vector<std::string> hostLog;  // the last few, newest last
     // The join screen: the address (remembered) and the code typed.
     std::string joinAddress;

@@ -149,6 +149,11 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
         const std::string code = RoomCodeText(m.hostRoom, m.code);
         FillBox(page, 76, y + 15, 8 * static_cast<int>(code.size()) + 8, 14, c.panel);
         DrawText(page, 80, y + 18, code, c.highlight);
+        if (!m.watchCode.empty()) {
+            const std::string watch = "Friends can watch with " + m.watchCode;
+            DrawText(page, 4, y + 34, watch.size() <= kLine ? watch : "Watch code: " + m.watchCode, c.dim);
+            y += 10;
+        }
         DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
     } else {
         DrawText(page, 4, 44, "Address:", c.dim);

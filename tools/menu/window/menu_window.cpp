@@ -19,6 +19,7 @@
 #include "menu/remembered.h"
 #include "menu/screens.h"
 #include "menu/stop_signals.h"
+#include "menu/watch_feed.h"
 #include "platform/files.h"
 #include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
@@ -194,17 +195,22 @@ struct Connection;
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
 void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
-                Connection* other = nullptr) {
+                Connection* other = nullptr, WatchFeed* feed = nullptr, const std::vector<int>& keptFds = {}) {
     const bool fullscreen = CloseForGame(game);
     MatchOutcome outcome;
 #if KX_MENU_IN_PAGE
     (void)other;
+    (void)feed;
+    (void)keptFds;
     outcome = PlayMatchHere(folder);
 #else
     try {
-        outcome = RunMatch(FindGame(), folder, game);
+        outcome = RunMatch(FindGame(), folder, game, keptFds);
     } catch (const FatalError& error) {
         outcome.error = error.what();
+    }
+    if (feed != nullptr) {
+        FinishWatchFeed(*feed, e.listener);
     }
 #endif
     e.lastFolder = folder;
@@ -333,6 +339,7 @@ void Host(Evening& e) {
     e.menu.hostAddresses = HostAddresses(e.listener);
     e.menu.hostPort = e.listener.port;
     e.menu.hostRoom = e.listener.room;
+    e.menu.watchCode = WatchCodeOf(e.listener);
     e.menu.hostLog.clear();
     e.menu.screen = Screen::Host;
     if (e.menu.server.empty()) {
@@ -340,6 +347,7 @@ void Host(Evening& e) {
     } else {
         std::printf("kx-menu: hosting through %s with the code %s\n", e.menu.server.c_str(),
                     ShownCode(e.listener, e.menu.code).c_str());
+        std::printf("kx-menu: friends can watch with the code %s\n", e.menu.watchCode.c_str());
     }
     std::fflush(stdout);
 }
@@ -360,6 +368,7 @@ bool Listen(Evening& e) {
         // A new room, or new digits in it.
         e.menu.hostRoom = fresh.room;
         e.menu.code = fresh.digits;
+        e.menu.watchCode = WatchCodeOf(e.listener);
     } else if (!call.freshCode.empty()) {
         e.menu.code = call.freshCode;
     }
@@ -367,8 +376,11 @@ bool Listen(Evening& e) {
         HostNote(e.menu, call.line);
         return true;
     }
+    // The feed takes the room's watch lane before the menu lets go of the room.
+    std::vector<int> keptFds;
+    WatchFeed feed = StartWatchFeed(e.listener, call.game, keptFds);
     e.listener.Close();
-    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings, &call.caller);
+    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings, &call.caller, &feed, keptFds);
     return true;
 }
 
