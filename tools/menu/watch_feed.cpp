@@ -12,7 +12,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <sodium.h>
 
@@ -30,19 +32,32 @@
 namespace kx::menu {
 
 #ifndef KX_WATCH_MEETING
+}  // namespace kx::menu
+namespace kx {
+constexpr size_t kWatchSecretBytes = 64;
+enum class WatchProofStatus { Proved, WrongGuess, Failed };
 struct WatchProofAnswer {
-    bool proved = false;
-    bool guess = false;
+    WatchProofStatus status = WatchProofStatus::Failed;
     std::string why;
 };
-static int OpenWatchSource(const std::string&, uint32_t, const std::string&, int, std::string& why) {
+inline WatchProofAnswer AnswerWatchProof(const std::string&, uint32_t, const std::string&, const std::string&,
+                                         const std::string&, const uint8_t (&)[kWatchSecretBytes], int) {
+    return {};
+}
+inline void PauseWatchProof(const std::string&, uint32_t, const std::string&, const std::string&, int64_t, int) {}
+inline int OpenWatchSource(const std::string&, uint32_t, const std::string&, int, std::string& why,
+                           int* = nullptr) {
     why = "watching is not built in";
     return -1;
 }
-static WatchProofAnswer AnswerWatchProof(const std::string&, uint32_t, const std::string&, const std::string&,
-                                         const std::string&, const uint8_t (&)[64], int) {
-    return {};
-}
+struct SourceLine {
+    enum Kind { Watchers, Prove, EndFull, Other } kind = Other;
+    int watchers = 0;
+    std::string ticket;
+};
+inline std::vector<SourceLine> ReadSourceLines(std::string&, std::string_view) { return {}; }
+}  // namespace kx
+namespace kx::menu {
 #endif
 
 namespace {
@@ -126,25 +141,31 @@ void StopCounting(FeedState& f) {
 // the watch code, counted and paced with the match code's.
 void Prove(FeedState& f, const std::string& ticket) {
     std::string digits;
-    uint8_t secret[64];
+    uint8_t secret[kWatchSecretBytes];
+    int64_t pauseMs = 0;
     {
         std::lock_guard<std::mutex> lock(f.mutex);
         const int64_t now = NowMs();
         if (f.quietUntilMs > now) {
-            Say("turned away a watcher: no code is taken for " + std::to_string((f.quietUntilMs - now + 999) / 1000) +
-                " more seconds");
-            return;
+            pauseMs = f.quietUntilMs - now;
         }
         digits = f.watch.digits;
         std::memcpy(secret, f.watch.secret, sizeof secret);
     }
+    if (pauseMs > 0) {
+        sodium_memzero(secret, sizeof secret);
+        PauseWatchProof(f.server, f.room, f.ticket, ticket, pauseMs, kProofWaitMs);
+        Say("turned away a watcher: no code is taken for " + std::to_string((pauseMs + 999) / 1000) +
+            " more seconds");
+        return;
+    }
     const WatchProofAnswer answer = AnswerWatchProof(f.server, f.room, f.ticket, ticket, digits, secret, kProofWaitMs);
     sodium_memzero(secret, sizeof secret);
-    if (answer.proved) {
+    if (answer.status == WatchProofStatus::Proved) {
         Say("a watcher proved the watch code");
         return;
     }
-    if (!answer.guess) {
+    if (answer.status == WatchProofStatus::Failed) {
         Say("a watcher's proof broke off: " + answer.why);
         return;
     }
@@ -197,6 +218,7 @@ struct Source {
     std::string out;
     size_t sent = 0;
     std::string in;
+    std::string pending;  // a line of the server's not yet ended
     bool halfClosed = false;
 };
 
@@ -242,20 +264,18 @@ bool HearServer(FeedState& f, Source& s) {
                                                                          std::strerror(errno) + ")");
         return false;
     }
-    for (size_t end; (end = s.in.find('\n')) != std::string::npos;) {
-        std::string line = s.in.substr(0, end);
-        s.in.erase(0, end + 1);
-        const SourceLine said = ReadSourceLine(line);
+    for (const SourceLine& said : ReadSourceLines(s.pending, s.in)) {
         if (said.kind == SourceLine::Watchers) {
             TellCount(f, said.watchers);
         } else if (said.kind == SourceLine::Prove) {
             AskProof(f, said.ticket);
-        } else if (said.kind == SourceLine::Full) {
+        } else if (said.kind == SourceLine::EndFull) {
             DropFeed(f, s, "the server keeps no more of its stream");
             return false;
         }
     }
-    if (s.in.size() > kLongestLine) {
+    s.in.clear();
+    if (s.pending.size() > kLongestLine) {
         DropFeed(f, s, "the server sent no end of line");
         return false;
     }
@@ -287,18 +307,20 @@ bool SendToServer(FeedState& f, Source& s) {
 void Feed(FeedState* f) {
     Source s;
     std::string why;
-    s.fd = OpenWatchSource(f->server, f->room, f->ticket, kOpeningWaitMs, why);
+    int watchers = 0;
+    s.fd = OpenWatchSource(f->server, f->room, f->ticket, kOpeningWaitMs, why, &watchers);
     if (s.fd < 0) {
         Say("watchers cannot follow this match: the meeting server " + f->server + ": " + why);
         StopCounting(*f);
     } else {
-        uint8_t secret[64];
+        uint8_t secret[kWatchSecretBytes];
         {
             std::lock_guard<std::mutex> lock(f->mutex);
             std::memcpy(secret, f->watch.secret, sizeof secret);
         }
         StartSealWithSecret(s.seal, secret, /*host=*/true);
         sodium_memzero(secret, sizeof secret);
+        TellCount(*f, watchers);
     }
     bool streamEnded = false;
     int64_t tailUntilMs = 0;
@@ -363,23 +385,6 @@ std::string WatchCodeOf(const HostListener& listener) {
         return {};
     }
     return RoomCodeText(listener.room, listener.watch.digits);
-}
-
-SourceLine ReadSourceLine(const std::string& text) {
-    const std::string line = !text.empty() && text.back() == '\r' ? text.substr(0, text.size() - 1) : text;
-    SourceLine said;
-    if (line.compare(0, 9, "WATCHERS ") == 0 && line.size() > 9 && line.size() <= 15 &&
-        line.find_first_not_of("0123456789", 9) == std::string::npos) {
-        said.kind = SourceLine::Watchers;
-        said.watchers = std::stoi(line.substr(9));
-    } else if (line.compare(0, 6, "PROVE ") == 0 && line.size() == 6 + 32 &&
-               line.find_first_not_of("0123456789abcdef", 6) == std::string::npos) {
-        said.kind = SourceLine::Prove;
-        said.ticket = line.substr(6);
-    } else if (line == "END FULL") {
-        said.kind = SourceLine::Full;
-    }
-    return said;
 }
 
 WatchFeed::WatchFeed() = default;

@@ -53,13 +53,4 @@ WatchFeed StartWatchFeed(const HostListener& listener, Environment& game, std::v
 // changed the watch code (a fresh one is to be shown).
 bool FinishWatchFeed(WatchFeed& feed, HostListener& listener);
 
-// A pipe of lines that split as a watch source's: "WATCHERS k", "PROVE t"
-// and "END FULL"; what the feeder makes of each line of the server's.
-struct SourceLine {
-    enum Kind { Watchers, Prove, Full, Other } kind = Other;
-    int watchers = 0;
-    std::string ticket;
-};
-SourceLine ReadSourceLine(const std::string& line);
-
 }  // namespace kx::menu
