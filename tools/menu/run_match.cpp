@@ -237,4 +237,28 @@ std::string WatchReplay(const std::string& kx, const std::string& folder, const 
     return line.empty() ? "kx could not play the replay " + replay : line;
 }
 
+LiveWatch WatchLive(const std::string& kx, const std::string& folder, const std::string& server,
+                    const std::string& code, const std::vector<std::pair<std::string, std::string>>& extra) {
+    LiveWatch watched;
+    const std::set<std::string> before = ReplaysIn(folder);
+    HoldStops();
+    const GameRun run = RunGame(kx, folder, {"--watch", server, code}, extra, {});
+    ReleaseStops();
+    if (!run.error.empty()) {
+        watched.error = run.error;
+        return watched;
+    }
+    for (const std::string& name : ReplaysIn(folder)) {
+        if (before.count(name) == 0) {
+            watched.replay = "replays/" + name;  // the newest, as names sort by when
+        }
+    }
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
+        return watched;
+    }
+    const std::string line = LastLine(run.said);
+    watched.error = line.empty() ? "kx stopped watching with status " + std::to_string(run.status) : line;
+    return watched;
+}
+
 }  // namespace kx::menu

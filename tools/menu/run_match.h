@@ -28,4 +28,14 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
 std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
                         const std::vector<std::pair<std::string, std::string>>& extra = {});
 
+// Watches a match live through the meeting server with its watch code
+// (kx --watch SERVER CODE), in kx's window, in folder: the replay kept
+// there (a path) once the match ended, or kx's line why not.
+struct LiveWatch {
+    std::string replay;
+    std::string error;
+};
+LiveWatch WatchLive(const std::string& kx, const std::string& folder, const std::string& server,
+                    const std::string& code, const std::vector<std::pair<std::string, std::string>>& extra = {});
+
 }  // namespace kx::menu
