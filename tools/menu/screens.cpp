@@ -209,7 +209,8 @@ void DrawField(ScreenPage& page, const MenuColours& c, int y, const std::string&
 }
 
 void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
-    Heading(page, c, "JOIN A LINKED MATCH", "");
+    const bool watching = m.joinWatching && !m.server.empty();
+    Heading(page, c, watching ? "WATCH A LINKED MATCH" : "JOIN A LINKED MATCH", "");
     DrawText(page, 4, 20, "The host's screen shows an address", c.text);
     DrawText(page, 4, 30, "and a match code. The host chooses", c.text);
     DrawText(page, 4, 40, "the fighters, the arena and the time.", c.text);
@@ -221,9 +222,10 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     } else {
         DrawText(page, 16, 60, "Through", c.dim);
         DrawText(page, 88, 60, Cut(m.server, 28), c.text);
-        DrawField(page, c, 76, "Code", m.joinCode, true);
-        DrawText(page, 4, 96, "The room and 6 digits, as the host's", c.dim);
-        DrawText(page, 4, 105, "screen shows them: 7-482913.", c.dim);
+        DrawField(page, c, 76, watching ? "Watch" : "Code", m.joinCode, true);
+        DrawText(page, 4, 96, watching ? "The watch code the host's screen" : "The room and 6 digits, as the host's",
+                 c.dim);
+        DrawText(page, 4, 105, watching ? "shows below its code: 7-915204." : "screen shows them: 7-482913.", c.dim);
     }
     if (m.joinStatus.empty()) {
         DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
@@ -231,7 +233,10 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     } else {
         DrawWrapped(page, 118, kContentEnd - 2, m.joinStatus, c.warning);
     }
-    Footer(page, c, m, "Enter:join Up/Down:field Esc:back");
+    Footer(page, c, m,
+           m.server.empty() ? "Enter:join Up/Down:field Esc:back"
+           : watching       ? "Enter:watch Up:join instead Esc:back"
+                            : "Enter:join Down:watch instead Esc:back");
 }
 
 std::string Steering(const MatchSettings& s, int slot) {

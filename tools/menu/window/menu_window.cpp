@@ -384,6 +384,33 @@ bool Listen(Evening& e) {
     return true;
 }
 
+// The join screen with a watch code: the friend's match in kx's window,
+// then the join screen again, saying where its replay is kept.
+void WatchFriend(Evening& e) {
+    Remember(e);
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
+    LiveWatch watched;
+    try {
+        const std::string folder = JoinFolderOf(e.set);
+        MatchSettings settings = e.set.settings;
+        settings.mode = MatchMode::SinglePc;
+        FitPeople(settings);
+        PrepareMatch(e.set, settings, folder);
+        watched = WatchLive(FindGame(), folder, e.menu.server, e.menu.joinCode, game);
+        e.lastFolder = folder;
+    } catch (const FatalError& error) {
+        watched.error = error.what();
+    }
+    OpenWindow(fullscreen);
+    e.menu.joinStatus = !watched.error.empty() ? watched.error
+                        : watched.replay.empty() ? "The watch stopped before the match ended."
+                                                 : "Watched to the end; its replay is " + watched.replay + ".";
+    if (!watched.error.empty()) {
+        std::fprintf(stderr, "kx-menu: %s\n", watched.error.c_str());
+    }
+}
+
 // The join screen's call: the host's match, then kx.
 void Join(Evening& e) {
     e.menu.screen = Screen::Join;
@@ -608,9 +635,11 @@ bool Follow(Evening& e, Input input) {
 #if KX_MENU_IN_PAGE
         case Action::Quit: QuitInPage(e); break;
         case Action::Download: DownloadReplay(e.lastFolder + "/" + e.menu.lastMatch.replay); break;
+        case Action::WatchLive: break;
 #else
         case Action::Quit: return false;
         case Action::Download: break;
+        case Action::WatchLive: WatchFriend(e); break;
 #endif
         case Action::Play: Play(e); break;
         case Action::ClearLeague:
