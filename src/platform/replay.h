@@ -37,6 +37,10 @@ void ReplayPlayFrom(const std::string& path);
 // played delaySeconds behind. Waits for the match's start; throws
 // FatalError, one line, for a source that cannot be read or is no replay.
 void ReplayWatchFrom(const std::string& source, double delaySeconds);
+// The same from any source of the stream's bytes (replay/watch.h), which
+// must outlive the watch; name is how the title and messages call it.
+struct WatchSource;
+void ReplayWatchFromSource(WatchSource source, double delaySeconds, const std::string& name);
 // After a watched match: keeps its replay in folder once the stream's end
 // has come (FatalError when it never does).
 void ReplayWatchKeep(const std::string& folder);

@@ -24,7 +24,9 @@
 #include "platform/replay/playback.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/replay_stream.h"
+#include "platform/replay/watch.h"
 #include "platform/replay/watch_pace.h"
+#include "platform/replay/watch_unseal.h"
 #include "state/errors.h"
 #include "support/fixture.h"
 
@@ -211,8 +213,9 @@ TEST_F(ReplayStreamTest, ADamagedStreamIsRefusedInOneLine) {
 }
 
 // A watch as kx --watch runs it, from a pipe that holds the stream: the
-// playback grows as the bytes come and keeps the host's file.
-std::string WatchFromPipe(const std::string& bytes) {
+// playback grows as the bytes come and keeps the host's file. With a
+// secret, the pipe holds the stream sealed and is read unsealed.
+std::string WatchFromPipe(const std::string& bytes, const uint8_t (*secret)[kWatchStreamSecretBytes] = nullptr) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -226,8 +229,17 @@ std::string WatchFromPipe(const std::string& bytes) {
     }
     fs::remove_all("watcher/replays");
     fs::current_path("watcher");
+    WatchFd pipeEnd;
+    pipeEnd.fd = fds[0];
+    pipeEnd.name = "the pipe";
+    WatchUnsealer unsealer;
     const std::string said = FatalMessage([&] {
-        ReplayWatchFrom("/dev/fd/" + std::to_string(fds[0]), 3);
+        if (secret != nullptr) {
+            StartWatchUnsealer(unsealer, WatchFdSource(pipeEnd), *secret);
+            ReplayWatchFromSource(WatchUnsealedSource(unsealer), 3, "the host");
+        } else {
+            ReplayWatchFrom("/dev/fd/" + std::to_string(fds[0]), 3);
+        }
         GameState game;
         StartUp(game);
         ReplayWatchKeep("replays");
@@ -263,6 +275,59 @@ TEST_F(ReplayStreamTest, AStreamThatStopsBeforeItsEndEndsTheWatchInOneLine) {
         EXPECT_NE(said.find(words), std::string::npos) << cut << ": " << said;
         EXPECT_EQ(said.find('\n'), std::string::npos) << said;
         EXPECT_FALSE(fs::exists("watcher/replays") && !fs::is_empty("watcher/replays")) << cut;
+    }
+}
+
+// The host's stream sealed under its room's secret, in messages of any
+// size, as a server would carry it.
+std::string Sealed(const std::string& stream, const uint8_t (&secret)[kWatchStreamSecretBytes]) {
+    WatchSealer sealer;
+    StartWatchSealer(sealer, secret);
+    std::string wire;
+    for (size_t at = 0, step = 1; at < stream.size(); at += step, step = step * 3 + 1) {
+        const size_t n = std::min(step, stream.size() - at);
+        WatchSeal(sealer, stream.data() + at, n, wire);
+    }
+    return wire;
+}
+
+TEST_F(ReplayStreamTest, ASealedStreamIsWatchedUnsealedAndKeepsTheHostsReplay) {
+    uint8_t secret[kWatchStreamSecretBytes];
+    for (size_t i = 0; i < sizeof secret; ++i) {
+        secret[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    ASSERT_EQ(WatchFromPipe(Sealed(match->stream, secret), &secret), "no error");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator("watcher/replays")) {
+        kept.push_back(entry.path().string());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), match->file);
+}
+
+TEST_F(ReplayStreamTest, ASealedStreamThatDoesNotOpenEndsTheWatchInOneLineAndKeepsNothing) {
+    uint8_t secret[kWatchStreamSecretBytes] = {1, 2, 3};
+    uint8_t other[kWatchStreamSecretBytes] = {1, 2, 4};
+    const std::string sealed = Sealed(match->stream, secret);
+    std::string early = sealed, late = sealed;
+    early[kSealHeaderBytes + 40] ^= 0x10;
+    late[sealed.size() - 3] ^= 0x01;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const uint8_t (*secret)[kWatchStreamSecretBytes];
+    };
+    const Case cases[] = {
+        {"another room's secret", sealed, &other},
+        {"a byte flipped in its start", early, &secret},
+        {"a byte flipped in its last message", late, &secret},
+        {"cut inside a message", sealed.substr(0, sealed.size() - 5), &secret},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("watcher/replays");
+        const std::string said = WatchFromPipe(c.bytes, c.secret);
+        EXPECT_EQ(said, kWatchStreamDamaged) << c.name;
+        EXPECT_FALSE(fs::exists("watcher/replays") && !fs::is_empty("watcher/replays")) << c.name;
     }
 }
 

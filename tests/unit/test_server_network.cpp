@@ -11,11 +11,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <sstream>
 #include <thread>
 
 #include "platform/port/meeting_client.h"
+#include "platform/port/watch_meeting.h"
 #include "server/http_session.h"
 #include "server/server.h"
 
@@ -542,6 +545,186 @@ TEST(Watch, AStreamBeyondItsBoundEndsWithAWordForWatchersAndSource) {
     EXPECT_EQ(ReceiveAll(other), "ERROR TICKET\n");
     for (int fd : {host, watcher, other, room.fd}) {
         ::close(fd);
+    }
+}
+
+TEST(Watch, AWatchersProofIsPairedWithTheHostsAnswerToItsProveLine) {
+    Running running;
+    MeetingAsk ask;
+    ask.server = running.Address();
+    MeetingStep room = OpenMeeting(ask, Patient());
+    ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
+    std::string number = std::to_string(room.room);
+
+    int early = Connect(running.port);
+    Send(early, "KX-MEET 1 WATCH " + number + " PROVE\n");
+    EXPECT_EQ(ReceiveAll(early), "ERROR ROOM\n") << "no source to ask yet";
+
+    int source = Connect(running.port);
+    Send(source, "KX-MEET 1 HOST " + number + " " + room.ticket + " WATCH\n");
+    ASSERT_EQ(ReceiveLine(source), "WATCHERS 0");
+    int watcher = Connect(running.port);
+    Send(watcher, "KX-MEET 1 WATCH " + number + " PROVE\n");
+    ASSERT_EQ(ReceiveLine(watcher), "WAIT");
+    std::string prove = ReceiveLine(source);
+    ASSERT_EQ(prove.rfind("PROVE ", 0), 0u) << prove;
+    std::string t = prove.substr(6);
+    EXPECT_EQ(t.size(), 32u);
+
+    int wrong = Connect(running.port);
+    Send(wrong, "KX-MEET 1 HOST " + number + " " + std::string(32, 'f') + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveAll(wrong), "ERROR TICKET\n");
+    int host = Connect(running.port);
+    Send(host, "KX-MEET 1 HOST " + number + " " + room.ticket + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveLine(host), "PAIRED");
+    EXPECT_EQ(ReceiveLine(watcher), "PAIRED");
+
+    // The proof's bytes go through as a lane's, both ways, until one closes.
+    std::string ask1 = WatchBytes(3000), answer = WatchBytes(700).substr(100);
+    Send(watcher, ask1);
+    EXPECT_EQ(Receive(host, ask1.size()), ask1);
+    Send(host, answer);
+    ::shutdown(host, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(watcher), answer);
+    ::shutdown(watcher, SHUT_WR);
+    EXPECT_EQ(ReceiveAll(host), "");
+
+    int again = Connect(running.port);
+    Send(again, "KX-MEET 1 HOST " + number + " " + room.ticket + " PROVE " + t + "\n");
+    EXPECT_EQ(ReceiveAll(again), "ERROR TICKET\n") << "a proof ticket pairs once";
+    for (int fd : {early, source, watcher, wrong, host, again, room.fd}) {
+        ::close(fd);
+    }
+}
+
+// The native ends of watching: a host whose match is watched, answering
+// the PROVE lines of its source connection, and a watcher with a code.
+struct WatchedRoom {
+    Running running;
+    MeetingStep room;
+    int source = -1;
+    std::string pending;
+    uint8_t secret[kWatchSecretBytes] = {};
+    WatchedRoom() {
+        MeetingAsk ask;
+        ask.server = running.Address();
+        room = OpenMeeting(ask, Patient());
+        EXPECT_EQ(room.status, MeetingStatus::Waiting) << room.error;
+        for (size_t i = 0; i < kWatchSecretBytes; ++i) {
+            secret[i] = static_cast<uint8_t>(200 - i);
+        }
+    }
+    ~WatchedRoom() {
+        for (int fd : {source, room.fd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    void OpenSource() {
+        std::string why;
+        int watchers = -1;
+        source = OpenWatchSource(running.Address(), room.room, room.ticket, 5000, why, &watchers);
+        ASSERT_GE(source, 0) << why;
+        EXPECT_EQ(watchers, 0);
+    }
+    // The next watcher's proof ticket, as the source is told it.
+    std::string NextProve() {
+        for (int tries = 0; tries < 500; ++tries) {
+            std::vector<SourceLine> lines;
+            EXPECT_TRUE(TakeSourceLines(source, pending, lines));
+            for (const SourceLine& line : lines) {
+                if (line.kind == SourceLine::Prove) {
+                    return line.ticket;
+                }
+            }
+            pollfd p{source, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        return "";
+    }
+    // The host answers the next proof with these digits while the watcher
+    // asks with its own.
+    std::pair<WatchProofAnswer, WatchKeyResult> Prove(const std::string& hostDigits, const std::string& digits) {
+        auto host = std::async(std::launch::async, [&] {
+            return AnswerWatchProof(running.Address(), room.room, room.ticket, NextProve(), hostDigits, secret, 5000);
+        });
+        WatchKeyResult watcher = FetchWatchKey(running.Address(), room.room, digits, 5000);
+        return {host.get(), watcher};
+    }
+};
+
+TEST(WatchMeeting, AWatcherWithTheCodeGetsTheStreamsSecretAndOneWithoutIsAGuess) {
+    WatchedRoom w;
+    w.OpenSource();
+    auto [host, watcher] = w.Prove("915204", "915204");
+    EXPECT_EQ(host.status, WatchProofStatus::Proved) << host.why;
+    ASSERT_EQ(watcher.status, WatchKeyStatus::Proved) << watcher.why;
+    EXPECT_EQ(std::memcmp(watcher.secret, w.secret, kWatchSecretBytes), 0);
+
+    auto [refused, wrong] = w.Prove("915204", "915205");
+    EXPECT_EQ(refused.status, WatchProofStatus::WrongGuess) << refused.why;
+    EXPECT_EQ(wrong.status, WatchKeyStatus::WrongCode) << wrong.why;
+    EXPECT_EQ(wrong.why, "the host refused the watch code");
+    EXPECT_EQ(std::count(std::begin(wrong.secret), std::end(wrong.secret), 0), 64) << "it learns nothing";
+}
+
+TEST(WatchMeeting, AHostThatPausesAfterWrongCodesSaysForHowLongAndNoRoomIsRefused) {
+    WatchedRoom w;
+    WatchKeyResult early = FetchWatchKey(w.running.Address(), w.room.room, "915204", 5000);
+    EXPECT_EQ(early.status, WatchKeyStatus::Refused);
+    EXPECT_EQ(early.word, "ROOM") << "nothing is being watched";
+
+    w.OpenSource();
+    auto host = std::async(std::launch::async, [&] {
+        PauseWatchProof(w.running.Address(), w.room.room, w.room.ticket, w.NextProve(), 30000, 5000);
+    });
+    WatchKeyResult paused = FetchWatchKey(w.running.Address(), w.room.room, "915204", 5000);
+    host.get();
+    EXPECT_EQ(paused.status, WatchKeyStatus::Busy) << paused.why;
+    EXPECT_EQ(paused.busySeconds, 30);
+}
+
+TEST(WatchMeeting, TheSourcesBytesReachAWatcherOfTheStream) {
+    WatchedRoom w;
+    w.OpenSource();
+    std::string why;
+    int watcher = OpenWatchStream(w.running.Address(), w.room.room, 5000, why);
+    ASSERT_GE(watcher, 0) << why;
+    Send(w.source, "sealed bytes, as they come");
+    ::shutdown(w.source, SHUT_WR);
+    int flags = ::fcntl(watcher, F_GETFL);
+    ::fcntl(watcher, F_SETFL, flags & ~O_NONBLOCK);
+    timeval limit{5, 0};
+    ::setsockopt(watcher, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    EXPECT_EQ(ReceiveAll(watcher), "sealed bytes, as they come");
+    ::close(watcher);
+    std::string missing;
+    EXPECT_EQ(OpenWatchStream(w.running.Address(), w.room.room + 10, 5000, missing), -1);
+    EXPECT_FALSE(missing.empty());
+}
+
+TEST(WatchMeeting, TheSourcesLinesAreReadWhateverPiecesTheyComeIn) {
+    const std::string t(32, 'a');
+    const std::string bytes = "WATCHERS 3\nPROVE " + t + "\r\nWHAT 1\nWATCHERS x\nPROVE ABC\n" +
+                              std::string(300, 'W') + "\nEND FULL\nWATCHERS 1";
+    for (size_t piece : {size_t{1}, size_t{7}, bytes.size()}) {
+        std::string pending;
+        std::vector<SourceLine> lines;
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            auto more = ReadSourceLines(pending, std::string_view(bytes).substr(at, piece));
+            lines.insert(lines.end(), more.begin(), more.end());
+        }
+        ASSERT_EQ(lines.size(), 7u) << piece;
+        EXPECT_EQ(lines[0].kind, SourceLine::Watchers);
+        EXPECT_EQ(lines[0].watchers, 3);
+        EXPECT_EQ(lines[1].kind, SourceLine::Prove);
+        EXPECT_EQ(lines[1].ticket, t);
+        for (int i : {2, 3, 4, 5}) {
+            EXPECT_EQ(lines[i].kind, SourceLine::Other) << i;
+        }
+        EXPECT_EQ(lines[6].kind, SourceLine::EndFull);
+        EXPECT_EQ(pending, "WATCHERS 1") << "a line's start waits for its end";
     }
 }
 

@@ -23,6 +23,8 @@ TEST(Opening, LinesAreReadToTheirKindRoomTicketAndLane) {
         {"KX-MEET 1 HOST 42 " + ticket + " 0", OpeningKind::HostLane, 42, 0},
         {"KX-MEET 1 HOST 42 " + ticket + " WATCH", OpeningKind::WatchSource, 42, kWatchLane},
         {"KX-MEET 1 WATCH 42", OpeningKind::WatchRoom, 42, kWatchLane},
+        {"KX-MEET 1 WATCH 42 PROVE", OpeningKind::WatchProve, 42, kProofLane},
+        {"KX-MEET 1 HOST 42 " + ticket + " PROVE " + std::string(32, 'd'), OpeningKind::HostProve, 42, kProofLane},
     };
     for (const Case& c : cases) {
         Opening read;
@@ -70,6 +72,14 @@ TEST(Opening, AnythingElseIsRefusedWithItsWord) {
         {"KX-MEET 1 HOST 7 " + ticket + " watch", MeetError::Bad},
         {"KX-MEET 1 HOST 7 WATCH", MeetError::Bad},
         {"KX-MEET 1 JOIN 7 " + std::string(65, 'c') + " 1", MeetError::Bad},
+        {"KX-MEET 1 WATCH 7 prove", MeetError::Bad},
+        {"KX-MEET 1 WATCH 7 PROVE " + ticket, MeetError::Bad},
+        {"KX-MEET 1 JOIN 7 PROVE", MeetError::Bad},
+        {"KX-MEET 1 HOST 7 " + ticket + " PROVE", MeetError::Bad},
+        {"KX-MEET 1 HOST 7 " + ticket + " PROVE XYZ", MeetError::Bad},
+        {"KX-MEET 1 HOST 7 " + ticket + " WATCH " + ticket, MeetError::Bad},
+        {"KX-MEET 1 JOIN 7 " + ticket + " PROVE " + ticket, MeetError::Bad},
+        {"KX-MEET 1 HOST 0 " + ticket + " PROVE " + ticket, MeetError::Bad},
         {"KX-MEET 1 HOST\n", MeetError::Bad},
         {std::string("KX-MEET 1 HOST\0", 15), MeetError::Bad},
         {"KX-MEET 1 JOIN 7 " + std::string(kOpeningMaxBytes, 'c') + " 1", MeetError::Bad},

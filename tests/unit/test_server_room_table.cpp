@@ -407,5 +407,99 @@ TEST_F(Watching, AWatchLaneAloneKeepsItsRoomFromEmptying) {
     EXPECT_EQ(Expire(table, 6000).rooms.size(), 1u);
 }
 
+// A watcher's proof of the watch code, paired with the host's answer.
+struct Proving : Watching {
+    MeetOutcome Prove(EndId end, int64_t now = 0, const std::string& address = "203.0.113.5", uint32_t room = 0) {
+        return Meet(table, Opening{OpeningKind::WatchProve, room ? room : made.room, "", kProofLane}, end, address,
+                    now);
+    }
+    MeetOutcome Answer(const std::string& proof, EndId end, int64_t now = 0, const std::string& ticket = "") {
+        Opening opening{OpeningKind::HostProve, made.room, ticket.empty() ? made.ticket : ticket, kProofLane};
+        opening.proof = proof;
+        return Meet(table, opening, end, "192.0.2.1", now);
+    }
+};
+
+TEST_F(Proving, AWatchersProofWaitsAskingTheSourceAndPairsWithTheHostsAnswer) {
+    MeetOutcome asked = Prove(10);
+    ASSERT_EQ(asked.error, MeetError::None);
+    EXPECT_EQ(asked.partner, 0u) << "it waits";
+    EXPECT_EQ(asked.asked, 2u) << "the source is asked";
+    EXPECT_EQ(asked.lane, kProofLane);
+    EXPECT_EQ(asked.ticket.size(), 32u);
+    MeetOutcome other = Prove(11);
+    EXPECT_NE(other.ticket, asked.ticket) << "a ticket for each watcher";
+
+    MeetOutcome joined = Join(made.room, 5);
+    EXPECT_EQ(Answer(asked.ticket, 20, 0, joined.ticket).error, MeetError::Ticket) << "only the host answers";
+    EXPECT_EQ(Answer(std::string(32, '0'), 20).error, MeetError::Ticket) << "a ticket nobody was given";
+    MeetOutcome answered = Answer(asked.ticket, 20);
+    ASSERT_EQ(answered.error, MeetError::None);
+    EXPECT_EQ(answered.partner, 10u);
+    EXPECT_EQ(Answer(asked.ticket, 21).error, MeetError::Ticket) << "a ticket answers once";
+    EXPECT_EQ(Answer(other.ticket, 21).partner, 11u);
+
+    // The source stays the stream's alone: a proof is no watcher of it.
+    EXPECT_EQ(WatchSource(table, made.room), (std::pair<EndId, int>{2, 0}));
+}
+
+TEST_F(Proving, AProofIsRefusedWithoutASourceOrBeyondTheRoomsWaitingProofs) {
+    EXPECT_EQ(Prove(10, 0, "203.0.113.5", made.room + 10).error, MeetError::Room);
+    MeetOutcome bare = HostRoom(3);
+    EXPECT_EQ(Prove(10, 0, "203.0.113.5", bare.room).error, MeetError::Room) << "no source open";
+
+    std::vector<std::string> tickets;
+    for (EndId e = 10; e < 14; ++e) {
+        MeetOutcome waiting = Prove(e, 0, "203.0.113." + std::to_string(e));
+        ASSERT_EQ(waiting.error, MeetError::None);
+        tickets.push_back(waiting.ticket);
+    }
+    EXPECT_EQ(Prove(14, 0, "203.0.113.99").error, MeetError::Busy) << "a fifth waiting";
+    // One answered, or one whose watcher went, makes room for another.
+    Answer(tickets[0], 20);
+    EXPECT_EQ(Prove(14, 0, "203.0.113.99").error, MeetError::None);
+    EndGone(table, made.room, kProofLane, 11, 0);
+    EXPECT_EQ(Answer(tickets[1], 21).error, MeetError::Ticket) << "its watcher went";
+    EXPECT_EQ(Prove(15, 0, "203.0.113.99").error, MeetError::None);
+    EXPECT_EQ(Prove(16, 0, "203.0.113.99").error, MeetError::Busy);
+
+    // Without a source, no new proof; the waiting ones may still be answered.
+    EndGone(table, made.room, kWatchLane, 2, 0);
+    EXPECT_EQ(Prove(17, 0, "203.0.113.98").error, MeetError::Room);
+    EXPECT_EQ(Answer(tickets[2], 22).partner, 12u);
+}
+
+TEST_F(Proving, AProofCountsAsACallOfItsAddress) {
+    table.limits.callsPerMinute = 3;
+    Watch(10);
+    Prove(11);
+    Prove(12);
+    EXPECT_EQ(Prove(13).error, MeetError::Busy);
+    EXPECT_EQ(Prove(13, 0, "203.0.113.6").error, MeetError::None);
+    EXPECT_EQ(Prove(14, 60000).error, MeetError::None) << "the next minute";
+}
+
+TEST_F(Proving, AProofTheHostDoesNotAnswerExpiresOnTheTablesClock) {
+    MeetOutcome early = Prove(10, 1000);
+    MeetOutcome answered = Prove(11, 1000);
+    MeetOutcome late = Prove(12, 5000);
+    Answer(answered.ticket, 20, 2000);
+    EXPECT_TRUE(Expire(table, 10999).ends.empty());
+    Expired expired = Expire(table, 11000);
+    EXPECT_EQ(expired.ends, (std::vector<EndId>{10})) << "the one waiting 10 s; not the paired one";
+    EXPECT_TRUE(expired.rooms.empty());
+    EXPECT_EQ(Answer(early.ticket, 21, 11000).error, MeetError::Ticket) << "an expired ticket";
+    EXPECT_EQ(Answer(late.ticket, 21, 11000).partner, 12u);
+}
+
+TEST_F(Proving, ARoomThatEndsClosesItsProofsBothWaitingAndPaired) {
+    MeetOutcome paired = Prove(10);
+    Prove(11);
+    Answer(paired.ticket, 20);
+    Expired all = CloseAll(table);
+    std::set<EndId> ends(all.ends.begin(), all.ends.end());
+    EXPECT_EQ(ends, (std::set<EndId>{1, 2, 10, 11, 20}));
+}
+
 }  // namespace
 }  // namespace kx::meet

@@ -105,6 +105,9 @@ struct Meeting : std::enable_shared_from_this<Meeting> {
             state = MeetingState::Waiting;
             QueueLine(answer);
             Read();
+            if (opening.kind == OpeningKind::WatchProve) {
+                TellSourceLine(server, outcome.asked, "PROVE " + outcome.ticket);
+            }
             return;
         }
         auto found = server.ends.find(outcome.partner);

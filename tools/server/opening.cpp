@@ -95,11 +95,21 @@ MeetError ParseOpening(std::string_view line, Opening& opening) {
     }
     Opening read;
     if (watch) {
-        if (words.size() != 4 || !Number(words[3], 999999999, read.room) || read.room == 0) {
+        bool prove = words.size() == 5 && words[4] == "PROVE";
+        if ((words.size() != 4 && !prove) || !Number(words[3], 999999999, read.room) || read.room == 0) {
             return MeetError::Bad;
         }
-        read.kind = OpeningKind::WatchRoom;
-        read.lane = kWatchLane;
+        read.kind = prove ? OpeningKind::WatchProve : OpeningKind::WatchRoom;
+        read.lane = prove ? kProofLane : kWatchLane;
+    } else if (words.size() == 7 && host) {
+        if (words[5] != "PROVE" || !Number(words[3], 999999999, read.room) || read.room == 0 ||
+            !Ticket(words[4]) || !Ticket(words[6])) {
+            return MeetError::Bad;
+        }
+        read.kind = OpeningKind::HostProve;
+        read.ticket = std::string(words[4]);
+        read.proof = std::string(words[6]);
+        read.lane = kProofLane;
     } else if (words.size() == 3 && host) {
         read.kind = OpeningKind::HostRoom;
     } else if (words.size() == 4 && !host) {
@@ -141,6 +151,9 @@ std::string OpeningLine(const Opening& opening) {
         case OpeningKind::HostRoom: return line + " HOST";
         case OpeningKind::JoinRoom: return line + " JOIN " + std::to_string(opening.room);
         case OpeningKind::WatchRoom: return line + " WATCH " + std::to_string(opening.room);
+        case OpeningKind::WatchProve: return line + " WATCH " + std::to_string(opening.room) + " PROVE";
+        case OpeningKind::HostProve:
+            return line + " HOST " + std::to_string(opening.room) + " " + opening.ticket + " PROVE " + opening.proof;
         case OpeningKind::WatchSource:
             return line + " HOST " + std::to_string(opening.room) + " " + opening.ticket + " WATCH";
         case OpeningKind::HostLane:

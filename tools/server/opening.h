@@ -17,6 +17,11 @@
 //                                          time the number changes
 //   KX-MEET 1 WATCH <n>                 -> WATCHING, then the stream from
 //                                          its first byte, then live
+//   KX-MEET 1 WATCH <n> PROVE           -> WAIT, later PAIRED: a watcher
+//                                          proving it holds the watch code
+//   KX-MEET 1 HOST <n> <host-ticket> PROVE <t>
+//                                       -> PAIRED with the watcher whose
+//                                          proof ticket t the source got
 //   anything refused                    -> ERROR <WORD>, and the server closes
 //
 // A room is a host's, reached by its number. It has lanes, each pairing
@@ -42,6 +47,19 @@
 //               the start
 // A source may open the lane again once it is gone: its new stream is the
 // next match's, and watchers who come after get that one.
+//
+// The stream is sealed under a secret only the host hands out, and only to
+// a watcher who proves it knows the watch code. The server never learns
+// the code: it pairs the two ends of the proof as it pairs a lane. A
+// watcher's WATCH <n> PROVE needs the room's source open; the source is
+// sent a line "PROVE <t>" among its WATCHERS lines, t a fresh ticket for
+// this watcher alone, and the host answers on a connection of its own
+// with HOST <n> <host-ticket> PROVE <t>. Once paired, the proof's bytes go
+// both ways until either end closes. A watcher the host does not answer
+// within a while is refused with EXPIRED; a room holds only a few waiting
+// proofs at once (BUSY beyond), so that nobody floods its host with them,
+// and each counts as a call of the watcher's address. An unknown or
+// expired t is refused with TICKET.
 // "KX-MEET 2" and new words leave version 1 as it is.
 //
 // Words of ERROR: VERSION, BAD (not an opening), ROOM (no such room),
@@ -50,7 +68,8 @@
 // CLOSING (the server is stopping), EARLY (bytes before PAIRED), EXPIRED
 // (waited too long, or the room's time is up). For the watch lane, TAKEN
 // is a second source, BUSY too many watchers from the address, FULL too
-// many watchers in the room.
+// many watchers in the room. For a proof, ROOM is also a room whose watch
+// source is not open.
 
 #include <cstdint>
 #include <string>
@@ -65,13 +84,17 @@ inline constexpr int kLanes = 4;
 // The lane number that names the watch lane, which an opening names by a word.
 inline constexpr int kWatchLane = kLanes;
 
-enum class OpeningKind { HostRoom, HostLane, JoinRoom, JoinLane, WatchSource, WatchRoom };
+// The lane number a proof's two ends are known by.
+inline constexpr int kProofLane = kLanes + 1;
+
+enum class OpeningKind { HostRoom, HostLane, JoinRoom, JoinLane, WatchSource, WatchRoom, WatchProve, HostProve };
 
 struct Opening {
     OpeningKind kind = OpeningKind::HostRoom;
     uint32_t room = 0;
     std::string ticket;
     int lane = 0;
+    std::string proof = {};  // HostProve's proof ticket
 };
 
 enum class MeetError { None, Version, Bad, Room, Ticket, Lane, Taken, Busy, Full, Closing, Early, Expired };

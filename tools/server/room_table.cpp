@@ -158,6 +158,60 @@ MeetOutcome OpenWatcher(RoomTable& table, Room& room, EndId end, const std::stri
     return outcome;
 }
 
+// A watcher asks to prove the watch code: it waits for the host's end,
+// which the source is asked for.
+MeetOutcome OpenProof(RoomTable& table, Room& room, EndId end, int64_t nowMs) {
+    WatchLane& lane = room.watch;
+    if (table.closing) {
+        return Refused(MeetError::Closing);
+    }
+    if (lane.source == 0) {
+        return Refused(MeetError::Room);
+    }
+    int waiting = 0;
+    for (const WatchProof& p : lane.proofs) {
+        waiting += p.host == 0 ? 1 : 0;
+    }
+    if (waiting >= table.limits.watch.proofsWaiting) {
+        return Refused(MeetError::Busy);
+    }
+    WatchProof proof;
+    proof.ticket = NewTicket(table);
+    proof.watcher = end;
+    proof.sinceMs = nowMs;
+    lane.proofs.push_back(proof);
+    room.lastUseMs = nowMs;
+    room.emptySinceMs = -1;
+    MeetOutcome outcome;
+    outcome.room = room.number;
+    outcome.lane = kProofLane;
+    outcome.ticket = proof.ticket;
+    outcome.asked = lane.source;
+    return outcome;
+}
+
+// The host's end of a proof pairs with the watcher waiting on its ticket.
+MeetOutcome AnswerProof(RoomTable& table, Room& room, const Opening& opening, EndId end, int64_t nowMs) {
+    if (!SameTicket(opening.ticket, room.hostTicket)) {
+        return Refused(MeetError::Ticket);
+    }
+    for (WatchProof& p : room.watch.proofs) {
+        if (p.host == 0 && SameTicket(opening.proof, p.ticket)) {
+            if (table.closing) {
+                return Refused(MeetError::Closing);
+            }
+            p.host = end;
+            room.lastUseMs = nowMs;
+            MeetOutcome outcome;
+            outcome.room = room.number;
+            outcome.lane = kProofLane;
+            outcome.partner = p.watcher;
+            return outcome;
+        }
+    }
+    return Refused(MeetError::Ticket);
+}
+
 Watcher* FindWatcher(Room& room, EndId end) {
     for (Watcher& w : room.watch.watchers) {
         if (w.end == end) {
@@ -205,7 +259,8 @@ MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std:
         outcome.ticket = made.hostTicket;
         return outcome;
     }
-    if (opening.kind == OpeningKind::JoinRoom || opening.kind == OpeningKind::WatchRoom) {
+    if (opening.kind == OpeningKind::JoinRoom || opening.kind == OpeningKind::WatchRoom ||
+        opening.kind == OpeningKind::WatchProve) {
         // A watcher too names a room it was given, and may not walk them.
         if (nowMs - table.callsMinuteMs >= 60000) {
             table.callsOf.clear();
@@ -249,12 +304,26 @@ MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std:
             return TakeSide(room, opening.lane, false, end, nowMs, table.closing);
         case OpeningKind::WatchSource: return OpenSource(table, room, opening, end, nowMs);
         case OpeningKind::WatchRoom: return OpenWatcher(table, room, end, address, nowMs);
+        case OpeningKind::WatchProve: return OpenProof(table, room, end, nowMs);
+        case OpeningKind::HostProve: return AnswerProof(table, room, opening, end, nowMs);
         case OpeningKind::HostRoom: break;
     }
     return Refused(MeetError::Bad);
 }
 
 namespace {
+
+// Either end of a proof gone ends it: the other is being closed too.
+bool ProofEndGone(Room& room, EndId end) {
+    auto& proofs = room.watch.proofs;
+    for (auto p = proofs.begin(); p != proofs.end(); ++p) {
+        if (p->watcher == end || p->host == end) {
+            proofs.erase(p);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool WatchEndGone(RoomTable& table, Room& room, EndId end) {
     WatchLane& lane = room.watch;
@@ -277,11 +346,15 @@ bool WatchEndGone(RoomTable& table, Room& room, EndId end) {
 
 void EndGone(RoomTable& table, uint32_t number, int laneIndex, EndId end, int64_t nowMs) {
     auto it = table.rooms.find(number);
-    if (it == table.rooms.end() || laneIndex < 0 || laneIndex > kWatchLane) {
+    if (it == table.rooms.end() || laneIndex < 0 || laneIndex > kProofLane) {
         return;
     }
     Room& room = it->second;
-    if (laneIndex == kWatchLane) {
+    if (laneIndex == kProofLane) {
+        if (!ProofEndGone(room, end)) {
+            return;
+        }
+    } else if (laneIndex == kWatchLane) {
         if (!WatchEndGone(table, room, end)) {
             return;
         }
@@ -298,7 +371,7 @@ void EndGone(RoomTable& table, uint32_t number, int laneIndex, EndId end, int64_
         lane.waitingSinceMs = -1;
     }
     room.lastUseMs = nowMs;
-    bool anyone = room.watch.source != 0 || !room.watch.watchers.empty();
+    bool anyone = room.watch.source != 0 || !room.watch.watchers.empty() || !room.watch.proofs.empty();
     for (const Lane& l : room.lanes) {
         anyone = anyone || l.host != 0 || l.joiner != 0;
     }
@@ -401,6 +474,13 @@ void CloseRoom(Expired& expired, const Room& room, RoomEnd why) {
     for (const Watcher& w : room.watch.watchers) {
         expired.ends.push_back(w.end);
     }
+    for (const WatchProof& p : room.watch.proofs) {
+        for (EndId end : {p.watcher, p.host}) {
+            if (end != 0) {
+                expired.ends.push_back(end);
+            }
+        }
+    }
     expired.rooms.emplace_back(room, why);
 }
 
@@ -427,6 +507,17 @@ Expired Expire(RoomTable& table, int64_t nowMs) {
             for (Lane& lane : room.lanes) {
                 if (lane.waitingSinceMs >= 0 && nowMs - lane.waitingSinceMs >= table.limits.waitMs) {
                     expired.ends.push_back(lane.host != 0 ? lane.host : lane.joiner);
+                }
+            }
+            // A proof the host did not answer in time goes; its watcher is
+            // told so as it is closed.
+            auto& proofs = room.watch.proofs;
+            for (auto p = proofs.begin(); p != proofs.end();) {
+                if (p->host == 0 && nowMs - p->sinceMs >= table.limits.watch.proofWaitMs) {
+                    expired.ends.push_back(p->watcher);
+                    p = proofs.erase(p);
+                } else {
+                    ++p;
                 }
             }
         }

@@ -83,7 +83,8 @@ struct RoomTable {
 // now paired (partner != 0) or a wait. ticket is the one to hand the
 // client: the host's for a new room, the joiner's for lane 0's joiner.
 // The watch lane's ends get the stream they feed or follow instead, and
-// how many follow it now.
+// how many follow it now. A watcher's proof waits with its ticket, which
+// the watch source (asked) is to be sent.
 struct MeetOutcome {
     MeetError error = MeetError::None;
     uint32_t room = 0;
@@ -92,6 +93,7 @@ struct MeetOutcome {
     EndId partner = 0;
     std::shared_ptr<WatchStream> stream;
     int watchers = 0;
+    EndId asked = 0;
 };
 
 MeetOutcome Meet(RoomTable& table, const Opening& opening, EndId end, const std::string& address, int64_t nowMs);

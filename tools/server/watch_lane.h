@@ -21,6 +21,8 @@ struct WatchLimits {
     size_t behindBytes = 1024 * 1024;      // further behind than a watcher ever caught up to
     int watchersPerRoom = 200;
     int watchersPerAddress = 16;            // over all rooms
+    int proofsWaiting = 4;                  // a room's watchers waiting for its host's answer
+    int64_t proofWaitMs = 10 * 1000;        // for the host to answer one
 };
 
 // Why a watcher's stream ends other than by its source's end.
@@ -46,8 +48,18 @@ struct Watcher {
     size_t nearest = 0;   // the least it was ever behind
 };
 
+// A watcher's proof of the watch code: waiting for the host's end while
+// host is 0, then paired with it.
+struct WatchProof {
+    std::string ticket;
+    EndId watcher = 0;
+    EndId host = 0;
+    int64_t sinceMs = 0;
+};
+
 struct WatchLane {
     EndId source = 0;
+    std::vector<WatchProof> proofs;
     std::shared_ptr<WatchStream> stream;  // the one new watchers get
     std::vector<Watcher> watchers;
 };

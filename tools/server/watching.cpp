@@ -96,6 +96,13 @@ struct Watching : std::enable_shared_from_this<Watching> {
         }
     }
 
+    void Say(const std::string& line) {
+        if (!closeWhenWritten) {
+            lines.push_back(line);
+            Pump();
+        }
+    }
+
     // The stream ends for this end with its word, after what is being written.
     void End(WatchEnd why) {
         if (closed || closeWhenWritten) {
@@ -261,6 +268,12 @@ void StartWatching(Server& server, std::unique_ptr<Conduit> conduit, AddressSlot
     } else {
         w->Start("WATCHING");
         Watching::TellSource(server, outcome.room);
+    }
+}
+
+void TellSourceLine(Server& server, EndId source, const std::string& line) {
+    if (auto s = Watching::Find(server, source); s && s->source) {
+        s->Say(line);
     }
 }
 

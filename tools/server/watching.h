@@ -17,6 +17,10 @@ namespace kx::meet {
 void StartWatching(Server& server, std::unique_ptr<Conduit> conduit, AddressSlot slot, EndId id,
                    const MeetOutcome& outcome, bool source);
 
+// A line for a watch source among its WATCHERS lines ("PROVE <t>");
+// nothing when it is gone or ending.
+void TellSourceLine(Server& server, EndId source, const std::string& line);
+
 // Ends one watch connection; false when `id` is none.
 bool CloseWatching(Server& server, EndId id);
 

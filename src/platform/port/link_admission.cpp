@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "platform/port/code_proof.h"
+#include "platform/port/key_proof.h"
 #include "platform/port/serial_internal.h"
-#include "state/shown_bytes.h"
 
 namespace kx {
 
@@ -88,22 +88,17 @@ bool ParseEntry(const std::string& entry, AllowedNetwork& network) {
     return false;
 }
 
-constexpr size_t kProofLineMaxBytes = 160;
-
 // Reads one line up to its carriage return, a byte at a time so that
-// nothing after it (the other side's first game line) is taken from the
-// connection. Empty `why` when a line came.
-std::string ReadProofLine(int fd, std::chrono::steady_clock::time_point deadline,
-                          std::string& why) {
-    std::string line;
+// nothing after it (the other side's first sealed bytes) is taken from the
+// connection.
+ProofRead ReadProofLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& line) {
     while (true) {
         SerialCheckStop();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0) {
-            why = "it gave no answer to the key in time";
-            return line;
+            return ProofRead::Late;
         }
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left < 100 ? left : 100)) <= 0) {
@@ -115,16 +110,14 @@ std::string ReadProofLine(int fd, std::chrono::steady_clock::time_point deadline
             continue;
         }
         if (n <= 0) {
-            why = "it hung up during the key proof";
-            return line;
+            return ProofRead::Gone;
         }
         if (byte == '\r') {
-            return line;
+            return ProofRead::Line;
         }
         line += byte;
         if (line.size() > kProofLineMaxBytes) {
-            why = "it sent " + ShowBytes(line) + " and no end of line";
-            return line;
+            return ProofRead::TooLong;
         }
     }
 }
@@ -230,17 +223,6 @@ bool IsLoopback(const sockaddr* address) {
 
 namespace {
 
-const char kLinkContext[] = "kx link";
-
-// A line the other side sent where a proof line belongs: its own refusal,
-// or something that shows it has no key.
-std::string Unexpected(const std::string& line) {
-    if (line == kProofRefusedLine) {
-        return "it does not know KX_LINK_KEY";
-    }
-    return "it has no KX_LINK_KEY (it sent " + ShowBytes(line) + ")";
-}
-
 // True when the caller has already hung up: a call that waited while this
 // side paused is not answered, and is no guess.
 bool AlreadyGone(int fd) {
@@ -248,124 +230,17 @@ bool AlreadyGone(int fd) {
     return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-KeyProofEnd ListenerProof(int fd, const std::string& key, std::chrono::steady_clock::time_point deadline) {
-    KeyProofEnd end;
-    const std::string opening = ReadProofLine(fd, deadline, end.why);
-    if (!end.why.empty()) {
-        end.why += " (has it KX_LINK_KEY?)";
-        return end;
-    }
-    uint8_t callId[kProofCallIdBytes];
-    uint8_t theirs[kProofShareBytes];
-    if (!ReadOpeningLine(opening, callId, theirs)) {
-        end.why = Unexpected(opening);
-        return end;
-    }
-    CodeProof proof;
-    if (!AnswerProof(proof, key, kLinkContext, callId, theirs, FreshDraw())) {
-        end.why = "its key share is no point of the group";
-        return end;
-    }
-    if (AlreadyGone(fd)) {
-        end.why = "it hung up during the key proof";
-        return end;
-    }
-    // From here on the caller holds this side's share: whatever it does
-    // next, it has had one try at the key.
-    end.guess = true;
-    if (!SendAll(fd, ShareLine(proof) + "\r")) {
-        end.why = "it hung up during the key proof";
-        return end;
-    }
-    const std::string confirm = ReadProofLine(fd, deadline, end.why);
-    if (!end.why.empty()) {
-        return end;
-    }
-    uint8_t tag[kProofTagBytes];
-    uint8_t ours[kProofTagBytes];
-    if (!ReadConfirmLine(confirm, tag)) {
-        end.why = "it sent " + ShowBytes(confirm) + " where its key proof belongs";
-        return end;
-    }
-    if (!HostChecks(proof, tag, ours)) {
-        SendAll(fd, std::string(kProofRefusedLine) + "\r");
-        end.why = "it does not know KX_LINK_KEY";
-        return end;
-    }
-    if (!SendAll(fd, ConfirmLine(ours) + "\r")) {
-        end.why = "it hung up during the key proof";
-        return end;
-    }
-    end.guess = false;
-    end.seal = std::make_unique<SealedChannel>();
-    StartSeal(*end.seal, proof);
-    return end;
-}
-
-KeyProofEnd CallerProof(int fd, const std::string& key, std::chrono::steady_clock::time_point deadline) {
-    KeyProofEnd end;
-    CodeProof proof;
-    OpenProof(proof, key, kLinkContext, FreshDraw());
-    if (!SendAll(fd, OpeningLine(proof) + "\r")) {
-        end.why = "it hung up during the key proof";
-        return end;
-    }
-    const std::string answer = ReadProofLine(fd, deadline, end.why);
-    if (!end.why.empty()) {
-        end.why += " (has it KX_LINK_KEY?)";
-        return end;
-    }
-    uint8_t theirs[kProofShareBytes];
-    if (ReadBusyLine(answer, end.busySeconds)) {
-        end.why = "it takes no key for " + std::to_string(end.busySeconds) + " more seconds after a wrong one";
-        return end;
-    }
-    if (!ReadShareLine(answer, theirs)) {
-        end.why = Unexpected(answer);
-        return end;
-    }
-    uint8_t tag[kProofTagBytes];
-    if (!CallerTag(proof, theirs, tag)) {
-        end.why = "its key share is no point of the group";
-        return end;
-    }
-    // The listener now holds this side's tag, which tests the one key it
-    // chose its share with: a listener that is not the other side has had
-    // one try.
-    end.guess = true;
-    if (!SendAll(fd, ConfirmLine(tag) + "\r")) {
-        end.why = "it hung up during the key proof";
-        return end;
-    }
-    const std::string confirm = ReadProofLine(fd, deadline, end.why);
-    if (!end.why.empty()) {
-        return end;
-    }
-    uint8_t hostTag[kProofTagBytes];
-    if (!ReadConfirmLine(confirm, hostTag)) {
-        end.why = Unexpected(confirm);
-        return end;
-    }
-    if (!CallerChecks(proof, hostTag)) {
-        end.why = "it does not know KX_LINK_KEY";
-        return end;
-    }
-    end.guess = false;
-    end.seal = std::make_unique<SealedChannel>();
-    StartSeal(*end.seal, proof);
-    return end;
-}
-
 }  // namespace
 
-KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs) {
-    if (!CodeProofReady()) {
-        KeyProofEnd end;
-        end.why = "the key cannot be checked (libsodium failed to start)";
-        return end;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    return listening ? ListenerProof(fd, key, deadline) : CallerProof(fd, key, deadline);
+KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs, KeyProofKind kind) {
+    KeyProofPipe pipe;
+    pipe.context = &fd;
+    pipe.send = [](void* context, const std::string& bytes) { return SendAll(*static_cast<int*>(context), bytes); };
+    pipe.readLine = [](void* context, std::chrono::steady_clock::time_point deadline, std::string& line) {
+        return ReadProofLine(*static_cast<int*>(context), deadline, line);
+    };
+    pipe.gone = [](void* context) { return AlreadyGone(*static_cast<int*>(context)); };
+    return ProveKeyOver(pipe, key, listening, waitMs, kind);
 }
 
 void SendBusy(int fd, int64_t waitMs) { SendAll(fd, BusyLine(waitMs) + "\r"); }

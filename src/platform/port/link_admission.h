@@ -7,11 +7,10 @@
 #include <sys/socket.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/port/sealed_channel.h"
+#include "platform/port/key_proof.h"
 
 namespace kx {
 
@@ -40,19 +39,11 @@ std::string ShowPeer(const sockaddr* address);
 bool IsEveryAddress(const sockaddr* address);
 bool IsLoopback(const sockaddr* address);
 
-// The proof of KX_LINK_KEY (see code_proof.h) over a connected descriptor:
-// the side that listens is the host of the exchange. Waits at most waitMs
-// (and gives up, as the start-up waits do, when the person stops the
-// program). Never shows the key.
-struct KeyProofEnd {
-    std::string why;       // empty when the other side proved it knows the key
-    bool guess = false;    // the other side may have tried a key: one guess
-    int busySeconds = 0;   // the listener takes no key for this long: call again then
-    // Once proved, the link's bytes both ways go sealed under the proof's
-    // keys (sealed_channel.h).
-    std::unique_ptr<SealedChannel> seal;
-};
-KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs);
+// The proof of a key (key_proof.h) over a connected descriptor: the side
+// that listens is the host of the exchange. Waits at most waitMs (and
+// gives up, as the start-up waits do, when the person stops the program).
+KeyProofEnd ProveKey(int fd, const std::string& key, bool listening, int waitMs,
+                     KeyProofKind kind = KeyProofKind::Link);
 
 // Said to a caller in place of the exchange while a listener pauses after
 // a wrong key.

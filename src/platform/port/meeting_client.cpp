@@ -99,8 +99,16 @@ MeetingStep ReadAnswer(MeetingStep step, int64_t deadlineMs, const MeetingWait& 
             step.error = line.substr(6);
         } else if (line == "WAIT") {
             step.status = MeetingStatus::Waiting;
-        } else if (line == "PAIRED") {
+        } else if (line == "PAIRED" || line == "WATCHING") {
             step.status = MeetingStatus::Paired;
+        } else if (line.rfind("WATCHERS ", 0) == 0) {
+            char* numberEnd = nullptr;
+            const long count = std::strtol(line.c_str() + 9, &numberEnd, 10);
+            if (numberEnd == line.c_str() + 9 || *numberEnd != '\0' || count < 0) {
+                return Fail(step, MeetingStatus::Failed, "not a meeting server");
+            }
+            step.status = MeetingStatus::Paired;
+            step.watchers = static_cast<int>(count);
         } else if (line.rfind("PAIRED ", 0) == 0) {
             step.status = MeetingStatus::Paired;
             step.ticket = line.substr(7);
@@ -126,6 +134,11 @@ std::string OpeningOf(const MeetingAsk& ask) {
     switch (ask.kind) {
         case MeetingKind::HostRoom: return line + "HOST\n";
         case MeetingKind::JoinRoom: return line + "JOIN " + std::to_string(ask.room) + "\n";
+        case MeetingKind::WatchRoom: return line + "WATCH " + std::to_string(ask.room) + "\n";
+        case MeetingKind::WatchProve: return line + "WATCH " + std::to_string(ask.room) + " PROVE\n";
+        case MeetingKind::WatchSource: return line + "HOST " + std::to_string(ask.room) + " " + ask.ticket + " WATCH\n";
+        case MeetingKind::HostProve:
+            return line + "HOST " + std::to_string(ask.room) + " " + ask.ticket + " PROVE " + ask.proof + "\n";
         case MeetingKind::HostLane:
         case MeetingKind::JoinLane:
             return line + (ask.kind == MeetingKind::HostLane ? "HOST " : "JOIN ") + std::to_string(ask.room) + " " +

@@ -17,6 +17,11 @@ enum class MeetingKind {
     HostLane,  // another lane of the host's room
     JoinRoom,  // lane 0 of a room: the joiner's ticket comes back
     JoinLane,  // another lane, with the joiner's ticket
+    // The watch lane's:
+    WatchSource,  // the host's stream into the room: WATCHERS <k> comes back
+    WatchRoom,    // a watcher of the stream: WATCHING, then the stream
+    WatchProve,   // a watcher's proof of the watch code: waits for the host
+    HostProve,    // the host's end of the proof whose ticket is `proof`
 };
 
 struct MeetingAsk {
@@ -25,6 +30,7 @@ struct MeetingAsk {
     uint32_t room = 0;
     std::string ticket;
     int lane = 0;
+    std::string proof = {};
 };
 
 struct MeetingWait {
@@ -49,6 +55,7 @@ struct MeetingStep {
     uint32_t room = 0;
     std::string ticket;  // the host's for HostRoom, the joiner's for JoinRoom
     std::string error;   // "TAKEN", or a line saying what failed
+    int watchers = 0;    // for WatchSource: how many watch now
 };
 
 // Connects and sends the opening; returns on the server's first answer.

@@ -116,6 +116,12 @@ void ReplayWatchFrom(const std::string& source, double delaySeconds) {
     ViewerReset(source, 0);
 }
 
+void ReplayWatchFromSource(WatchSource source, double delaySeconds, const std::string& name) {
+    RecorderReset();
+    WatchStartFrom(source, delaySeconds, name);
+    ViewerReset(name, 0);
+}
+
 void ReplayWatchKeep(const std::string& folder) { WatchKeep(folder); }
 
 bool ReplayRecording() { return RecorderOn(); }

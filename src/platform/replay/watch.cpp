@@ -30,14 +30,12 @@ constexpr int kNapMs = 20;
 
 struct Watch {
     bool on = false;
-    int fd = -1;
-    bool ownFd = false;
-    bool isFile = false;  // a regular file: its end is only what has come
+    WatchFd own;  // the path's or standard input's, for WatchStart
+    WatchSource from;
     bool sourceEnded = false;
     std::string source;
     ReplayStream stream;
     double delayFrames = 0;
-    int64_t lastBytesUs = 0;
     WatchPace pace;
     uint32_t behind = 0;
 };
@@ -50,30 +48,58 @@ int64_t NowUs() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
 }
 
-// Reads all that has come; true when the replay grew.
-bool Pump() {
-    if (watch.fd < 0 || watch.sourceEnded) {
-        return false;
-    }
-    bool grew = false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(watch.fd, buffer, sizeof buffer);
+long ReadFd(void* context, char* into, size_t size, int waitMs) {
+    WatchFd& from = *static_cast<WatchFd*>(context);
+    for (bool waited = false;;) {
+        const ssize_t n = ::read(from.fd, into, size);
         if (n > 0) {
-            watch.lastBytesUs = NowUs();
-            grew = ReplayStreamTake(watch.stream, std::string(buffer, static_cast<size_t>(n))) || grew;
-            continue;
+            from.lastBytesUs = NowUs();
+            return static_cast<long>(n);
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            throw FatalError(watch.source + ": " + std::strerror(errno));
+            throw FatalError(from.name + ": " + std::strerror(errno));
         }
-        if (n == 0 && (!watch.isFile || NowUs() - watch.lastBytesUs > kFileStallUs)) {
+        // A regular file's end is only what has come so far.
+        if (n == 0 && (!from.isFile || NowUs() - from.lastBytesUs > kFileStallUs)) {
+            return -1;
+        }
+        if (waited || waitMs <= 0) {
+            return 0;
+        }
+        waited = true;
+        if (from.isFile || n == 0) {
+            ::poll(nullptr, 0, waitMs);
+        } else {
+            pollfd p{from.fd, POLLIN, 0};
+            ::poll(&p, 1, waitMs);
+        }
+    }
+}
+
+// Takes what comes within waitMs and all that follows it at once; true when
+// the replay grew.
+bool Take(int waitMs) {
+    if (watch.from.read == nullptr || watch.sourceEnded) {
+        if (waitMs > 0) {
+            ::poll(nullptr, 0, waitMs);
+        }
+        return false;
+    }
+    bool grew = false;
+    char buffer[65536];
+    for (int wait = waitMs;; wait = 0) {
+        const long n = watch.from.read(watch.from.context, buffer, sizeof buffer, wait);
+        if (n < 0) {
             watch.sourceEnded = true;
+            break;
         }
-        break;
+        if (n == 0) {
+            break;
+        }
+        grew = ReplayStreamTake(watch.stream, std::string(buffer, static_cast<size_t>(n))) || grew;
     }
     if (grew && watch.stream.started && PlaybackOn()) {
         PlaybackGrow(watch.stream.replay);
@@ -81,47 +107,23 @@ bool Pump() {
     return grew;
 }
 
-void Nap() {
-    if (watch.isFile || watch.fd < 0) {
-        ::poll(nullptr, 0, kNapMs);
-    } else {
-        pollfd p{watch.fd, POLLIN, 0};
-        ::poll(&p, 1, kNapMs);
-    }
-}
+bool Pump() { return Take(0); }
+
+void Nap() { Take(kNapMs); }
 
 [[noreturn]] void EndedEarly() {
     throw FatalError(watch.source + ": the stream ended before its match did (" +
                      std::to_string(watch.stream.replay.framesReached) + " frames came)");
 }
 
-}  // namespace
-
-void WatchStart(const std::string& source, double delaySeconds) {
-    WatchReset();
+void StartFrom(WatchSource source, double delaySeconds, std::string name) {
     watch.on = true;
-    watch.source = source == "-" ? std::string("standard input") : source;
-    watch.stream.name = watch.source;
+    watch.from = source;
+    watch.source = name;
+    watch.stream.name = name;
     watch.delayFrames = delaySeconds * kReplayFramesPerSecond;
-    if (source == "-") {
-        watch.fd = 0;
-    } else {
-        // A FIFO opens once the match begins writing into it.
-        watch.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (watch.fd < 0) {
-            throw FatalError(source + ": " + std::strerror(errno));
-        }
-        watch.ownFd = true;
-    }
-    struct stat st{};
-    watch.isFile = ::fstat(watch.fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int flags = ::fcntl(watch.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(watch.fd, F_SETFL, flags | O_NONBLOCK) < 0) {
-        throw FatalError(watch.source + ": " + std::strerror(errno));
-    }
-    watch.lastBytesUs = NowUs();
     while (!watch.stream.started) {
-        Pump();
+        Nap();
         if (watch.stream.started) {
             break;
         }
@@ -129,16 +131,52 @@ void WatchStart(const std::string& source, double delaySeconds) {
             throw FatalError(watch.stream.bytes.empty() ? watch.source + ": no match came"
                                                         : watch.source + ": the stream ended inside its start");
         }
-        Nap();
     }
     PlaybackStart(watch.stream.replay, watch.source);
+}
+
+}  // namespace
+
+WatchSource WatchFdSource(WatchFd& from) {
+    struct stat st{};
+    from.isFile = ::fstat(from.fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(from.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(from.fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        throw FatalError(from.name + ": " + std::strerror(errno));
+    }
+    from.lastBytesUs = NowUs();
+    WatchSource source;
+    source.read = ReadFd;
+    source.context = &from;
+    return source;
+}
+
+void WatchStart(const std::string& source, double delaySeconds) {
+    WatchReset();
+    WatchFd& own = watch.own;
+    own.name = source == "-" ? std::string("standard input") : source;
+    if (source == "-") {
+        own.fd = 0;
+    } else {
+        // A FIFO opens once the match begins writing into it.
+        own.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (own.fd < 0) {
+            throw FatalError(source + ": " + std::strerror(errno));
+        }
+    }
+    StartFrom(WatchFdSource(own), delaySeconds, own.name);
+}
+
+void WatchStartFrom(WatchSource source, double delaySeconds, std::string name) {
+    WatchReset();
+    StartFrom(source, delaySeconds, std::move(name));
 }
 
 bool WatchOn() { return watch.on; }
 
 void WatchReset() {
-    if (watch.ownFd && watch.fd >= 0) {
-        ::close(watch.fd);
+    if (watch.own.fd > 0) {
+        ::close(watch.own.fd);
     }
     watch = Watch{};
 }

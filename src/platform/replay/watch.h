@@ -10,10 +10,36 @@ namespace kx {
 // joins late plays from the first frame 4 times as fast until it is back
 // within the delay; asked to catch up, it goes as fast as it can.
 
+// Where the replay's bytes come from: a descriptor, a connection, a page's
+// WebSocket, or one of these unsealed on the way (watch_unseal.h).
+struct WatchSource {
+    // Reads up to `size` bytes into `into`, waiting at most waitMs for the
+    // first of them; the count, 0 when none came in that while, -1 once the
+    // stream has ended. Throws FatalError, one line, for a broken one.
+    long (*read)(void* context, char* into, size_t size, int waitMs) = nullptr;
+    void* context = nullptr;
+};
+
 // source: a path (a FIFO, or a file still being written) or "-" for
 // standard input. Waits for the replay's start, then plays it back. Throws
 // FatalError, one line, for a source that cannot be read or is no replay.
 void WatchStart(const std::string& source, double delaySeconds);
+
+// The same from any source, which stays the caller's and must outlive the
+// watch; name is how titles and messages call it.
+void WatchStartFrom(WatchSource source, double delaySeconds, std::string name);
+
+// A descriptor as a source: a FIFO, a pipe, a socket, or a regular file
+// still being written, which ends once it has not grown for a while. The
+// descriptor is made non-blocking and stays the caller's to close; the
+// record must outlive the watch. Throws FatalError when it cannot be read.
+struct WatchFd {
+    int fd = -1;
+    bool isFile = false;
+    int64_t lastBytesUs = 0;
+    std::string name;
+};
+WatchSource WatchFdSource(WatchFd& fd);
 bool WatchOn();
 void WatchReset();
 

@@ -164,6 +164,9 @@ std::string PageMeetingUrl() {
 
 PageMeeting PageOpenMeeting(const PageMeetingAsk& ask, int timeoutMs, bool (*cancelled)(void*), void* context) {
     PageMeeting meeting;
+    // A lane's end keeps what opened it, so that it can be asked for again.
+    meeting.room = ask.room;
+    meeting.ticket = ask.ticket;
     const std::string url = PageMeetingUrl();
     if (url.empty()) {
         return Fail(std::move(meeting), PageMeetStatus::kFailed, "this page was not served by kx-server");

@@ -21,8 +21,8 @@ enum class PageMeetStatus { kPaired, kWaiting, kRefused, kFailed, kTimedOut, kCa
 struct PageMeeting {
     int socket = 0;  // page.js's number for it; 0 once closed or never opened
     PageMeetStatus status = PageMeetStatus::kFailed;
-    uint32_t room = 0;
-    std::string ticket;
+    uint32_t room = 0;  // the room asked for or given
+    std::string ticket; // the ticket asked with or given
     std::string error;  // the refusal's word, or what failed
     LinkInbox inbox;    // the partner's bytes once paired
 };
