@@ -24,41 +24,10 @@
 #include "menu/meet_code.h"
 #include "platform/port/code_proof.h"
 #include "platform/port/sealed_channel.h"
-#if __has_include("platform/port/watch_meeting.h")
 #include "platform/port/watch_meeting.h"
-#define KX_WATCH_MEETING 1
-#endif
+#include "platform/replay/watch_unseal.h"
 
 namespace kx::menu {
-
-#ifndef KX_WATCH_MEETING
-}  // namespace kx::menu
-namespace kx {
-constexpr size_t kWatchSecretBytes = 64;
-enum class WatchProofStatus { Proved, WrongGuess, Failed };
-struct WatchProofAnswer {
-    WatchProofStatus status = WatchProofStatus::Failed;
-    std::string why;
-};
-inline WatchProofAnswer AnswerWatchProof(const std::string&, uint32_t, const std::string&, const std::string&,
-                                         const std::string&, const uint8_t (&)[kWatchSecretBytes], int) {
-    return {};
-}
-inline void PauseWatchProof(const std::string&, uint32_t, const std::string&, const std::string&, int64_t, int) {}
-inline int OpenWatchSource(const std::string&, uint32_t, const std::string&, int, std::string& why,
-                           int* = nullptr) {
-    why = "watching is not built in";
-    return -1;
-}
-struct SourceLine {
-    enum Kind { Watchers, Prove, EndFull, Other } kind = Other;
-    int watchers = 0;
-    std::string ticket;
-};
-inline std::vector<SourceLine> ReadSourceLines(std::string&, std::string_view) { return {}; }
-}  // namespace kx
-namespace kx::menu {
-#endif
 
 namespace {
 
@@ -214,7 +183,7 @@ void AskProof(FeedState& f, const std::string& ticket) {
 
 struct Source {
     int fd = -1;
-    SealedChannel seal;
+    WatchSealer sealer;
     std::string out;
     size_t sent = 0;
     std::string in;
@@ -318,7 +287,7 @@ void Feed(FeedState* f) {
             std::lock_guard<std::mutex> lock(f->mutex);
             std::memcpy(secret, f->watch.secret, sizeof secret);
         }
-        StartSealWithSecret(s.seal, secret, /*host=*/true);
+        StartWatchSealer(s.sealer, secret);
         sodium_memzero(secret, sizeof secret);
         TellCount(*f, watchers);
     }
@@ -332,7 +301,7 @@ void Feed(FeedState* f) {
             char bytes[16384];
             const ssize_t n = ::read(f->streamIn, bytes, sizeof bytes);
             if (n > 0 && s.fd >= 0) {
-                Seal(s.seal, bytes, static_cast<size_t>(n), s.out);
+                WatchSeal(s.sealer, bytes, static_cast<size_t>(n), s.out);
                 if (s.out.size() > kMostUnsent) {
                     DropFeed(*f, s, "the server took nothing for too long");
                 }
