@@ -11,15 +11,18 @@ namespace kx {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kx [-h | --help | --version | --replay FILE | --watch SOURCE [--delay SECONDS]]\n"
+    "usage: kx [-h | --help | --version | --replay FILE\n"
+    "          | --watch SOURCE [--delay SECONDS] | --watch SERVER CODE [--delay SECONDS]]\n"
     "\n"
     "Plays one match on the data in the current folder, then ends. Every match\n"
     "is recorded in replays/ there (the newest 100 are kept); --replay FILE\n"
     "plays one back in the window, on the data it was recorded with.\n"
     "--watch SOURCE plays a linked match live, SECONDS (default 3, 0..600) behind,\n"
     "from the replay its host's kx writes while it plays (KX_REPLAY_STREAM):\n"
-    "SOURCE is a FIFO, a file still being written, or - for standard input. At\n"
-    "its end the match's replay is kept in replays/ here.\n"
+    "SOURCE is a FIFO, a file still being written, or - for standard input.\n"
+    "--watch SERVER CODE watches a match hosted through kx-server at SERVER\n"
+    "(HOST:PORT), CODE being the watch code its host gives out (e.g. 7-915204).\n"
+    "At its end the match's replay is kept in replays/ here.\n"
     "\n"
     "Files, in the current folder:\n"
     "  KX.DAT        read: every setting of the match\n"
@@ -101,19 +104,28 @@ const char* ReplayArgument(int argc, char** argv) {
     return argc == 3 && std::string(argv[1]) == "--replay" ? argv[2] : "";
 }
 
-bool WatchArguments(int argc, char** argv, const char*& source, double& delaySeconds) {
-    if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--watch") {
+bool WatchArguments(int argc, char** argv, const char*& source, const char*& code, double& delaySeconds) {
+    if (argc < 3 || argc > 6 || std::string(argv[1]) != "--watch") {
         return false;
     }
     source = argv[2];
+    code = nullptr;
     delaySeconds = 3;
-    if (argc == 5) {
-        if (std::string(argv[3]) != "--delay") {
+    int next = 3;
+    if (argc == 4 || argc == 6) {
+        code = argv[3];
+        next = 4;
+        if (*code == '\0' || std::string(code) == "--delay") {
+            return false;
+        }
+    }
+    if (next < argc) {
+        if (argc - next != 2 || std::string(argv[next]) != "--delay") {
             return false;
         }
         char* end = nullptr;
-        delaySeconds = std::strtod(argv[4], &end);
-        if (end == argv[4] || *end != '\0' || !(delaySeconds >= 0 && delaySeconds <= 600)) {
+        delaySeconds = std::strtod(argv[next + 1], &end);
+        if (end == argv[next + 1] || *end != '\0' || !(delaySeconds >= 0 && delaySeconds <= 600)) {
             return false;
         }
     }
@@ -122,12 +134,14 @@ bool WatchArguments(int argc, char** argv, const char*& source, double& delaySec
 
 int AnswerCommandLine(int argc, char** argv) {
     const char* source = nullptr;
+    const char* code = nullptr;
     double delay = 0;
-    if (argc < 2 || *ReplayArgument(argc, argv) != '\0' || WatchArguments(argc, argv, source, delay)) {
+    if (argc < 2 || *ReplayArgument(argc, argv) != '\0' || WatchArguments(argc, argv, source, code, delay)) {
         return -1;
     }
     if (std::string(argv[1]) == "--watch") {
-        std::fputs("kx: --watch takes SOURCE, then --delay SECONDS (0..600) or nothing (kx --help tells more)\n",
+        std::fputs("kx: --watch takes SOURCE, or SERVER and CODE, then --delay SECONDS (0..600) or nothing"
+                   " (kx --help tells more)\n",
                    stderr);
         return kExitFatalError;
     }

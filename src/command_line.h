@@ -10,8 +10,9 @@ int AnswerCommandLine(int argc, char** argv);
 // The FILE of --replay FILE; empty when the match is played live.
 const char* ReplayArgument(int argc, char** argv);
 
-// --watch SOURCE [--delay SECONDS]: false unless the arguments are these,
-// well formed.
-bool WatchArguments(int argc, char** argv, const char*& source, double& delaySeconds);
+// --watch SOURCE [--delay SECONDS], or --watch SERVER CODE [--delay
+// SECONDS] (then source is SERVER and code is CODE, else code is null):
+// false unless the arguments are these, well formed.
+bool WatchArguments(int argc, char** argv, const char*& source, const char*& code, double& delaySeconds);
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "core/startup.h"
 #include "platform/display.h"
+#include "platform/port/watch_remote.h"
 #include "platform/replay.h"
 #include "state/errors.h"
 #include "state/exit_status.h"
@@ -21,10 +22,13 @@ int main(int argc, char** argv) {
     const char* replay = kx::ReplayArgument(argc, argv);
     const char* record = std::getenv("KX_RECORD");
     const char* watch = nullptr;
+    const char* code = nullptr;
     double delay = 0;
-    const bool watching = kx::WatchArguments(argc, argv, watch, delay);
+    const bool watching = kx::WatchArguments(argc, argv, watch, code, delay);
     try {
-        if (watching) {
+        if (watching && code != nullptr) {
+            kx::ReplayWatchFromServer(watch, code, delay);
+        } else if (watching) {
             kx::ReplayWatchFrom(watch, delay);
         } else if (*replay != '\0') {
             kx::ReplayPlayFrom(replay);

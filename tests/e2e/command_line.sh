@@ -34,8 +34,9 @@ else
     fail "--version: status $STATUS, '$OUT', stderr: $ERR"
 fi
 
-for arguments in "-x" "play" "--help extra" "-h extra" "--version --help" "--watch" "--watch s extra" \
-    "--watch s --delay" "--watch s --delay -1" "--watch s --delay 601" "--watch s --delay 3x" "--watch s --pace 3"; do
+for arguments in "-x" "play" "--help extra" "-h extra" "--version --help" "--watch" "--watch s extra more" \
+    "--watch s --delay" "--watch s --delay -1" "--watch s --delay 601" "--watch s --delay 3x" "--watch s --pace 3" \
+    "--watch h:1 7-123456 --delay" "--watch h:1 7-123456 --delay 601" "--watch h:1 --delay 3 7-123456"; do
     # shellcheck disable=SC2086
     answer $arguments
     if [ "$STATUS" -ne 0 ] && [ -z "$OUT" ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] &&
@@ -45,6 +46,14 @@ for arguments in "-x" "play" "--help extra" "-h extra" "--version --help" "--wat
         fail "'$arguments': status $STATUS, stdout '$OUT', stderr '$ERR'"
     fi
 done
+
+# A watch code that is none is said so before anything is asked of a server.
+answer --watch 127.0.0.1:1 7-91520
+if [ "$STATUS" -eq 1 ] && [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && [[ "$ERR" == *"is no watch code"* ]]; then
+    pass "a malformed watch code is refused"
+else
+    fail "'--watch 127.0.0.1:1 7-91520': status $STATUS, stderr '$ERR'"
+fi
 
 # Nothing but kx's own line, though SDL tries every window system it knows.
 for display in "" ":77"; do

@@ -23,12 +23,7 @@ own_fighter=$(md5sum <"$join/FIGHTER2.SPR")
 timeout 90 "$MENU" play --data "$host" --mode host --listen 127.0.0.1 --port 0 --code 314159 \
     --fighters 1,2,3 --one 2 --two 3 --time 2 --wait 60 >"$WORK/host-out" 2>"$WORK/host-err" &
 host_pid=$!
-port=""
-for _ in $(seq 1 400); do
-    port=$(sed -n 's/.*on port \([0-9]*\) .*/\1/p' "$WORK/host-out")
-    [ -n "$port" ] && break
-    sleep 0.05
-done
+port=$(wait_match "$WORK/host-out" 's/.*on port \([0-9]*\) .*/\1/p' 20)
 [ -n "$port" ] || { fail "the host told no port: $(cat "$WORK/host-err")"; kill "$host_pid"; finish; exit 1; }
 grep -q "match code 314159" "$WORK/host-out" && pass "the host tells its port and the match code" ||
     fail "invitation: $(cat "$WORK/host-out")"
@@ -80,7 +75,7 @@ sleep "$pause"
 # joining side.
 python3 "$(dirname "$0")/lib/trickle_relay.py" "$port" >"$WORK/relay-port" &
 relay_pid=$!
-for _ in $(seq 1 50); do [ -s "$WORK/relay-port" ] && break; sleep 0.1; done
+wait_file "$WORK/relay-port"
 join_with 314159 "127.0.0.1:$(cat "$WORK/relay-port")"
 # Sealed, a file's bytes come in messages that must each come whole within
 # a step; the whole call has its bound besides.
@@ -143,7 +138,7 @@ while time.time() < end:
                     pass
 PY
 crowd_pid=$!
-for _ in $(seq 1 50); do [ -s "$WORK/crowd-ready" ] && break; sleep 0.1; done
+wait_file "$WORK/crowd-ready"
 join_with 314159 "127.0.0.1:$port"
 kill "$crowd_pid" 2>/dev/null
 wait "$host_pid"
@@ -227,7 +222,7 @@ for s, hello in servers:
     c.close()
 PY
 fake_pid=$!
-for _ in $(seq 1 50); do [ -s "$WORK/fake-port" ] && break; sleep 0.1; done
+wait_file "$WORK/fake-port"
 read -r ssh_port old_port gone_port <"$WORK/fake-port"
 closed_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 while read -r address expected; do

@@ -15,14 +15,7 @@ command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; 
 MENU=$(dirname "$KX")/kx-menu
 export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
 
-host=$(fresh_demo host)
-join=$(fresh_demo join)
-set_option "$host" TIME 2
-rm "$join/ARENA.MAP"
-(cd "$host" && KX_MENU_LISTEN=127.0.0.1 KX_MENU_PORT=0 exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
-host_menu=$!
-(cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
-join_menu=$!
+start_linked_menus
 stop() {
     kill "$host_menu" "$join_menu" 2>/dev/null
     finish

@@ -19,10 +19,7 @@ unset KX_SERVER
 league_body() { tail -n +2 "$1/kx-results.csv" 2>/dev/null | cut -d, -f3-8; }
 league_lines() { [ -f "$1/kx-results.csv" ] && tail -n +2 "$1/kx-results.csv" | wc -l || echo 0; }
 
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 2>"$WORK/server.log" &
-SERVER_PID=$!
-for _ in $(seq 1 100); do grep -q "listening on port" "$WORK/server.log" && break; sleep 0.05; done
-PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
+start_server "$WORK/server.log"
 [ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
 trap 'kill $SERVER_PID 2>/dev/null; rm -rf "$WORK"' EXIT
 
@@ -35,12 +32,7 @@ start_host() {
     timeout 90 "$MENU" play --data "$HOST" --mode host --server "127.0.0.1:$PORT" --code 314159 \
         --fighters 1,2,3 --one 2 --two 3 --time 2 "$@" >"$WORK/$name-host-out" 2>"$WORK/$name-host-err" &
     HOST_PID=$!
-    ROOM_CODE=""
-    for _ in $(seq 1 200); do
-        ROOM_CODE=$(sed -n 's/.*joins with the code \([0-9]*-[0-9]*\)$/\1/p' "$WORK/$name-host-out")
-        [ -n "$ROOM_CODE" ] && break
-        sleep 0.05
-    done
+    ROOM_CODE=$(wait_match "$WORK/$name-host-out" 's/.*joins with the code \([0-9]*-[0-9]*\)$/\1/p')
 }
 
 # join NAME CODE [server port]: sets JOIN, STATUS, OUT and ERR.
@@ -126,7 +118,7 @@ fi
 through() {
     python3 "$RELAY_PY" "$1" "$PORT" >"$WORK/$1-relay-port" 2>"$WORK/$1-relay-err" &
     RELAY_PID=$!
-    for _ in $(seq 1 50); do [ -s "$WORK/$1-relay-port" ] && break; sleep 0.1; done
+    wait_file "$WORK/$1-relay-port"
     start_host "$1" --wait 20
     join "$1" "$ROOM_CODE" "$(cat "$WORK/$1-relay-port")"
     sleep 1

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Two kx-menu windows meet through a kx-server that KX_SERVER names: the
-# host screen shows the code ROOM-DIGITS, the joining side types only that
-# code, both play the match and both leagues keep the host's count.
+# Two kx-menu windows meet through a kx-server each player names on its
+# host or join screen: the host, first waiting the direct way, offers its
+# match again through the server and shows the code ROOM-DIGITS, the
+# joining side types the server and only that code, both play the match,
+# both leagues keep the host's count and both remember the server.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
@@ -14,23 +16,14 @@ command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; 
 MENU=$(dirname "$KX")/kx-menu
 export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
 
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 2>"$WORK/server.log" &
-server=$!
-for _ in $(seq 1 100); do grep -q "listening on port" "$WORK/server.log" && break; sleep 0.05; done
-port=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
-[ -n "$port" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
-export KX_SERVER="127.0.0.1:$port"
+start_server "$WORK/server.log"
+[ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
+meeting="127.0.0.1:$PORT"
+unset KX_SERVER
 
-host=$(fresh_demo host)
-join=$(fresh_demo join)
-set_option "$host" TIME 2
-rm "$join/ARENA.MAP"
-(cd "$host" && exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
-host_menu=$!
-(cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
-join_menu=$!
+start_linked_menus
 stop() {
-    kill "$host_menu" "$join_menu" "$server" 2>/dev/null
+    kill "$host_menu" "$join_menu" "$SERVER_PID" 2>/dev/null
     finish
     exit 1
 }
@@ -39,12 +32,19 @@ wait_title "$host_menu" "kx-menu: mode" || { fail "no host window: $(cat "$WORK/
 press Down Down
 press Return Return Return
 wait_title "$host_menu" "kx-menu: host a linked match" || { fail "no host screen: $(xdotool getwindowname "$(xdotool search --onlyvisible --pid "$host_menu" | head -n 1)") $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
-code=$(sed -n "s/.*hosting through 127.0.0.1:$port with the code \([0-9]*-[0-9]*\)$/\1/p" "$WORK/host-out")
-[ -n "$code" ] && pass "the host screen shows the code $code" || { fail "no code: $(cat "$WORK/host-out")"; stop; }
+press Up
+type_text "$meeting"
+press Return
+code=$(wait_match "$WORK/host-out" "s/.*hosting through $meeting with the code \([0-9]*-[0-9]*\)$/\1/p" 5)
+[ -n "$code" ] && pass "the host screen, told the server, shows the code $code" ||
+    { fail "no code: $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
 
 wait_title "$join_menu" "kx-menu: mode" || { fail "no joining window: $(cat "$WORK/join-err")"; stop; }
 press Down Down Down Return
 wait_title "$join_menu" "kx-menu: join a linked match" || { fail "no join screen"; stop; }
+press Up
+type_text "$meeting"
+press Return
 type_text "$code"
 press Return
 if wait_title "$join_menu" "kx-menu: results" && wait_title "$host_menu" "kx-menu: results"; then
@@ -58,7 +58,15 @@ join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
     pass "both leagues hold the same lines of the match" ||
     fail "leagues: $(cat "$host/kx-results.csv" "$join/kx-results.csv" 2>&1)"
 
+remembered=0
+for side in "$host" "$join"; do
+    grep -qx "server=$meeting" "$side/kx-menu.cfg" && grep -qx "through=server" "$side/kx-menu.cfg" &&
+        remembered=$((remembered + 1)) ||
+        fail "$(basename "$side") does not remember the server: $(cat "$side/kx-menu.cfg")"
+done
+[ "$remembered" = 2 ] && pass "both sides remember the server for the next evening"
+
 end_menus_on_results "$host_menu" "$join_menu"
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
+kill "$SERVER_PID" 2>/dev/null
+wait "$SERVER_PID" 2>/dev/null
 finish

@@ -49,14 +49,8 @@ echo secret >"$WORK/secret.txt"
 ln -s "$WORK/secret.txt" "$site/leak.txt"
 "$KX_SOURCE_DIR/tools/server/precompress.sh" "$site" || fail "precompress.sh"
 
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --site "$site" --opening-seconds 2 --request-seconds 2 \
-    --rooms-per-address 8 --stop-seconds 30 2>"$WORK/server.log" &
-SERVER_PID=$!
-for _ in $(seq 50); do
-    grep -q "listening on port" "$WORK/server.log" && break
-    sleep 0.1
-done
-PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
+start_server "$WORK/server.log" --site "$site" --opening-seconds 2 --request-seconds 2 --rooms-per-address 8 \
+    --stop-seconds 30
 [ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
 
 # Debian's own Python, which holds python3-websocket.
@@ -70,14 +64,7 @@ wait "$SERVER_PID" 2>/dev/null
 # TLS by the server itself, with a certificate made for the test.
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout "$WORK/key.pem" \
     -out "$WORK/cert.pem" 2>/dev/null || { echo "FAIL: no test certificate"; exit 1; }
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --site "$site" --tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem" \
-    2>"$WORK/tls.log" &
-SERVER_PID=$!
-for _ in $(seq 50); do
-    grep -q "listening on port" "$WORK/tls.log" && break
-    sleep 0.1
-done
-PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/tls.log")
+start_server "$WORK/tls.log" --site "$site" --tls-cert "$WORK/cert.pem" --tls-key "$WORK/key.pem"
 [ -n "$PORT" ] || { echo "FAIL: kx-server with TLS did not start: $(cat "$WORK/tls.log")"; exit 1; }
 /usr/bin/python3 "$(dirname "$0")/lib/server_tls_check.py" "$PORT"
 status=$?
@@ -86,29 +73,16 @@ wait "$SERVER_PID" 2>/dev/null
 [ "$status" -eq 0 ] || { echo "server log:"; cat "$WORK/tls.log"; exit 1; }
 # A match that outlasts the stop's deadline is ended at it, and the
 # server exits.
-"$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 --stop-seconds 1 2>"$WORK/stop.log" &
-SERVER_PID=$!
-for _ in $(seq 50); do
-    grep -q "listening on port" "$WORK/stop.log" && break
-    sleep 0.1
-done
-PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/stop.log")
+start_server "$WORK/stop.log" --stop-seconds 1
 # Both ends read a pipe that stays open and says nothing.
 mkfifo "$WORK/quiet"
 exec 7<>"$WORK/quiet"
 "$KX_MEET_PIPE" "127.0.0.1:$PORT" host <"$WORK/quiet" >/dev/null 2>"$WORK/host.err" &
 HOST_PID=$!
-for _ in $(seq 50); do
-    grep -q "^ROOM" "$WORK/host.err" && break
-    sleep 0.1
-done
-room=$(sed -n 's/^ROOM //p' "$WORK/host.err")
+room=$(wait_match "$WORK/host.err" 's/^ROOM //p' 5)
 "$KX_MEET_PIPE" "127.0.0.1:$PORT" join "$room" <"$WORK/quiet" >/dev/null 2>"$WORK/join.err" &
 JOIN_PID=$!
-for _ in $(seq 50); do
-    grep -q "^PAIRED" "$WORK/host.err" && break
-    sleep 0.1
-done
+wait_match "$WORK/host.err" '/^PAIRED/p' 5 >/dev/null
 kill -TERM "$SERVER_PID"
 stopped=no
 for _ in $(seq 50); do

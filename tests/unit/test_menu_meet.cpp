@@ -3,8 +3,11 @@
 #include <string>
 
 #include "menu/meet_code.h"
+#include "menu/menu_keys.h"
 #include "menu/menu_state.h"
+#include "menu/remembered.h"
 #include "platform/port/meet_setting.h"
+#include "support/window_keys.h"
 
 namespace kx::menu {
 namespace {
@@ -82,7 +85,11 @@ TEST(MenuMeet, TheJoinScreenThroughAServerTakesTheRoomCode) {
     EXPECT_EQ(m.joinCode, "7-482913");
     EXPECT_TRUE(m.joinAddress.empty()) << "no address is asked for";
     MenuInput(m, Input::Up);
+    ASSERT_TRUE(m.wayEditing) << "above the code is the line of the way";
+    MenuInput(m, Input::Down);
+    EXPECT_FALSE(m.wayEditing);
     EXPECT_EQ(m.joinField, 1);
+    EXPECT_EQ(m.server, "kx.example.org:8080");
     EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
     m.joinCode = "482913";
     EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
@@ -91,7 +98,7 @@ TEST(MenuMeet, TheJoinScreenThroughAServerTakesTheRoomCode) {
 }
 
 // Down on that screen makes the code a watch code: Enter then watches the
-// friend's match; Up goes back to joining it.
+// friend's match; Down again goes back to joining it.
 TEST(MenuMeet, TheJoinScreenThroughAServerWatchesWithAWatchCode) {
     Menu m;
     m.server = "kx.example.org:8080";
@@ -103,7 +110,7 @@ TEST(MenuMeet, TheJoinScreenThroughAServerWatchesWithAWatchCode) {
     EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
     EXPECT_NE(m.hint.find("watch code"), std::string::npos) << m.hint;
     m.joinCode = "7-915204";
-    MenuInput(m, Input::Up);
+    MenuInput(m, Input::Down);
     EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
     // The direct way has no watching: Down is the code field.
     m.server.clear();
@@ -156,6 +163,153 @@ TEST(MenuMeet, AMeetingSettingThatIsNotOneIsRefused) {
     std::string why;
     EXPECT_FALSE(ParseMeetSetting("nowhere", "host 42 " + ticket, ask, host, why));
     EXPECT_NE(why.find("meet:HOST:PORT"), std::string::npos) << why;
+}
+
+// The way of a linked match is chosen on the join screen's top line: what
+// is typed there goes nowhere else, and counts only once it is taken.
+TEST(MenuWay, TheJoinScreenTakesAServerTypedOnItsTopLine) {
+    Menu m;
+    m.screen = Screen::Join;
+    m.joinAddress = "10.0.0.2";
+    MenuInput(m, Input::Up);
+    ASSERT_TRUE(m.wayEditing) << "Up from the address";
+    Input input{};
+    EXPECT_FALSE(InputOfKey(m, KeyPressAt(kPlaceL), input)) << "L is typed, not the league";
+    for (const char c : std::string("127.0.0.1:8 080")) {
+        MenuType(m, c);
+    }
+    EXPECT_EQ(m.serverEntry, "127.0.0.1:8080");
+    EXPECT_EQ(m.joinAddress, "10.0.0.2");
+    EXPECT_TRUE(m.server.empty()) << "not taken yet";
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
+    EXPECT_EQ(m.server, "127.0.0.1:8080");
+    EXPECT_FALSE(m.wayEditing);
+    EXPECT_EQ(m.joinField, 1) << "on to the code, the only field left";
+    for (const char c : std::string("7-482913")) {
+        MenuType(m, c);
+    }
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
+}
+
+// What a line of the way being changed ends as, key by key.
+TEST(MenuWay, TheLineOfTheWayIsTakenOnlyWhenItNamesAServer) {
+    struct Case {
+        const char* server;  // in use before
+        const char* entry;   // kept from before
+        std::vector<Input> keys;
+        const char* typed;
+        Input end;
+        const char* taken;  // the server in use after
+        bool stillEditing;
+    } cases[] = {
+        {"", "", {}, "kx.example:8080", Input::Accept, "kx.example:8080", false},
+        {"", "", {}, "kx.example", Input::Accept, "", true},  // no port: refused with why
+        {"", "", {}, "::1:8080", Input::Down, "", true},
+        {"", "kx.example:8080", {Input::Right}, "", Input::Accept, "kx.example:8080", false},  // the one kept
+        {"kx.example:8080", "kx.example:8080", {Input::Left}, "", Input::Accept, "", false},
+        {"kx.example:8080", "kx.example:8080", {}, "", Input::Back, "kx.example:8080", false},
+        // Half erased: refused, the way in use stays; erased to nothing,
+        // and once more: the direct way.
+        {"kx.example:8", "kx.example:8", {Input::Erase}, "", Input::Accept, "kx.example:8", true},
+        {"a:8", "a:8", {Input::Erase, Input::Erase, Input::Erase, Input::Erase}, "", Input::Accept, "", false},
+        // Typed over the direct way, the kept server starts afresh.
+        {"", "old.example:1", {}, "[::1]:9", Input::Accept, "[::1]:9", false},
+    };
+    for (const Case& c : cases) {
+        for (const Screen screen : {Screen::Join, Screen::Host}) {
+            Menu m;
+            m.screen = screen;
+            m.server = c.server;
+            m.serverEntry = c.entry;
+            m.joinField = m.server.empty() ? 0 : 1;
+            MenuInput(m, Input::Up);
+            ASSERT_TRUE(m.wayEditing);
+            for (const Input key : c.keys) {
+                MenuInput(m, key);
+            }
+            for (const char* t = c.typed; *t != '\0'; ++t) {
+                MenuType(m, *t);
+            }
+            const Action action = MenuInput(m, c.end);
+            const std::string where = std::string(c.entry) + " + " + c.typed + (screen == Screen::Host ? " (host)" : "");
+            EXPECT_EQ(m.server, c.taken) << where;
+            EXPECT_EQ(m.wayEditing, c.stillEditing) << where;
+            EXPECT_EQ(!m.hint.empty(), c.stillEditing) << where << ": " << m.hint;
+            // The host offers its match again only when the way changed.
+            const bool again = screen == Screen::Host && std::string(c.server) != c.taken;
+            EXPECT_EQ(action, again ? Action::Play : Action::None) << where;
+            const bool left = screen == Screen::Join && c.end == Input::Back;
+            EXPECT_EQ(m.screen, left ? Screen::Mode : screen) << where;
+        }
+    }
+}
+
+// A pad has no Up on the join screen (it steps characters): Left on an
+// empty field goes up a line, to the way, where a step shows the server kept.
+TEST(MenuWay, APadReachesTheLineOfTheWayByLeftOnEmptyFields) {
+    Menu m;
+    m.screen = Screen::Join;
+    m.serverEntry = "kx.example:8080";
+    m.joinField = 1;
+    MenuInput(m, Input::CharErase);
+    EXPECT_EQ(m.joinField, 0) << "from the empty code to the address";
+    EXPECT_FALSE(m.wayEditing);
+    MenuInput(m, Input::CharErase);
+    ASSERT_TRUE(m.wayEditing) << "from the empty address to the way";
+    MenuInput(m, Input::CharNext);
+    EXPECT_TRUE(m.wayThroughServer);
+    EXPECT_EQ(m.serverEntry, "kx.example:8080") << "the first step shows it, changing nothing";
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
+    EXPECT_EQ(m.server, "kx.example:8080");
+    EXPECT_EQ(m.joinField, 1);
+    MenuInput(m, Input::CharErase);
+    EXPECT_TRUE(m.wayEditing) << "through a server the code's line above is the way";
+}
+
+// On the host screen Esc on the line leaves the line, not the waiting;
+// a page has no line of the way.
+TEST(MenuWay, TheHostScreensLineIsLeftByEscAndAbsentOnAPage) {
+    Menu m;
+    m.screen = Screen::Host;
+    EXPECT_FALSE(TakesText(m)) << "the host screen's keys are the menu's";
+    MenuInput(m, Input::Up);
+    EXPECT_TRUE(TakesText(m));
+    MenuInput(m, Input::Back);
+    EXPECT_EQ(m.screen, Screen::Host);
+    MenuInput(m, Input::Back);
+    EXPECT_EQ(m.screen, Screen::Arena);
+    Menu page;
+    page.inPage = true;
+    for (const Screen screen : {Screen::Host, Screen::Join}) {
+        page.screen = screen;
+        MenuInput(page, Input::Up);
+        EXPECT_FALSE(page.wayEditing);
+    }
+}
+
+TEST(MenuWay, TheWayIsRememberedWithAServerThatIsOne) {
+    struct Case {
+        const char* text;
+        const char* server;
+        bool through;
+    } cases[] = {
+        {"server=kx.example:8080\nthrough=server\n", "kx.example:8080", true},
+        {"server=kx.example:8080\nthrough=direct\n", "kx.example:8080", false},
+        {"server=kx.example\nthrough=server\n", "kept", false},
+        {"through=server\n", "kept", false},
+    };
+    for (const Case& c : cases) {
+        std::string server = "kept";
+        bool through = false;
+        ApplyWay(c.text, server, through);
+        EXPECT_EQ(server, c.server) << c.text;
+        EXPECT_EQ(through, c.through) << c.text;
+    }
+    std::string server;
+    bool through = false;
+    ApplyWay(EncodeRemembered(MatchSettings{}, "10.0.0.2") + EncodeWay("[::1]:8080", true), server, through);
+    EXPECT_EQ(server, "[::1]:8080");
+    EXPECT_TRUE(through);
 }
 
 }  // namespace

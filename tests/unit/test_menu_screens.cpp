@@ -613,6 +613,46 @@ TEST(MenuScreens, TheHostScreenShowsTheWatchCodeWhole) {
     }
 }
 
+// And the join screen, watching with a watch code in place of joining.
+TEST(MenuScreens, TheJoinScreenThroughAServerWatchesInThePlaceOfJoining) {
+    Longest l = LongestTexts(MatchMode::Join);
+    l.menu.screen = Screen::Join;
+    l.menu.server = "kx.example.org:8080";
+    l.menu.joinCode = "4294967295-915204";
+    l.menu.joinWatching = true;
+    const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, "watching through a server");
+    EXPECT_TRUE(ShownWhole(areas, "WATCH A LINKED MATCH"));
+    EXPECT_TRUE(ShownWhole(areas, l.menu.joinCode));
+    EXPECT_TRUE(ShownWhole(areas, l.menu.joinStatus));
+}
+
+// The line of the way, in use or being changed, on the longest host and
+// join screens: the end of a long server stays in sight while typed.
+TEST(MenuScreens, TheLineOfTheWayFitsTheHostAndJoinScreens) {
+    const std::string server = std::string(54, 's') + ".e:8080";
+    for (const Screen screen : {Screen::Host, Screen::Join}) {
+        for (const bool through : {false, true}) {
+            for (const bool editing : {false, true}) {
+                Longest l = LongestTexts(screen == Screen::Host ? MatchMode::Host : MatchMode::Join);
+                l.menu.screen = screen;
+                l.menu.server = through ? server : "";
+                l.menu.serverEntry = server;
+                l.menu.wayEditing = editing;
+                l.menu.wayThroughServer = through;
+                const std::string where = ScreenTitle(screen) + (through ? ", through a server" : ", direct") +
+                                          (editing ? ", being changed" : "");
+                const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, where);
+                const std::string seen = through ? (editing ? ".e:8080_" : "sss") : "direct";
+                EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const DrawnArea& a) {
+                    return a.what.find(seen) != std::string::npos;
+                })) << where << ": no '" << seen << "'";
+                EXPECT_TRUE(ShownWhole(areas, screen == Screen::Host ? l.menu.hostLog.back() : l.menu.joinStatus))
+                    << where;
+            }
+        }
+    }
+}
+
 // Every line the menu says about a key just pressed, the page's own and
 // the controls screen's prompts, is read whole where it is shown.
 TEST(MenuScreens, EveryLineSaidOfAKeyIsShownWhole) {

@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
         return Native(host, argv[3], std::strcmp(argv[4], "changed") == 0, argv + 5);
     }
 #endif
-    std::fprintf(stderr, "usage: keyed_lane_agree lane host|join KEY | native host|join KEY changed|whole PROGRAM...\n");
+    std::fprintf(stderr,
+                 "usage: keyed_lane_agree lane host|join KEY | native host|join KEY changed|whole PROGRAM...\n");
     return 3;
 }

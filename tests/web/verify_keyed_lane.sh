@@ -43,7 +43,8 @@ for role in host join; do
 
     run "$role" "$key" "$key" changed
     said "native: proved" && said "lane side: exit 2" && ! grep -q '^native: opened' "$work/said" &&
-        grep -qxF "kx: KX_COM1: its sealed message 1 fails its check: it was changed, dropped, repeated or put in on the way; the match ended, KX2.DAT written" "$work/page" ||
+        grep -qxF "kx: KX_COM1: its sealed message 1 fails its check: it was changed, dropped, repeated or put in on the way; the match ended, KX2.DAT written" \
+            "$work/page" ||
         fail "the page took a line changed on the way (the native kx as $role)"
     echo "agrees: the page and a native kx as $role prove one key, refuse another and a changed byte"
 done

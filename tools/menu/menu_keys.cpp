@@ -16,10 +16,12 @@ bool InputOfCode(const Menu& menu, uint8_t code, Input& input) {
         input = Input::Help;
         return true;
     }
-    if (menu.screen == Screen::Join) {
-        static const std::map<uint8_t, Input> keys = {{kUp, Input::Up},         {kDown, Input::Down},
-                                                      {kEnter, Input::Accept},  {kEsc, Input::Back},
-                                                      {kBackspace, Input::Erase}};
+    if (TakesText(menu)) {
+        // Letters are typed, not keys of the menu; Left and Right switch
+        // the line of the way.
+        static const std::map<uint8_t, Input> keys = {
+            {kUp, Input::Up},   {kDown, Input::Down}, {kLeft, Input::Left},      {kRight, Input::Right},
+            {kEnter, Input::Accept}, {kEsc, Input::Back}, {kBackspace, Input::Erase}};
         const auto found = keys.find(code);
         if (found == keys.end()) {
             return false;
@@ -57,7 +59,7 @@ uint32_t Directions(const PadState& pad) {
 }
 
 bool PadDirection(const Menu& menu, int direction, Input& input) {
-    if (menu.screen == Screen::Join) {
+    if (TakesText(menu)) {
         static const std::map<int, Input> edit = {{kPadUp, Input::CharNext},
                                                   {kPadDown, Input::CharPrevious},
                                                   {kPadRight, Input::CharAdd},
@@ -82,7 +84,7 @@ bool InputOfKey(const Menu& menu, const PresentEvent& key, Input& input) {
 }
 
 bool InputOfText(const Menu& menu, char typed, Input& input) {
-    if (typed != '?' || menu.screen == Screen::Join) {
+    if (typed != '?' || TakesText(menu)) {
         return false;
     }
     input = Input::Help;

@@ -205,9 +205,7 @@ bool Takes(const Menu& m, char c) {
 }
 
 // A pad steps the last character through those the field takes.
-void StepCharacter(Menu& m, int direction) {
-    const std::string letters = m.joinField == 0 ? kAddressCharacters : CodeCharacters(m);
-    std::string& field = JoinField(m);
+void StepLast(std::string& field, const std::string& letters, int direction) {
     if (field.empty()) {
         field += letters[0];
         return;
@@ -218,6 +216,97 @@ void StepCharacter(Menu& m, int direction) {
     field.back() = letters[static_cast<size_t>((now + direction + count) % count)];
 }
 
+void StepCharacter(Menu& m, int direction) {
+    StepLast(JoinField(m), m.joinField == 0 ? kAddressCharacters : CodeCharacters(m), direction);
+}
+
+// The line of the way, on the host and join screens. Left and Right
+// switch between the direct way and the server; what is typed is the
+// server's HOST:PORT. Nothing changes until the line is taken (Enter or
+// Down), so a half-typed address never reaches a call.
+void OpenWay(Menu& m) {
+    m.wayEditing = true;
+    m.wayThroughServer = !m.server.empty();
+    if (m.wayThroughServer && m.serverEntry.empty()) {
+        m.serverEntry = m.server;
+    }
+}
+
+// False, with why, when the server shown is no HOST:PORT.
+bool TakeWay(Menu& m) {
+    if (m.wayThroughServer && !IsServerAddress(m.serverEntry)) {
+        m.hint = "The server is HOST:PORT, as kx.example.org:8080.";
+        return false;
+    }
+    m.server = m.wayThroughServer ? m.serverEntry : "";
+    m.wayEditing = false;
+    return true;
+}
+
+// On the host screen a way taken that differs opens the match again that
+// way (Action::Play); on the join screen the next field follows.
+Action WayInput(Menu& m, Input input) {
+    const std::string before = m.server;
+    switch (input) {
+        case Input::Left:
+        case Input::Right:
+        case Input::Toggle: m.wayThroughServer = !m.wayThroughServer; break;
+        case Input::CharNext:
+        case Input::CharPrevious:
+        case Input::CharAdd:
+            // From the direct way a pad's first step shows the server kept.
+            if (!m.wayThroughServer) {
+                m.wayThroughServer = true;
+            } else if (input == Input::CharAdd) {
+                if (!m.serverEntry.empty() && m.serverEntry.size() < kAddressLength) {
+                    m.serverEntry += m.serverEntry.back();
+                }
+            } else {
+                StepLast(m.serverEntry, kAddressCharacters, input == Input::CharNext ? 1 : -1);
+            }
+            break;
+        case Input::Erase:
+        case Input::CharErase:
+            if (m.wayThroughServer && !m.serverEntry.empty()) {
+                m.serverEntry.pop_back();
+            } else {
+                m.wayThroughServer = false;
+            }
+            break;
+        case Input::Down:
+        case Input::Accept:
+        case Input::Play:
+            if (!TakeWay(m)) {
+                break;
+            }
+            if (m.screen == Screen::Host) {
+                return m.server != before ? Action::Play : Action::None;
+            }
+            m.joinField = m.server.empty() ? 0 : 1;
+            break;
+        case Input::Back:
+            m.wayEditing = false;  // the way stays as it was
+            if (m.screen == Screen::Join) {
+                m.screen = Screen::Mode;
+            }
+            break;
+        default: break;
+    }
+    return Action::None;
+}
+
+void WayType(Menu& m, char typed) {
+    if (typed != '\0' && std::string(kAddressCharacters).find(typed) != std::string::npos &&
+        m.serverEntry.size() < kAddressLength) {
+        // A server typed over the direct way starts afresh.
+        if (!m.wayThroughServer) {
+            m.serverEntry.clear();
+        }
+        m.wayThroughServer = true;
+        m.serverEntry += typed;
+    }
+}
+
 Action JoinInput(Menu& m, Input input) {
     // Through a server there is no address to enter: the code says all.
     if (!m.server.empty()) {
@@ -226,13 +315,16 @@ Action JoinInput(Menu& m, Input input) {
     std::string& field = JoinField(m);
     switch (input) {
         case Input::Up:
-            m.joinField = m.server.empty() ? 0 : 1;
-            m.joinWatching = false;
+            if (WayOffered(m) && (m.joinField == 0 || !m.server.empty())) {
+                OpenWay(m);
+            } else {
+                m.joinField = m.server.empty() ? 0 : 1;
+            }
             break;
         case Input::Down:
             m.joinField = 1;
             // Through a server the one field takes a watch code as well.
-            m.joinWatching = !m.server.empty();
+            m.joinWatching = !m.server.empty() && !m.joinWatching;
             break;
         case Input::CharNext: StepCharacter(m, 1); break;
         case Input::CharPrevious: StepCharacter(m, -1); break;
@@ -250,8 +342,10 @@ Action JoinInput(Menu& m, Input input) {
             // A pad has no other way back to the address than Left on an empty code.
             if (!field.empty()) {
                 field.pop_back();
-            } else if (m.server.empty()) {
+            } else if (m.server.empty() && m.joinField == 1) {
                 m.joinField = 0;
+            } else if (WayOffered(m)) {
+                OpenWay(m);
             }
             break;
         case Input::Accept:
@@ -324,6 +418,10 @@ Action LeagueInput(Menu& m, Input input) {
 }
 
 }  // namespace
+
+bool WayOffered(const Menu& m) { return m.linksOffered && !m.inPage; }
+
+bool TakesText(const Menu& m) { return m.screen == Screen::Join || (m.screen == Screen::Host && m.wayEditing); }
 
 const char* ModeTitle(MatchMode mode) {
     switch (mode) {
@@ -420,6 +518,9 @@ Action MenuInput(Menu& m, Input input) {
         }
         return input == Input::Accept || input == Input::Back ? Action::Quit : Action::None;
     }
+    if (m.wayEditing && (m.screen == Screen::Host || m.screen == Screen::Join)) {
+        return WayInput(m, input);
+    }
     const bool settingUp = m.screen == Screen::Mode || m.screen == Screen::Fighters || m.screen == Screen::Arena ||
                            m.screen == Screen::Options;
     if (m.screen == Screen::Join) {
@@ -503,6 +604,8 @@ Action MenuInput(Menu& m, Input input) {
         case Screen::Host:
             if (input == Input::Back) {
                 m.screen = Screen::Arena;
+            } else if (input == Input::Up && WayOffered(m)) {
+                OpenWay(m);
             }
             return Action::None;
         case Screen::Join: return JoinInput(m, input);
@@ -518,6 +621,10 @@ Action MenuInput(Menu& m, Input input) {
 
 void MenuType(Menu& m, char typed) {
     m.hint.clear();
+    if (m.wayEditing && (m.screen == Screen::Host || m.screen == Screen::Join)) {
+        WayType(m, typed);
+        return;
+    }
     if (!m.server.empty()) {
         m.joinField = 1;
     }

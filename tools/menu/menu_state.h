@@ -92,9 +92,15 @@ struct Menu {
     std::string leagueProblem;  // why the league could not be read
     bool askClear = false;
     Screen leagueReturn = Screen::Mode;
-    // The kx-server linked matches meet through (KX_SERVER); empty: the
-    // direct way, by address.
+    // The kx-server linked matches meet through (KX_SERVER, or chosen on
+    // the host and join screens); empty: the direct way, by address.
     std::string server;
+    // The line of the way on those screens: the HOST:PORT typed there (kept
+    // while the direct way is chosen, to be offered again), and while the
+    // line is being changed, whether it says the server.
+    std::string serverEntry;
+    bool wayEditing = false;
+    bool wayThroughServer = false;
     // The host screen: what the friend enters, and who was turned away.
     std::vector<std::string> hostAddresses;
     uint32_t hostRoom = 0;  // through a server: the room, shown before the code
@@ -127,6 +133,12 @@ Menu NewMenu(const DataSet& set, const MatchSettings& settings);
 Action MenuInput(Menu& menu, Input input);
 // A character typed on the join screen, into the field being edited.
 void MenuType(Menu& menu, char typed);
+// Whether the host and join screens offer a choice of the way (a page
+// goes through the server that served it).
+bool WayOffered(const Menu& menu);
+// Whether what is typed is text for a field (the join screen's, or the
+// line of the way being changed on the host screen), not the menu's keys.
+bool TakesText(const Menu& menu);
 // One line on the host screen: a caller turned away.
 void HostNote(Menu& menu, const std::string& line);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "menu/meet_code.h"
 #include "platform/files.h"
 #include "state/errors.h"
 
@@ -27,6 +28,18 @@ bool Number(const std::string& text, int low, int high, int& value) {
     }
     value = v;
     return true;
+}
+
+std::map<std::string, std::string> Values(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return values;
 }
 
 bool HasSlot(const DataSet& set, int slot) { return slot >= 1 && slot <= static_cast<int>(set.fighters.size()); }
@@ -95,14 +108,7 @@ std::string WriteRemembered(const std::string& file, const std::string& text) {
 }
 
 void ApplyRemembered(const std::string& text, const DataSet& set, MatchSettings& s, std::string& address) {
-    std::map<std::string, std::string> values;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) {
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
+    std::map<std::string, std::string> values = Values(text);
     ModeFromWord(values["mode"], s.mode);
     std::vector<int> fighters;
     std::istringstream list(values["fighters"]);
@@ -141,6 +147,19 @@ void ApplyRemembered(const std::string& text, const DataSet& set, MatchSettings&
     if (values.count("address") != 0) {
         address = values["address"];
     }
+}
+
+std::string EncodeWay(const std::string& server, bool throughServer) {
+    return "server=" + server + "\nthrough=" + (throughServer ? "server" : "direct") + "\n";
+}
+
+void ApplyWay(const std::string& text, std::string& server, bool& throughServer) {
+    std::map<std::string, std::string> values = Values(text);
+    if (!IsServerAddress(values["server"])) {
+        return;
+    }
+    server = values["server"];
+    throughServer = values["through"] == "server";
 }
 
 }  // namespace kx::menu

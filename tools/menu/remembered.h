@@ -27,4 +27,10 @@ std::string WriteRemembered(const std::string& file, const std::string& text);
 // the data set (a fighter that is still there, a map that still exists).
 void ApplyRemembered(const std::string& text, const DataSet& set, MatchSettings& settings, std::string& address);
 
+// The way linked matches went: the kx-server typed on the host or join
+// screen, kept while the direct way is chosen, and whether it was chosen.
+std::string EncodeWay(const std::string& server, bool throughServer);
+// A server that is no HOST:PORT is left out, and with it the way through it.
+void ApplyWay(const std::string& text, std::string& server, bool& throughServer);
+
 }  // namespace kx::menu

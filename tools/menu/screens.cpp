@@ -137,14 +137,39 @@ void DrawMode(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Footer(page, c, m, "Enter:next F1:help L:league Esc:quit");
 }
 
+// The line of the way, on the host and join screens: the kx-server in
+// use, or "direct"; while it is changed, what it will be.
+void DrawWay(const Menu& m, ScreenPage& page, const MenuColours& c, int y, int labelX, int valueX) {
+    const bool through = m.wayEditing ? m.wayThroughServer : !m.server.empty();
+    const size_t width = static_cast<size_t>(kScreenWidth - 4 - valueX) / 8 - 1;
+    std::string value = through ? (m.wayEditing ? m.serverEntry : m.server) : "direct";
+    // The end of a long address stays in sight while it is typed.
+    value = m.wayEditing && value.size() > width ? value.substr(value.size() - width) : Cut(value, width);
+    if (m.wayEditing) {
+        Chosen(page, c, y - 2, 12);
+        if (labelX > 4) {
+            DrawText(page, 4, y, ">", c.highlight);
+        }
+    }
+    DrawText(page, labelX, y, labelX > 4 ? "Through" : "Through:", c.dim);
+    DrawText(page, valueX, y, value + (m.wayEditing && through ? "_" : ""), m.wayEditing ? c.highlight : c.text);
+}
+
+// The keys of the line of the way, in the footer.
+std::string WayKeys(const Menu& m, const std::string& otherwise) {
+    return !m.wayEditing ? otherwise : m.screen == Screen::Host ? "Left/Right:way  Enter:take  Esc:leave"
+                                                                : "Left/Right:way  Enter:take  Esc:back";
+}
+
 void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
     Heading(page, c, "HOST A LINKED MATCH", "");
     DrawText(page, 4, 20, "On the other PC: Join a linked match,", c.text);
     DrawText(page, 4, 30, m.server.empty() ? "then enter an address and the code." : "then enter the code.", c.text);
     int y = 44;
+    if (WayOffered(m) || !m.server.empty()) {
+        DrawWay(m, page, c, y, 4, 80);
+    }
     if (!m.server.empty()) {
-        DrawText(page, 4, y, "Through:", c.dim);
-        DrawText(page, 80, y, Cut(m.server, 29), c.text);
         DrawText(page, 4, y + 18, "Code:", c.dim);
         const std::string code = RoomCodeText(m.hostRoom, m.code);
         FillBox(page, 76, y + 15, 8 * static_cast<int>(code.size()) + 8, 14, c.panel);
@@ -156,7 +181,8 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
         }
         DrawText(page, 4, y + 36, "Waiting for the other PC...", c.text);
     } else {
-        DrawText(page, 4, 44, "Address:", c.dim);
+        y += WayOffered(m) ? 12 : 0;
+        DrawText(page, 4, y, "Address:", c.dim);
         const bool otherPort = m.hostPort != kMenuPort;
         for (size_t k = 0; k < m.hostAddresses.size() && k < 4; ++k) {
             const std::string& a = m.hostAddresses[k];
@@ -193,7 +219,7 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawText(page, 4, y + 48 + 9 * static_cast<int>(k), notes[k], c.warning);
     }
     DrawText(page, 4, summaryY, Cut(Summary(m), kLine), c.dim);
-    Footer(page, c, m, "Esc: stop waiting");
+    Footer(page, c, m, WayKeys(m, WayOffered(m) ? "Up:change the way  Esc:stop waiting" : "Esc: stop waiting"));
 }
 
 void DrawField(ScreenPage& page, const MenuColours& c, int y, const std::string& name, const std::string& value,
@@ -214,29 +240,39 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     DrawText(page, 4, 20, "The host's screen shows an address", c.text);
     DrawText(page, 4, 30, "and a match code. The host chooses", c.text);
     DrawText(page, 4, 40, "the fighters, the arena and the time.", c.text);
+    const bool onFields = !m.wayEditing;
+    if (WayOffered(m) || !m.server.empty()) {
+        DrawWay(m, page, c, 58, 16, 88);
+    }
     if (m.server.empty()) {
-        DrawField(page, c, 60, "Address", m.joinAddress, m.joinField == 0);
-        DrawField(page, c, 76, "Code", m.joinCode, m.joinField == 1);
-        DrawText(page, 4, 96, "HOST, or HOST:PORT when the host's", c.dim);
-        DrawText(page, 4, 105, "port is not 7777.", c.dim);
+        DrawField(page, c, 72, "Address", m.joinAddress, onFields && m.joinField == 0);
+        DrawField(page, c, 86, "Code", m.joinCode, onFields && m.joinField == 1);
     } else {
-        DrawText(page, 16, 60, "Through", c.dim);
-        DrawText(page, 88, 60, Cut(m.server, 28), c.text);
-        DrawField(page, c, 76, watching ? "Watch" : "Code", m.joinCode, true);
-        DrawText(page, 4, 96, watching ? "The watch code the host's screen" : "The room and 6 digits, as the host's",
-                 c.dim);
-        DrawText(page, 4, 105, watching ? "shows below its code: 7-915204." : "screen shows them: 7-482913.", c.dim);
+        DrawField(page, c, 72, watching ? "Watch" : "Code", m.joinCode, onFields);
+    }
+    if (m.wayEditing) {
+        DrawText(page, 4, 100, "Direct, or through a kx-server: type", c.dim);
+        DrawText(page, 4, 109, "its HOST:PORT, as kx.example.org:8080.", c.dim);
+    } else if (m.server.empty()) {
+        DrawText(page, 4, 100, "HOST, or HOST:PORT when the host's", c.dim);
+        DrawText(page, 4, 109, "port is not 7777.", c.dim);
+    } else if (watching) {
+        DrawText(page, 4, 100, "The watch code the host's screen", c.dim);
+        DrawText(page, 4, 109, "shows below its code: 7-915204.", c.dim);
+    } else {
+        DrawText(page, 4, 100, "The room and 6 digits, as the host's", c.dim);
+        DrawText(page, 4, 109, "screen shows them: 7-482913.", c.dim);
     }
     if (m.joinStatus.empty()) {
-        DrawText(page, 4, 118, "Pad: Up/Down change, Right adds,", c.dim);
-        DrawText(page, 4, 127, "Left erases a character.", c.dim);
+        DrawText(page, 4, 122, "Pad: Up/Down change, Right adds,", c.dim);
+        DrawText(page, 4, 131, "Left erases a character.", c.dim);
     } else {
-        DrawWrapped(page, 118, kContentEnd - 2, m.joinStatus, c.warning);
+        DrawWrapped(page, 122, kContentEnd - 2, m.joinStatus, c.warning);
     }
     Footer(page, c, m,
-           m.server.empty() ? "Enter:join Up/Down:field Esc:back"
-           : watching       ? "Enter:watch Up:join instead Esc:back"
-                            : "Enter:join Down:watch instead Esc:back");
+           WayKeys(m, m.server.empty() ? "Enter:join Up/Down:field Esc:back"
+                      : watching       ? "Enter:watch Down:join instead Esc:back"
+                                       : "Enter:join Down:watch instead Esc:back"));
 }
 
 std::string Steering(const MatchSettings& s, int slot) {

@@ -12,9 +12,11 @@
 
 #include "platform/port/code_proof.h"
 #include "platform/port/link_admission.h"
+#include "platform/port/link_wait.h"
 #include "platform/port/meeting_client.h"
 #include "platform/port/page_meeting.h"
 #include "platform/port/sealed_channel.h"
+#include "platform/port/serial_internal.h"
 
 namespace kx {
 
@@ -113,6 +115,16 @@ bool BrokeOff(const KeyProofEnd& end) {
     return end.why.find("hung up") != std::string::npos || end.why.find("in time") != std::string::npos;
 }
 
+// The key proof, whose wait is told as the watch's own, not a link's, and
+// ends with it.
+KeyProofEnd ProveDigits(int fd, const std::string& digits, bool listening, int waitMs) {
+    struct Told {
+        Told() { SerialOpenWait() = LinkWait{"the watch code"}; }
+        ~Told() { LinkWaitEnds(SerialOpenWait()); }
+    } told;
+    return ProveKey(fd, digits, listening, waitMs, KeyProofKind::Watch);
+}
+
 }  // namespace
 
 WatchKeyResult FetchWatchKey(const std::string& server, uint32_t room, const std::string& digits, int waitMs) {
@@ -135,7 +147,7 @@ WatchKeyResult FetchWatchKey(const std::string& server, uint32_t room, const std
         }
         return result;
     }
-    KeyProofEnd proof = ProveKey(fd, digits, false, LeftMs(deadline));
+    KeyProofEnd proof = ProveDigits(fd, digits, false, LeftMs(deadline));
     if (!proof.why.empty()) {
         CloseFd(fd);
         if (proof.busySeconds > 0) {
@@ -207,7 +219,7 @@ WatchProofAnswer AnswerWatchProof(const std::string& server, uint32_t room, cons
                                                            : step.error;
         return answer;
     }
-    KeyProofEnd proof = ProveKey(fd, digits, true, LeftMs(deadline));
+    KeyProofEnd proof = ProveDigits(fd, digits, true, LeftMs(deadline));
     if (!proof.why.empty()) {
         CloseFd(fd);
         answer.status = proof.guess ? WatchProofStatus::WrongGuess : WatchProofStatus::Failed;

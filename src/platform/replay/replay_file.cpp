@@ -187,6 +187,17 @@ ReplayRecord ParseRecord(Reader& in, uint32_t& previousFrame) {
     return r;
 }
 
+// No match is longer than the longest TIME allows: a file that claims
+// more is refused where it does, so that no claim, however large, makes
+// the reader hold more than that.
+void RefuseLongerThanAnyMatch(uint32_t frames, uint64_t linkBytes, const std::string& name) {
+    const uint32_t most = MostReplayFrames(kReplayLongestMatchSeconds, linkBytes);
+    if (frames > most) {
+        Refuse(name, "damaged replay (it tells of " + std::to_string(frames) + " frames; no match plays more than " +
+                         std::to_string(most) + ")");
+    }
+}
+
 }  // namespace
 
 ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name) {
@@ -348,79 +359,72 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
     } catch (const Short&) {
         Refuse(name, "truncated replay (it ends inside its list of data files)");
     }
-    // No match is longer than the longest TIME allows: a file that claims
-    // more is refused where it does, so that no claim, however large, makes
-    // the reader hold more than that.
-    uint64_t linkBytes = 0;
-    const auto refuseLongerThanAnyMatch = [&](uint32_t frames) {
-        const uint32_t most = MostReplayFrames(kReplayLongestMatchSeconds, linkBytes);
-        if (frames > most) {
-            Refuse(name, "damaged replay (it tells of " + std::to_string(frames) + " frames; no match plays more than " +
-                             std::to_string(most) + ")");
-        }
-    };
     if (replay.header.finished) {
         // Every link byte takes a byte of the file.
-        linkBytes = bytes.size();
-        refuseLongerThanAnyMatch(replay.header.frames);
-        linkBytes = 0;
+        RefuseLongerThanAnyMatch(replay.header.frames, bytes.size(), name);
     }
-    uint32_t previousFrame = 0;
-    while (pos < bytes.size()) {
-        const size_t blockAt = pos;
-        uint32_t length = 0;
-        uint32_t reached = 0;
-        uint32_t sum = 0;
-        bool whole = bytes.size() - pos >= kReplayBlockHeadBytes;
-        if (whole) {
-            Reader head{bytes, pos, bytes.size()};
-            length = head.U32();
-            reached = head.U32();
-            sum = head.U32();
-            whole = length <= kReplayMaxBlockBytes && length <= bytes.size() - head.pos;
-        }
-        if (!whole) {
+    ReplayReading reading{pos, 0};
+    while (reading.pos < bytes.size()) {
+        if (!ReadReplayBlock(bytes, reading, replay, name)) {
             // A game that stopped mid-write leaves a partial last block; a
             // finished replay never does.
             if (replay.header.finished) {
                 Refuse(name, "truncated replay (it ends at byte " + std::to_string(bytes.size()) +
-                                 ", inside the block that starts at byte " + std::to_string(blockAt) + ")");
+                                 ", inside the block that starts at byte " + std::to_string(reading.pos) + ")");
             }
             break;
         }
-        const std::string summed = bytes.substr(blockAt + 4, 4) + bytes.substr(blockAt + kReplayBlockHeadBytes, length);
-        if (Checksum32(summed, 0, summed.size()) != sum) {
-            Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) + " does not add up)");
-        }
-        Reader in{bytes, blockAt + kReplayBlockHeadBytes, blockAt + kReplayBlockHeadBytes + length};
-        try {
-            while (in.pos < in.end) {
-                const uint32_t before = previousFrame;
-                replay.records.push_back(ParseRecord(in, previousFrame));
-                linkBytes += IsLinkRecord(replay.records.back().kind) ? replay.records.back().bytes.size() : 0;
-                if (previousFrame - before > kCheckEveryFrames) {
-                    Refuse(name, "damaged replay (no record from frame " + std::to_string(before) +
-                                     " to frame " + std::to_string(previousFrame) + ")");
-                }
-                refuseLongerThanAnyMatch(previousFrame);
-            }
-        } catch (const Short&) {
-            Refuse(name, "damaged replay (a record in the block at byte " + std::to_string(blockAt) +
-                             " makes no sense)");
-        }
-        if (reached < replay.framesReached ||
-            (!replay.records.empty() && replay.records.back().at.frame > reached)) {
-            Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) +
-                             " tells of frames out of order)");
-        }
-        replay.framesReached = reached;
-        refuseLongerThanAnyMatch(reached);
-        pos = in.end;
     }
-    replay.linkBytes = linkBytes;
+    CheckReplayFrames(replay, name);
+    return replay;
+}
+
+bool ReadReplayBlock(const std::string& bytes, ReplayReading& reading, Replay& replay, const std::string& name) {
+    const size_t blockAt = reading.pos;
+    if (bytes.size() - blockAt < kReplayBlockHeadBytes) {
+        return false;
+    }
+    Reader head{bytes, blockAt, bytes.size()};
+    const uint32_t length = head.U32();
+    const uint32_t reached = head.U32();
+    const uint32_t sum = head.U32();
+    if (length > kReplayMaxBlockBytes || length > bytes.size() - head.pos) {
+        return false;
+    }
+    const std::string summed = bytes.substr(blockAt + 4, 4) + bytes.substr(blockAt + kReplayBlockHeadBytes, length);
+    if (Checksum32(summed, 0, summed.size()) != sum) {
+        Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) + " does not add up)");
+    }
+    Reader in{bytes, blockAt + kReplayBlockHeadBytes, blockAt + kReplayBlockHeadBytes + length};
+    uint32_t previousFrame = reading.previousFrame;
+    try {
+        while (in.pos < in.end) {
+            const uint32_t before = previousFrame;
+            replay.records.push_back(ParseRecord(in, previousFrame));
+            replay.linkBytes += IsLinkRecord(replay.records.back().kind) ? replay.records.back().bytes.size() : 0;
+            if (previousFrame - before > kCheckEveryFrames) {
+                Refuse(name, "damaged replay (no record from frame " + std::to_string(before) + " to frame " +
+                                 std::to_string(previousFrame) + ")");
+            }
+            RefuseLongerThanAnyMatch(previousFrame, replay.linkBytes, name);
+        }
+    } catch (const Short&) {
+        Refuse(name, "damaged replay (a record in the block at byte " + std::to_string(blockAt) + " makes no sense)");
+    }
+    if (reached < replay.framesReached || (!replay.records.empty() && replay.records.back().at.frame > reached)) {
+        Refuse(name, "damaged replay (the block at byte " + std::to_string(blockAt) + " tells of frames out of order)");
+    }
+    replay.framesReached = reached;
+    RefuseLongerThanAnyMatch(reached, replay.linkBytes, name);
     if (!replay.records.empty()) {
         replay.lastRecordFrame = replay.records.back().at.frame;
     }
+    reading.pos = in.end;
+    reading.previousFrame = previousFrame;
+    return true;
+}
+
+void CheckReplayFrames(const Replay& replay, const std::string& name) {
     // The frame counts are the one thing a playback runs by: a count that no
     // record stands behind would have it play on for hours.
     if (replay.framesReached > replay.lastRecordFrame + kCheckEveryFrames ||
@@ -429,7 +433,6 @@ Replay ParseReplay(const std::string& bytes, const std::string& name) {
                          std::to_string(replay.header.finished ? replay.header.frames : replay.framesReached) +
                          " frames, its records of " + std::to_string(replay.lastRecordFrame) + ")");
     }
-    return replay;
 }
 
 }  // namespace kx

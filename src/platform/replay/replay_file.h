@@ -142,6 +142,25 @@ std::string EncodeReplayBlock(const std::string& payload, uint32_t framesReached
 // is read, whatever it claims; the playback holds it to its own match time
 // once the game has read TIME.
 Replay ParseReplay(const std::string& bytes, const std::string& name);
+
+// Where a reader stands in a replay's blocks: the next block's first byte,
+// and the frame of the last record read (records store frames as steps
+// from it).
+struct ReplayReading {
+    size_t pos = 0;
+    uint32_t previousFrame = 0;
+};
+
+// Reads the block at reading.pos into replay (its records, the frames it
+// reaches, the link bytes) with every check ParseReplay makes of a block,
+// and moves reading past it. False, changing nothing, when bytes holds no
+// whole block there: a game stopped mid-write, a stream still coming, or a
+// head longer than any block. A stream reads each block once this way
+// however long the match grows.
+bool ReadReplayBlock(const std::string& bytes, ReplayReading& reading, Replay& replay, const std::string& name);
+// The checks of a replay's frame counts against its records, made after
+// its last block (and after each block of a stream, which may end at any).
+void CheckReplayFrames(const Replay& replay, const std::string& name);
 // The header alone, refused as ParseReplay refuses it.
 ReplayHeader ParseReplayHeader(const std::string& bytes, const std::string& name);
 

@@ -24,6 +24,12 @@ uint32_t U32At(const std::string& bytes, size_t at) {
     throw FatalError(stream.name + ": " + why);
 }
 
+// The file the recording side kept: the finished header, which the stream
+// sends last at `end`, in place of the one it began with.
+std::string FinishedFile(const std::string& bytes, size_t end) {
+    return bytes.substr(end, kReplayHeaderBytes) + bytes.substr(kReplayHeaderBytes, end - kReplayHeaderBytes);
+}
+
 }  // namespace
 
 bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
@@ -64,9 +70,10 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
         stream.started = true;
         grew = true;
     }
-    size_t pos = stream.whole;
+    ReplayReading reading{stream.whole, stream.previousFrame};
     bool blocks = false;
-    while (b.size() - pos >= 4) {
+    while (b.size() - reading.pos >= 4) {
+        const size_t pos = reading.pos;
         if (std::memcmp(b.data() + pos, "KXRE", 4) == 0) {
             // The finished header: no block is that long.
             if (b.size() - pos < kReplayHeaderBytes) {
@@ -75,9 +82,7 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
             if (b.size() - pos > kReplayHeaderBytes) {
                 Refuse(stream, "damaged replay stream (bytes after its end)");
             }
-            const std::string file =
-                b.substr(pos, kReplayHeaderBytes) + b.substr(kReplayHeaderBytes, pos - kReplayHeaderBytes);
-            Replay finished = ParseReplay(file, stream.name);
+            Replay finished = ParseReplay(FinishedFile(b, pos), stream.name);
             if (!finished.header.finished || finished.header.seed != stream.replay.header.seed ||
                 finished.header.recordedAt != stream.replay.header.recordedAt) {
                 Refuse(stream, "damaged replay stream (its end is not the end of this replay)");
@@ -87,24 +92,19 @@ bool ReplayStreamTake(ReplayStream& stream, const std::string& more) {
             stream.closed = true;
             return true;
         }
-        if (b.size() - pos < kReplayBlockHeadBytes) {
-            break;
-        }
-        const uint32_t length = U32At(b, pos);
-        if (length > kReplayMaxBlockBytes) {
+        if (b.size() - pos >= kReplayBlockHeadBytes && U32At(b, pos) > kReplayMaxBlockBytes) {
             Refuse(stream, "damaged replay stream (the block at byte " + std::to_string(pos) + " does not add up)");
         }
-        if (b.size() - pos - kReplayBlockHeadBytes < length) {
+        // Each block is read once, as it comes, with the file's own checks.
+        if (!ReadReplayBlock(b, reading, stream.replay, stream.name)) {
             break;
         }
-        pos += kReplayBlockHeadBytes + length;
         blocks = true;
     }
     if (blocks) {
-        // Read again from the start: the same checks as the file's, and a
-        // second's block at a time is little to read.
-        stream.replay = ParseReplay(b.substr(0, pos), stream.name);
-        stream.whole = pos;
+        CheckReplayFrames(stream.replay, stream.name);
+        stream.whole = reading.pos;
+        stream.previousFrame = reading.previousFrame;
     }
     return grew || blocks;
 }
@@ -113,8 +113,7 @@ std::string ReplayStreamFile(const ReplayStream& stream) {
     if (!stream.closed) {
         return std::string();
     }
-    const size_t last = stream.bytes.size() - kReplayHeaderBytes;
-    return stream.bytes.substr(last) + stream.bytes.substr(kReplayHeaderBytes, last - kReplayHeaderBytes);
+    return FinishedFile(stream.bytes, stream.bytes.size() - kReplayHeaderBytes);
 }
 
 }  // namespace kx

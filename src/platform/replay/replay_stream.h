@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/replay/replay_file.h"
@@ -16,6 +17,7 @@ struct ReplayStream {
     std::string name;   // as a refusal names it
     std::string bytes;  // everything that has come
     size_t whole = 0;   // the bytes read so far: the header, the data, whole blocks
+    uint32_t previousFrame = 0;  // of the last record read, for the next block's
     bool started = false;  // the header and the data have come
     bool closed = false;   // the finished header has come
     Replay replay;         // what the whole bytes hold

@@ -22,6 +22,7 @@ namespace {
 // pairing.
 constexpr int kOpenMs = 60000;
 constexpr int kProofMs = 3000;
+constexpr int kReaskPauseMs = 300;
 constexpr int kLinkLane = 1;
 constexpr uint8_t kEscCode = 1;
 // The page's game has one port; its messages name it as a native kx names
@@ -92,6 +93,9 @@ private:
                     return;
                 }
                 SayDropped(peer, proof.why);
+                // The WebSocket's close takes a moment to reach the server,
+                // which gives the lane out again only once both ends are gone.
+                PageWait(kReaskPauseMs);
             }
             const double left = deadline - PageNow();
             if (left <= 0) {

@@ -50,6 +50,33 @@ run_kx() {
     ERR=$(cat "$dir/stderr.txt")
 }
 
+# wait_match FILE SCRIPT [SECONDS]: prints what `sed -n SCRIPT` makes of
+# FILE as soon as it makes anything, looking every 0.05 s for SECONDS (10);
+# false, printing nothing, when it never does.
+wait_match() {
+    local found
+    for _ in $(seq 1 $((${3:-10} * 20))); do
+        found=$(sed -n "$2" "$1" 2>/dev/null)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# wait_file FILE [SECONDS]: until something is written in FILE (5 s).
+wait_file() { wait_match "$1" p "${2:-5}" >/dev/null; }
+
+# start_server LOG [OPTION ...]: kx-server ($KX_SERVER_PROGRAM) on a port
+# of 127.0.0.1 the system picks, its stderr in LOG; sets SERVER_PID, and
+# PORT once it listens (empty when it did not within 5 s).
+start_server() {
+    local log=$1
+    shift
+    "$KX_SERVER_PROGRAM" --listen 127.0.0.1:0 "$@" 2>"$log" &
+    SERVER_PID=$!
+    PORT=$(wait_match "$log" 's/.*listening on port \([0-9]*\).*/\1/p' 5)
+}
+
 finish() {
     echo "$PASSES passed, $FAILURES failed"
     [ "$FAILURES" -eq 0 ]

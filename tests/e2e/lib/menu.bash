@@ -35,6 +35,22 @@ end_menus_on_results() {
     done
 }
 
+# start_linked_menus: the windows of a host and a joining side, with the
+# demo data in $WORK/host (a 2-second match) and $WORK/join (without the
+# arena, which comes from the host); the host's menu port is one the system
+# picks on loopback. Sets host, join, host_menu and join_menu; each side's
+# output is in $WORK/SIDE-out and $WORK/SIDE-err.
+start_linked_menus() {
+    host=$(fresh_demo host)
+    join=$(fresh_demo join)
+    set_option "$host" TIME 2
+    rm "$join/ARENA.MAP"
+    (cd "$host" && KX_MENU_LISTEN=127.0.0.1 KX_MENU_PORT=0 exec "$MENU" >"$WORK/host-out" 2>"$WORK/host-err") &
+    host_menu=$!
+    (cd "$join" && exec "$MENU" >"$WORK/join-out" 2>"$WORK/join-err") &
+    join_menu=$!
+}
+
 press() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 

@@ -25,7 +25,8 @@ import sys
 import threading
 import time
 
-from relay_common import BASE_POINT, proof_end, read_line, shut
+from relay_common import (BASE_POINT, INTO_FIRST_MESSAGE, AfterProof, carry, listen_here, marks_past_proof,
+                          read_line)
 
 mode = sys.argv[1]
 asked = threading.Event()
@@ -49,95 +50,58 @@ def flip(data, at):
 
 
 def upward(src, dst):
-    heard = b""
+    mark = marks_past_proof(asked)
     last = time.time()
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            now = time.time()
-            if mode == "their-result" and asked.is_set() and now - last > 1.5:
-                data = flip(data, 5)
-            last = now
-            if not asked.is_set():
-                heard += data
-                end = proof_end(heard)
-                if end >= 0 and len(heard) > end + 1:
-                    asked.set()
-            dst.sendall(data)
-    except OSError:
-        pass
-    shut(src, dst)
+
+    def change(data):
+        nonlocal last
+        now = time.time()
+        if mode == "their-result" and asked.is_set() and now - last > 1.5:
+            data = flip(data, 5)
+        last = now
+        return mark(data)
+    carry(src, dst, change)
 
 
 def downward(src, dst):
     """The host's bytes to the joining side, one change as the mode says."""
-    heard = b""
-    sealed = False
+    proof = AfterProof()
     last = time.time()
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            now = time.time()
-            quiet = now - last
-            last = now
-            if not sealed:
-                heard += data
-                end = proof_end(heard)
-                if end >= 0:
-                    sealed = True
-                    # Offset within this piece of the first sealed byte.
-                    start = len(data) - (len(heard) - end - 1)
-                    if mode == "settings":
-                        # Past the stream's header (24) and the length (2).
-                        data = flip(data, start + 24 + 2 + 10)
-            elif mode == "file" and asked.is_set():
-                data = flip(data, min(len(data) - 1, 40))
-            elif mode == "result" and asked.is_set() and quiet > 1.5:
-                data = flip(data, 5)
-            dst.sendall(data)
-    except OSError:
-        pass
-    shut(src, dst)
+
+    def change(data):
+        nonlocal last
+        now = time.time()
+        quiet = now - last
+        last = now
+        if not proof.done:
+            start = proof.first_sealed(data)
+            if start is not None and mode == "settings":
+                data = flip(data, start + INTO_FIRST_MESSAGE)
+        elif mode == "file" and asked.is_set():
+            data = flip(data, min(len(data) - 1, 40))
+        elif mode == "result" and asked.is_set() and quiet > 1.5:
+            data = flip(data, 5)
+        return data
+    carry(src, dst, change)
 
 
 def game_downward(src, dst):
     heard = 0
     lines = 0
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            if mode == "game":
-                # The proof's lines end in a carriage return; then sealed
-                # game lines. One byte well into them.
-                if lines < 2:
-                    lines += data.count(b"\r")
-                else:
-                    heard += len(data)
-                    if heard > 600:
-                        data = flip(data, len(data) // 2)
-            dst.sendall(data)
-    except OSError:
-        pass
-    shut(src, dst)
 
-
-def forward(src, dst):
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            dst.sendall(data)
-    except OSError:
-        pass
-    shut(src, dst)
-
+    def change(data):
+        nonlocal heard, lines
+        if mode == "game":
+            # The proof's lines end in a carriage return; then sealed
+            # game lines. One byte well into them.
+            if lines < 2:
+                lines += data.count(b"\r")
+            else:
+                heard += len(data)
+                if heard > 600:
+                    data = flip(data, len(data) // 2)
+        return data
+    carry(src, dst, change)
 
 
 def guess_key(port):
@@ -166,17 +130,14 @@ def game_port(port):
             break
         except OSError:
             time.sleep(0.1)
-    threading.Thread(target=forward, args=(joiner, host), daemon=True).start()
+    threading.Thread(target=carry, args=(joiner, host), daemon=True).start()
     game_downward(host, joiner)
 
 
 def main():
     menu, game = int(sys.argv[2]), int(sys.argv[3])
     threading.Thread(target=game_port, args=(game,), daemon=True).start()
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print(listener.getsockname()[1], flush=True)
+    listener = listen_here()
     sys.stdout.close()
     joiner, _ = listener.accept()
     host = call(menu)

@@ -14,27 +14,9 @@ import sys
 import threading
 import time
 
-from relay_common import proof_end, shut
+from relay_common import carry, listen_here, marks_past_proof, shut
 
 asked = threading.Event()
-
-
-def upward(src, dst):
-    heard = b""
-    try:
-        while True:
-            data = src.recv(65536)
-            if not data:
-                break
-            if not asked.is_set():
-                heard += data
-                end = proof_end(heard)
-                if end >= 0 and len(heard) > end + 1:
-                    asked.set()
-            dst.sendall(data)
-    except OSError:
-        pass
-    shut(src, dst)
 
 
 def downward(src, dst):
@@ -69,14 +51,11 @@ def downward(src, dst):
 
 
 def main():
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print(listener.getsockname()[1], flush=True)
+    listener = listen_here()
     sys.stdout.close()
     joiner, _ = listener.accept()
     host = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
-    up = threading.Thread(target=upward, args=(joiner, host), daemon=True)
+    up = threading.Thread(target=carry, args=(joiner, host, marks_past_proof(asked)), daemon=True)
     up.start()
     downward(host, joiner)
 

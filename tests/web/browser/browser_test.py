@@ -76,6 +76,15 @@ def in_menu(title):
     return title.startswith(MENU)
 
 
+# Marks, from inside the page, when the mode screen's title first shows:
+# window.__kxModeAt, in milliseconds from the start of the navigation.
+MODE_MARK = """(() => {
+    const seen = () => { if (document.title === 'kx-menu: mode' && window.__kxModeAt === undefined)
+                             window.__kxModeAt = performance.now(); };
+    new MutationObserver(seen).observe(document, {subtree: true, childList: true, characterData: true});
+})();"""
+
+
 class Failed(Exception):
     """A check failed in a way that leaves the page where later checks cannot follow."""
 
@@ -507,12 +516,7 @@ class Run:
 
     def load(self, url):
         cdp = self.page.cdp
-        # Marks, from inside the page, when the mode screen's title first shows.
-        cdp.call("Page.addScriptToEvaluateOnNewDocument", source="""(() => {
-            const seen = () => { if (document.title === 'kx-menu: mode' && window.__kxModeAt === undefined)
-                                     window.__kxModeAt = performance.now(); };
-            new MutationObserver(seen).observe(document, {subtree: true, childList: true, characterData: true});
-        })();""")
+        cdp.call("Page.addScriptToEvaluateOnNewDocument", source=MODE_MARK)
         started = time.monotonic()
         cdp.call("Page.navigate", url=url)
         self.page.wait_title(MODE, PAGE_UP)

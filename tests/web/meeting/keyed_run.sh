@@ -3,7 +3,8 @@
 # loopback: the probe page (keyed_probe.cpp) in headless Chromium takes
 # lane 1 of a room, once as its host and once as its joiner, and
 # kx-keyed-native (kx's port, KX_COM1=meet:...) takes the other end with
-# the same key. The key is proved, the lines go sealed both ways.
+# the same key. The key is proved, the lines go sealed both ways; a side
+# with another key is dropped by both, and the lane asked for again.
 # Usage: keyed_run.sh [BUILD_WEB_DIR [BUILD_DIR]]; without a kx-server, a skip.
 set -u
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -65,6 +66,21 @@ for n in 1 2; do
     read -r _ role room ticket <<<"$ask"
     side=host
     [ "$role" = join ] && side=joiner
+    if [ "$n" = 1 ]; then
+        # A side with another key first: both drop the pairing and ask for
+        # the lane again, and the page then links with the right one.
+        KX_COM1="meet:127.0.0.1:$port" KX_COM1_MEET="$role $room $ticket" KX_LINK_KEY=${key%?}x KX_LINK_KEY_DRAWN=1 \
+            "$native/kx-keyed-native" >"$work/native" 2>&1 &
+        wrong_pid=$!
+        for _ in $(seq 100); do
+            grep -q 'dropped' "$work/native" && break
+            sleep 0.1
+        done
+        kill "$wrong_pid" 2>/dev/null
+        wait "$wrong_pid" 2>/dev/null
+        grep -qxF "kx: KX_COM1: dropped the other side, through 127.0.0.1:$port: it does not know KX_LINK_KEY" \
+            "$work/native" || fail "the native side with another key was not refused"
+    fi
     KX_COM1="meet:127.0.0.1:$port" KX_COM1_MEET="$role $room $ticket" KX_LINK_KEY=$key KX_LINK_KEY_DRAWN=1 \
         timeout 60 "$native/kx-keyed-native" >"$work/native" 2>&1
     grep -qxF 'native: got "ECHO 1,2,3,4,5,6"' "$work/native" || fail "the native side as the room's $side"
@@ -76,3 +92,5 @@ for _ in $(seq 300); do
 done
 said
 said | grep -q '^done, 0 failed$' || fail "the page's keyed link through kx-server"
+said | grep -qxF "kx: KX_COM1: dropped the other side, through 127.0.0.1:$port: it does not know KX_LINK_KEY" ||
+    fail "the page did not refuse the side with another key"

@@ -110,7 +110,10 @@ void Show(Evening& e) {
 }
 
 void Remember(Evening& e) {
-    const std::string why = WriteRemembered(e.remembered, EncodeRemembered(e.menu.settings, e.menu.joinAddress));
+    const Menu& m = e.menu;
+    const std::string why =
+        WriteRemembered(e.remembered, EncodeRemembered(m.settings, m.joinAddress) +
+                                          EncodeWay(m.server.empty() ? m.serverEntry : m.server, !m.server.empty()));
     if (!why.empty()) {
         e.menu.filesNote = "Settings not remembered: " + why;
         return;
@@ -307,6 +310,19 @@ std::vector<std::string> Prepare(Evening& e) {
 }
 
 #if !KX_MENU_IN_PAGE
+// A server out of reach would refuse every Enter after it: the next try
+// goes the direct way, and the host screen offers the server again.
+void HostingFailed(Evening& e, const std::string& why) {
+    if (e.menu.server.empty()) {
+        ShowProblems(e.menu, "The match cannot be hosted:", {why});
+        return;
+    }
+    e.menu.serverEntry = e.menu.server;
+    e.menu.server.clear();
+    ShowProblems(e.menu, "The match cannot be hosted:",
+                 {why, "Enter hosts the direct way; Up on the host screen offers the server again."});
+}
+
 // The host screen: the match is written, the menu port opened and the
 // friend awaited there, each frame.
 void Host(Evening& e) {
@@ -316,6 +332,10 @@ void Host(Evening& e) {
         return;
     }
     Remember(e);
+    // The way was changed on the host screen: the match is offered again that way.
+    if (e.listener.IsOpen() && e.listener.server != e.menu.server) {
+        e.listener.Close();
+    }
     try {
         if (!e.listener.IsOpen()) {
             if (e.menu.server.empty()) {
@@ -333,7 +353,7 @@ void Host(Evening& e) {
                                  e.menu.code);
     } catch (const FatalError& error) {
         e.listener.Close();
-        ShowProblems(e.menu, "The match cannot be hosted:", {error.what()});
+        HostingFailed(e, error.what());
         return;
     }
     e.menu.hostAddresses = HostAddresses(e.listener);
@@ -341,6 +361,7 @@ void Host(Evening& e) {
     e.menu.hostRoom = e.listener.room;
     e.menu.watchCode = WatchCodeOf(e.listener);
     e.menu.hostLog.clear();
+    e.menu.wayEditing = false;  // a friend may have joined while it was changed
     e.menu.screen = Screen::Host;
     if (e.menu.server.empty()) {
         std::printf("kx-menu: hosting on port %d with the match code %s\n", e.listener.port, e.menu.code.c_str());
@@ -508,12 +529,18 @@ void OpenDataSet(Evening& e, const std::string& dir, bool named = true) {
 #endif
     e.menu.joinAddress = address;
 #if !KX_MENU_IN_PAGE
-    // KX_SERVER: linked matches meet through that kx-server.
+    // The way of the last evening, unless KX_SERVER names a kx-server.
+    bool throughServer = false;
+    ApplyWay(kept, e.menu.serverEntry, throughServer);
+    if (throughServer) {
+        e.menu.server = e.menu.serverEntry;
+    }
     if (const char* server = std::getenv("KX_SERVER"); server != nullptr && *server != '\0') {
         if (!IsServerAddress(server)) {
             throw FatalError(std::string("KX_SERVER: ") + server + " is no HOST:PORT of a kx-server");
         }
         e.menu.server = server;
+        e.menu.serverEntry = server;
     }
 #endif
     e.menu.remembered = !kept.empty();
@@ -695,7 +722,7 @@ int RunWindow(const std::string& dir, bool named) {
                         changed = true;
                     }
                     have = InputOfKey(e.menu, event, input);
-                } else if (event.kind == PresentEventKind::kText && e.menu.screen == Screen::Join) {
+                } else if (event.kind == PresentEventKind::kText && TakesText(e.menu)) {
                     MenuType(e.menu, event.text);
                     changed = true;
                 } else if (event.kind == PresentEventKind::kText) {
