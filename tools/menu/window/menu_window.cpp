@@ -4,6 +4,8 @@
 // program, files come by dropping them on the page and linked matches are
 // not offered.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +212,11 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
     try {
         outcome = RunMatch(FindGame(), folder, game, keptFds);
     } catch (const FatalError& error) {
+        // No kx to hand the feed's pipes to: their ends close here, so
+        // that the feed ends.
+        for (const int fd : keptFds) {
+            ::close(fd);
+        }
         outcome.error = error.what();
     }
     if (feed != nullptr) {
