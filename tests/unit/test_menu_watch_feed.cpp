@@ -215,6 +215,22 @@ TEST(WatchFeed, AServerThatGoesDropsTheFeedWithOneLineAndKxWritesOn) {
     EXPECT_EQ(f.NextCount(), "(closed)") << "kx stops showing a count nobody keeps";
 }
 
+// kx gone, its pipe of counts has no reader: the next count is a write
+// that fails, never a signal that ends kx-menu, and the stream goes on.
+TEST(WatchFeed, ACountForAKxThatLeftIsNoSignal) {
+    Fed f;
+    ::close(f.count);
+    f.count = -1;
+    std::string why;
+    const int watching = OpenWatchStream(f.running.address, f.listener.room, 5000, why);
+    ASSERT_GE(watching, 0) << why;
+    const WatchKeyResult key = FetchWatchKey(f.running.address, f.listener.room, f.listener.watch.digits, 5000);
+    ASSERT_EQ(key.status, WatchKeyStatus::Proved) << key.why;
+    f.Write("after the count");
+    f.EndStream();
+    EXPECT_EQ(UnsealedStream(watching, key.secret), "after the count");
+}
+
 TEST(WatchFeed, NoRoomOnAServerNoFeed) {
     HostListener direct;
     HostListen(direct, "127.0.0.1", 0);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +50,15 @@ constexpr int64_t kTailMs = 3000;
 constexpr size_t kLongestLine = 200;
 // Proofs waiting for their turn; the server keeps no more per room.
 constexpr size_t kMostProofsWaiting = 4;
+
+// kx going writes no SIGPIPE into kx-menu: a write on a pipe it has left
+// fails with EPIPE, in the thread that wrote.
+void HoldBrokenPipes() {
+    sigset_t pipes;
+    sigemptyset(&pipes);
+    sigaddset(&pipes, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
+}
 
 void Say(const std::string& line) {
     std::fprintf(stderr, "kx-menu: %s\n", line.c_str());
@@ -157,6 +168,7 @@ void Prove(FeedState& f, const std::string& ticket) {
 }
 
 void ProveInTurn(FeedState* f) {
+    HoldBrokenPipes();
     for (;;) {
         std::string ticket;
         {
@@ -274,6 +286,7 @@ bool SendToServer(FeedState& f, Source& s) {
 }
 
 void Feed(FeedState* f) {
+    HoldBrokenPipes();
     Source s;
     std::string why;
     int watchers = 0;
