@@ -51,8 +51,10 @@ timeout 120 "$MENU" play --data "$JOIN" --mode join --server "$SERVER" --code "$
     >"$WORK/join-out" 2>"$WORK/join-err" &
 JOIN_PID=$!
 PIDS+=("$JOIN_PID")
-for _ in $(seq 1 200); do grep -q "joined$" "$WORK/host-err" && break; sleep 0.05; done
-sleep 1
+# The host's feed opens the watch lane as its kx starts, before the match's
+# first frame: its replay being begun says both are under way.
+for _ in $(seq 1 300); do ls "$HOST"/kx-match/replays/*.kxr >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 0.5
 
 # From the start: kx --watch in a folder of the same data set.
 EARLY=$(fresh_demo early)
