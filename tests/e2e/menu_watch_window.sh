@@ -3,7 +3,7 @@
 # screen it names the server, turns the screen to watching with Down and
 # types the watch code the host printed; kx plays the match in its window
 # and the join screen comes back, the host's replay kept beside the joined
-# matches'.
+# matches'. The host's kx window says meanwhile that one watches.
 if [ -z "${KX_IN_XVFB:-}" ]; then
     exec env KX_IN_XVFB=1 timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         bash "$0" "$@"
@@ -24,7 +24,8 @@ meeting="127.0.0.1:$PORT"
 # The match itself between two kx-menu play, without windows of their own.
 host=$(fresh_demo host)
 join=$(fresh_demo join)
-SDL_VIDEODRIVER=dummy timeout 120 "$MENU" play --data "$host" --mode host --server "$meeting" --fighters 1,2,3 \
+# The host's kx has a window, whose title tells how many watch.
+SDL_VIDEODRIVER=x11 "$MENU" play --data "$host" --mode host --server "$meeting" --fighters 1,2,3 \
     --one 2 --two 3 --time 12 >"$WORK/host-out" 2>"$WORK/host-err" &
 host_pid=$!
 code=$(wait_match "$WORK/host-out" 's/.*joins with the code \([0-9]*-[0-9]*\)$/\1/p' 5)
@@ -57,6 +58,15 @@ press Return
 game=$(game_window_of "$watch_menu" 500)
 [ -n "$game" ] && pass "Enter on the watch code opens kx's window" ||
     { fail "no kx window: $(cat "$WORK/watcher-err")"; stop; }
+host_game=$(game_window_of "$host_pid" 100)
+watching=""
+for _ in $(seq 1 100); do
+    watching=$(xdotool getwindowname "$host_game" 2>/dev/null)
+    [[ "$watching" == *" - 1 watching" ]] && break
+    sleep 0.1
+done
+[[ "$watching" == *" - 1 watching" ]] && pass "the host's kx says in its title that one watches: $watching" ||
+    fail "the host's title: '$watching'"
 for _ in $(seq 1 600); do
     pgrep -P "$watch_menu" -x kx >/dev/null || break
     sleep 0.1
