@@ -84,7 +84,10 @@ PIDS+=("$LATE_PID")
 
 # A wrong code, after the others have theirs: the host's pause that
 # follows it would turn them away for a while.
-sleep 2
+for _ in $(seq 1 100); do
+    [ "$(grep -c "a watcher proved the watch code" "$WORK/host-err")" -ge 2 ] && break
+    sleep 0.1
+done
 WRONG=$(fresh_demo wrong)
 wrong_code="${WATCH_CODE%-*}-$(printf '%06d' $(( (10#${WATCH_CODE#*-} + 1) % 1000000 )))"
 (cd "$WRONG" && timeout 30 "$KX" --watch "$SERVER" "$wrong_code") >"$WRONG/out" 2>"$WRONG/err"
