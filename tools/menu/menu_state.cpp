@@ -321,7 +321,11 @@ Action JoinInput(Menu& m, Input input) {
                 m.joinField = m.server.empty() ? 0 : 1;
             }
             break;
-        case Input::Down: m.joinField = 1; break;
+        case Input::Down:
+            m.joinField = 1;
+            // Through a server the one field takes a watch code as well.
+            m.joinWatching = !m.server.empty() && !m.joinWatching;
+            break;
         case Input::CharNext: StepCharacter(m, 1); break;
         case Input::CharPrevious: StepCharacter(m, -1); break;
         case Input::CharAdd:
@@ -349,9 +353,10 @@ Action JoinInput(Menu& m, Input input) {
             if (!m.server.empty()) {
                 RoomCode code;
                 if (ParseRoomCode(m.joinCode, code)) {
-                    return Action::Play;
+                    return m.joinWatching ? Action::WatchLive : Action::Play;
                 }
-                m.hint = "The code is the room and 6 digits, as 7-482913.";
+                m.hint = m.joinWatching ? "The watch code is the room and 6 digits, as 7-915204."
+                                        : "The code is the room and 6 digits, as 7-482913.";
             } else if (m.joinAddress.empty()) {
                 m.joinField = 0;
                 m.hint = "Enter the address the host's screen shows.";

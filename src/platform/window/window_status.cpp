@@ -20,6 +20,7 @@ std::string linkNote;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
 bool paused = false;
+int watchers = -1;
 
 std::string TimeLeft(int64_t seconds) {
     char text[32];
@@ -42,7 +43,18 @@ std::string StandingOf(const char* who, int person) {
     return {};
 }
 
+std::string WatchingNote() { return watchers > 0 ? std::to_string(watchers) + " watching" : std::string(); }
+
 }  // namespace
+
+void WindowSetWatchers(int count) {
+    if (count != watchers) {
+        watchers = count;
+        BackendMarkDisplayDirty();
+    }
+}
+
+int WindowWatchers() { return watchers; }
 
 void WindowSetWaitingNote(const std::string& note) { waitingNote = note; }
 
@@ -91,6 +103,9 @@ std::string WindowTitle() {
     if (!linkNote.empty()) {
         title += " - " + linkNote;
     }
+    if (watchers > 0) {
+        title += " - " + WatchingNote();
+    }
     return title;
 }
 
@@ -111,6 +126,9 @@ std::string WindowTabTitle() {
             }
         }
     }
+    if (watchers > 0) {
+        title += " - " + WatchingNote();
+    }
     return title;
 }
 
@@ -130,12 +148,20 @@ std::string WindowTableHeading() {
 }
 
 std::vector<TextLine> WindowAsideFirst() {
+    std::vector<TextLine> lines;
     const std::string left = WindowTimeLeft();
-    if (left.empty()) {
-        return {};
+    if (!left.empty()) {
+        const size_t blank = left.find(' ');
+        lines = {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
     }
-    const size_t blank = left.find(' ');
-    return {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
+    if (watchers > 0) {
+        if (!lines.empty()) {
+            lines.push_back(TextLine{""});
+        }
+        lines.push_back(TextLine{std::to_string(watchers)});
+        lines.push_back(TextLine{"watching"});
+    }
+    return lines;
 }
 
 std::vector<TextLine> WindowAsideSecond() {
@@ -193,6 +219,7 @@ void ResetWindowStatus() {
     standings.clear();
     scoreTableShown = false;
     paused = false;
+    watchers = -1;
 }
 
 }  // namespace kx
