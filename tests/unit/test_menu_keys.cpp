@@ -199,7 +199,7 @@ TEST(MenuWatch, TheCodeIsTypedAndOnlyAWholeOneIsWatched) {
     for (const char c : std::string("7 91a5/20")) {
         MenuType(menu, c);
     }
-    EXPECT_EQ(menu.watchCode, "7-91520");
+    EXPECT_EQ(menu.watchTyped, "7-91520");
     ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceEnter), input));
     EXPECT_EQ(MenuInput(menu, input), Action::None) << "five digits";
     EXPECT_FALSE(menu.hint.empty());
@@ -210,11 +210,11 @@ TEST(MenuWatch, TheCodeIsTypedAndOnlyAWholeOneIsWatched) {
     EXPECT_TRUE(menu.watchStatus.empty()) << "the last watch's line is of before";
     ASSERT_TRUE(InputOfKey(menu, KeyPressAt(kPlaceBackspace), input));
     MenuInput(menu, input);
-    EXPECT_EQ(menu.watchCode, "7-91520");
+    EXPECT_EQ(menu.watchTyped, "7-91520");
     for (int k = 0; k < 20; ++k) {
         MenuType(menu, '9');
     }
-    EXPECT_EQ(menu.watchCode.size(), 16u) << "the longest room and six digits";
+    EXPECT_EQ(menu.watchTyped.size(), 16u) << "the longest room and six digits";
 }
 
 // A pad types the code as on the join screen: Up and Down step the last
@@ -234,7 +234,7 @@ TEST(MenuWatch, APadAloneTypesTheCode) {
         ASSERT_TRUE(pad.Press(menu, Holding(press.button), input));
         MenuInput(menu, input);
         pad.Press(menu, PadState{}, input);
-        EXPECT_EQ(menu.watchCode, press.code);
+        EXPECT_EQ(menu.watchTyped, press.code);
     }
 }
 

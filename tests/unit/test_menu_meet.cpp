@@ -116,6 +116,29 @@ TEST(MenuMeet, TheJoinScreenThroughAServerTakesTheRoomCode) {
     EXPECT_EQ(m.screen, Screen::Join);
 }
 
+// Down on that screen makes the code a watch code: Enter then watches the
+// friend's match; Down again goes back to joining it.
+TEST(MenuMeet, TheJoinScreenThroughAServerWatchesWithAWatchCode) {
+    Menu m;
+    m.server = "kx.example.org:8080";
+    m.screen = Screen::Join;
+    m.joinCode = "7-915204";
+    MenuInput(m, Input::Down);
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::WatchLive);
+    m.joinCode = "915204";
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::None);
+    EXPECT_NE(m.hint.find("watch code"), std::string::npos) << m.hint;
+    m.joinCode = "7-915204";
+    MenuInput(m, Input::Down);
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
+    // The direct way has no watching: Down is the code field.
+    m.server.clear();
+    m.joinAddress = "10.0.0.2";
+    m.joinCode = "915204";
+    MenuInput(m, Input::Down);
+    EXPECT_EQ(MenuInput(m, Input::Accept), Action::Play);
+}
+
 const char kTicket[] = "0123456789abcdef0123456789abcdef";
 
 TEST(MenuMeet, KxsMeetingSettingNamesTheSideTheRoomAndTheTicket) {

@@ -6,6 +6,7 @@
 
 #include "menu/menu_state.h"
 #include "menu/remembered.h"
+#include "menu/meet_code.h"
 #include "menu/screens.h"
 #include "platform/window/key_choice_file.h"
 
@@ -480,7 +481,7 @@ Longest LongestTexts(MatchMode mode) {
     m.joinStatus = "The host at " + std::string(60, 'a') +
                    " does not answer: Connection refused; check the address and that the host's screen shows the "
                    "code, then press Enter to call again.";
-    m.watchCode = "999999999-123456";
+    m.watchTyped = "999999999-123456";
     m.watchDelay = 30;
     m.modeCursor = mode == MatchMode::SinglePc ? 5 : m.modeCursor;  // the watch line chosen, once
     m.watchStatus = "Not watching: KX.DAT: the map " + std::string(40, 'M') +
@@ -622,6 +623,34 @@ TEST(MenuScreens, TheHostScreenThroughAServerShowsTheCodeLarge) {
         EXPECT_EQ(code->height, 16);
         EXPECT_TRUE(ShownWhole(areas, l.menu.hostLog.back()));
     }
+}
+
+// Through a server the host screen shows the watch code below the code,
+// whole however long the room's number, and over nothing else.
+TEST(MenuScreens, TheHostScreenShowsTheWatchCodeWhole) {
+    for (const uint32_t room : {7u, 4294967295u}) {
+        Longest l = LongestTexts(MatchMode::Host);
+        l.menu.screen = Screen::Host;
+        l.menu.server = "kx.example.org:8080";
+        l.menu.hostRoom = room;
+        l.menu.watchCode = RoomCodeText(room, "915204");
+        const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, "host through a server");
+        EXPECT_TRUE(ShownWhole(areas, l.menu.watchCode)) << room;
+        EXPECT_TRUE(ShownWhole(areas, l.menu.hostLog.back())) << room;
+    }
+}
+
+// And the join screen, watching with a watch code in place of joining.
+TEST(MenuScreens, TheJoinScreenThroughAServerWatchesInThePlaceOfJoining) {
+    Longest l = LongestTexts(MatchMode::Join);
+    l.menu.screen = Screen::Join;
+    l.menu.server = "kx.example.org:8080";
+    l.menu.joinCode = "4294967295-915204";
+    l.menu.joinWatching = true;
+    const std::vector<DrawnArea> areas = DrawnApart(l.menu, l.set, "watching through a server");
+    EXPECT_TRUE(ShownWhole(areas, "WATCH A LINKED MATCH"));
+    EXPECT_TRUE(ShownWhole(areas, l.menu.joinCode));
+    EXPECT_TRUE(ShownWhole(areas, l.menu.joinStatus));
 }
 
 // The line of the way, in use or being changed, on the longest host and

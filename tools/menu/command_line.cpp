@@ -17,6 +17,7 @@
 #include "menu/run_match.h"
 #include "menu/remembered.h"
 #include "menu/stop_signals.h"
+#include "menu/watch_feed.h"
 #include "platform/port/meet_setting.h"
 #include "state/errors.h"
 
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "       kx-menu play [--data DIR] --mode join --server HOST:PORT --code ROOM-CODE\n"
     "                    [--matches N]\n"
     "       kx-menu league [--data DIR]\n"
+    "       kx-menu --watch ROOM-CODE [--data DIR] [--server HOST:PORT]\n"
     "       kx-menu --help | --version\n"
     "\n"
     "Sets up a match of kx, plays it and keeps a league of the results.\n"
@@ -63,7 +65,8 @@ constexpr const char* kUsage =
     "        --wait      how long to wait for the other side (default 600 s)\n"
     "        --server    meets the other side through kx-server at HOST:PORT\n"
     "                    in place of a port of its own: the code to give is\n"
-    "                    the room and the match code, as 7-482913\n"
+    "                    the room and the match code, as 7-482913; friends\n"
+    "                    watch with the watch code printed beside it\n"
     "        --mode join calls the host at --address with its --code, takes\n"
     "                    its settings and any arena or fighter files this\n"
     "                    folder lacks (kept in kx-joined/) and plays; with\n"
@@ -71,6 +74,10 @@ constexpr const char* kUsage =
     "                    ROOM-CODE\n"
     "league  prints the league: matches, wins, total and average score of\n"
     "        every fighter\n"
+    "--watch watches a linked match live through kx-server (--server, or\n"
+    "        KX_SERVER) with the watch code its host shows (7-915204), in\n"
+    "        kx's window a few seconds behind, and keeps its replay in\n"
+    "        kx-joined/replays/\n"
     "\n"
     "Files, in the data folder (DIR, or the current folder):\n"
     "  KX.DAT          read only: the starting point of every match\n"
@@ -248,6 +255,10 @@ HostCall AwaitJoiner(HostListener& listener, HostedMatch& match, int waitSeconds
         }
         if (!call.freshCode.empty()) {
             std::printf("kx-menu: after wrong codes the match code is now %s\n", call.freshCode.c_str());
+            // A new room has a new watch code too.
+            if (!WatchCodeOf(listener).empty()) {
+                std::printf("kx-menu: friends can watch with the code %s\n", WatchCodeOf(listener).c_str());
+            }
             std::fflush(stdout);
         }
     }
@@ -313,6 +324,7 @@ int RunPlay(int argc, char** argv) {
             gamePort = kGameLane;
             std::printf("kx-menu: hosting a linked match through %s: the other side joins with the code %s\n",
                         server.c_str(), ShownCode(listener, code).c_str());
+            std::printf("kx-menu: friends can watch with the code %s\n", WatchCodeOf(listener).c_str());
         }
         std::fflush(stdout);
     }
@@ -333,8 +345,15 @@ int RunPlay(int argc, char** argv) {
             HostedMatch hosted = HostedMatchOf(set, settings, MatchFolderOf(set), gamePort, code);
             HostCall call = AwaitJoiner(listener, hosted, waitSeconds);
             code = hosted.code;
-            allKept = ReportLinked(call.caller, true, RunMatch(kx, MatchFolderOf(set), call.game), settings,
-                                   MatchFolderOf(set), league) && allKept;
+            std::vector<int> keptFds;
+            WatchFeed feed = StartWatchFeed(listener, call.game, keptFds);
+            const MatchOutcome own = RunMatch(kx, MatchFolderOf(set), call.game, keptFds);
+            if (FinishWatchFeed(feed, listener)) {
+                std::printf("kx-menu: after wrong watch codes friends watch with the code %s\n",
+                            WatchCodeOf(listener).c_str());
+                std::fflush(stdout);
+            }
+            allKept = ReportLinked(call.caller, true, own, settings, MatchFolderOf(set), league) && allKept;
             continue;
         }
         allKept = Report(RunMatch(kx, MatchFolderOf(set)), settings, league) && allKept;
@@ -346,6 +365,47 @@ int RunPlay(int argc, char** argv) {
     }
     std::fputs(LeagueText(lines).c_str(), stdout);
     return allKept && problem.empty() ? 0 : 1;
+}
+
+// Watches a friend's match through the server: in the folder of joined
+// matches, which holds the data set and the files hosts sent, so that the
+// kept replay sits with theirs.
+int RunWatch(int argc, char** argv) {
+    const tool::Arguments a = tool::ParseArguments(argc, argv, 3, 0, {"--data", "--server"});
+    const std::string code = argv[2];
+    RoomCode room;
+    if (!ParseRoomCode(code, room)) {
+        throw tool::UsageError{"--watch takes the watch code the host shows, as 7-915204"};
+    }
+    const std::string server =
+        ChosenServer(a.Has("--server"), a.Has("--server") ? a.options.at("--server") : "", std::getenv("KX_SERVER"), false);
+    if (server.empty()) {
+        throw tool::UsageError{"--watch goes through kx-server: give --server HOST:PORT or set KX_SERVER"};
+    }
+    if (!IsServerAddress(server)) {
+        throw tool::UsageError{(a.Has("--server") ? "--server" : std::string("KX_SERVER")) +
+                               " takes HOST:PORT of a kx-server"};
+    }
+    const DataSet set = ReadDataSet(DataDir(a));
+    const std::string kx = FindGame();
+    const std::string folder = JoinFolderOf(set);
+    MatchSettings settings = set.settings;
+    settings.mode = MatchMode::SinglePc;
+    FitPeople(settings);
+    // The folder's links to the data files are what matters: the match's
+    // own KX.DAT comes in the stream.
+    PrepareMatch(set, settings, folder);
+    InstallStopSignals();
+    const LiveWatch watched = WatchLive(kx, folder, server, RoomCodeText(room.room, room.digits));
+    if (!watched.error.empty()) {
+        throw FatalError(watched.error);
+    }
+    if (watched.replay.empty()) {
+        std::printf("kx-menu: the watch stopped before the match ended; no replay is kept\n");
+    } else {
+        std::printf("kx-menu: the match watched is kept in %s/%s\n", folder.c_str(), watched.replay.c_str());
+    }
+    return 0;
 }
 
 int RunLeague(int argc, char** argv) {
@@ -372,6 +432,12 @@ int AnswerCommandLine(int argc, char** argv) {
         }
         if (first == "league") {
             return RunLeague(argc, argv);
+        }
+        if (first == "--watch") {
+            if (argc < 3) {
+                throw tool::UsageError{"--watch needs the watch code the host shows"};
+            }
+            return RunWatch(argc, argv);
         }
         if (first.empty() || (first == "--data" && argc == 3)) {
             return -1;

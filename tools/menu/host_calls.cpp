@@ -401,7 +401,10 @@ HostCall Next(HostListener& l) {
 }  // namespace
 
 HostListener::HostListener() = default;
-HostListener::~HostListener() { Close(); }
+HostListener::~HostListener() {
+    Close();
+    ForgetWatchRoom(watch);
+}
 
 void HostListener::Close() {
     for (const int fd : fds) {

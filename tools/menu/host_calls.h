@@ -21,6 +21,7 @@
 #include "menu/link_connection.h"
 #include "menu/link_offer.h"
 #include "menu/match_outcome.h"
+#include "menu/watch_feed.h"
 
 namespace kx::menu {
 
@@ -59,6 +60,8 @@ struct HostListener {
     std::string ticket;
     int waitingFd = -1;
     int64_t reopenAtMs = 0;  // lane 0 is asked for again then
+    // The room's watch code and stream secret, drawn with the room.
+    WatchRoom watch;
 
     HostListener();
     HostListener(const HostListener&) = delete;

@@ -184,6 +184,7 @@ void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
     l.room = step.room;
     l.ticket = step.ticket;
     l.waitingFd = step.fd;
+    DrawWatchRoom(l.watch);
     if (match != nullptr) {
         TellHost(l, CallResult::Dropped, "the meeting server ended the room; a new one is open",
                  ShownCode(l, match->code));

@@ -324,7 +324,11 @@ Action JoinInput(Menu& m, Input input) {
                 m.joinField = m.server.empty() ? 0 : 1;
             }
             break;
-        case Input::Down: m.joinField = 1; break;
+        case Input::Down:
+            m.joinField = 1;
+            // Through a server the one field takes a watch code as well.
+            m.joinWatching = !m.server.empty() && !m.joinWatching;
+            break;
         case Input::CharNext: StepCharacter(m, 1); break;
         case Input::CharPrevious: StepCharacter(m, -1); break;
         case Input::CharAdd:
@@ -352,9 +356,10 @@ Action JoinInput(Menu& m, Input input) {
             if (!m.server.empty()) {
                 RoomCode code;
                 if (ParseRoomCode(m.joinCode, code)) {
-                    return Action::Play;
+                    return m.joinWatching ? Action::WatchLive : Action::Play;
                 }
-                m.hint = "The code is the room and 6 digits, as 7-482913.";
+                m.hint = m.joinWatching ? "The watch code is the room and 6 digits, as 7-915204."
+                                        : "The code is the room and 6 digits, as 7-482913.";
             } else if (m.joinAddress.empty()) {
                 m.joinField = 0;
                 m.hint = "Enter the address the host's screen shows.";
@@ -385,34 +390,34 @@ Action WatchInput(Menu& m, Input input) {
             break;
         case Input::Erase:
         case Input::CharErase:
-            if (!m.watchCode.empty()) {
-                m.watchCode.pop_back();
+            if (!m.watchTyped.empty()) {
+                m.watchTyped.pop_back();
             }
             break;
         // A pad steps the last character through those a code takes.
         case Input::CharAdd:
-            if (m.watchCode.size() < kRoomCodeLength) {
-                m.watchCode += m.watchCode.empty() ? '0' : m.watchCode.back();
+            if (m.watchTyped.size() < kRoomCodeLength) {
+                m.watchTyped += m.watchTyped.empty() ? '0' : m.watchTyped.back();
             }
             break;
         case Input::CharNext:
         case Input::CharPrevious: {
             const std::string letters = kRoomCodeCharacters;
-            if (m.watchCode.empty()) {
-                m.watchCode += letters[0];
+            if (m.watchTyped.empty()) {
+                m.watchTyped += letters[0];
                 break;
             }
-            const size_t now = letters.find(m.watchCode.back());
+            const size_t now = letters.find(m.watchTyped.back());
             const int step = input == Input::CharNext ? 1 : -1;
             const int count = static_cast<int>(letters.size());
-            m.watchCode.back() =
+            m.watchTyped.back() =
                 letters[static_cast<size_t>((static_cast<int>(now == std::string::npos ? 0 : now) + step + count) % count)];
             break;
         }
         case Input::Accept:
         case Input::Play: {
             RoomCode code;
-            if (ParseRoomCode(m.watchCode, code)) {
+            if (ParseRoomCode(m.watchTyped, code)) {
                 m.watchStatus.clear();
                 return Action::WatchLive;
             }
@@ -693,11 +698,11 @@ void MenuType(Menu& m, char typed) {
         JoinField(m) += typed;
     }
     // A space stands for the dash, as a code read out is often written.
-    if (m.screen == Screen::Watch && m.watchCode.size() < kRoomCodeLength &&
+    if (m.screen == Screen::Watch && m.watchTyped.size() < kRoomCodeLength &&
         std::string(kRoomCodeCharacters).find(typed) != std::string::npos && typed != '\0') {
-        m.watchCode += typed;
-    } else if (m.screen == Screen::Watch && typed == ' ' && m.watchCode.size() < kRoomCodeLength) {
-        m.watchCode += '-';
+        m.watchTyped += typed;
+    } else if (m.screen == Screen::Watch && typed == ' ' && m.watchTyped.size() < kRoomCodeLength) {
+        m.watchTyped += '-';
     }
 }
 

@@ -43,10 +43,10 @@ enum class Input {
     Erase,
 };
 
-enum class Action {
-    None, Play, Quit, ClearLeague, Watch, WriteDemo, WriteDemoHere, SaveKeys, Download,
-    WatchLive,  // watch the match of the watch code entered, live
-};
+// Watch replays the last match; WatchLive watches a friend's match through
+// the server with the code typed on the join screen (or, on a page, on the
+// watch screen).
+enum class Action { None, Play, Quit, ClearLeague, Watch, WatchLive, WriteDemo, WriteDemoHere, SaveKeys, Download };
 
 // One fighter's matches of this evening, since kx-menu started.
 struct EveningTotal {
@@ -107,12 +107,14 @@ struct Menu {
     uint32_t hostRoom = 0;  // through a server: the room, shown before the code
     int hostPort = 0;
     std::string code;
+    std::string watchCode;  // through a server: the code friends watch with
     std::vector<std::string> hostLog;  // the last few, newest last
     // The join screen: the address (remembered) and the code typed.
     std::string joinAddress;
     std::string joinCode;
     int joinField = 0;  // 0 the address, 1 the code
     std::string joinStatus;  // calling, or why the call failed
+    bool joinWatching = false;  // through a server: the code typed is a watch code
     // The controls screen, and where it goes back to.
     Controls controls;
     Screen controlsReturn = Screen::Mode;
@@ -121,7 +123,7 @@ struct Menu {
     // Watching a match live through the server that served the page: the
     // watch code typed, the delay chosen, and why the last watch ended.
     bool watchOffered = false;
-    std::string watchCode;
+    std::string watchTyped;  // the watch code, as typed on the watch screen
     int watchDelay = 3;  // seconds
     std::string watchStatus;
     // Arena pictures already drawn, by map file; empty when it cannot be.

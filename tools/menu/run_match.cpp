@@ -60,8 +60,12 @@ std::string LastLine(const std::string& text) {
 
 [[noreturn]] void StartGame(const std::string& kx, const std::string& folder, int errorPipe,
                             const std::vector<std::string>& args,
-                            const std::vector<std::pair<std::string, std::string>>& extra) {
+                            const std::vector<std::pair<std::string, std::string>>& extra,
+                            const std::vector<int>& keptFds) {
     ::dup2(errorPipe, STDERR_FILENO);
+    for (const int fd : keptFds) {
+        ::fcntl(fd, F_SETFD, 0);
+    }
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (quiet >= 0) {
         ::dup2(quiet, STDOUT_FILENO);
@@ -90,20 +94,27 @@ struct GameRun {
 
 // Runs kx in folder with args and extra settings, and waits for it.
 GameRun RunGame(const std::string& kx, const std::string& folder, const std::vector<std::string>& args,
-                const std::vector<std::pair<std::string, std::string>>& extra) {
+                const std::vector<std::pair<std::string, std::string>>& extra, const std::vector<int>& keptFds) {
     GameRun run;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         run.error = std::string("cannot start kx: ") + std::strerror(errno);
+        for (const int fd : keptFds) {
+            ::close(fd);
+        }
         return run;
     }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        StartGame(kx, folder, pipeEnds[1], args, extra);
+        StartGame(kx, folder, pipeEnds[1], args, extra, keptFds);
     }
     GameRunning(child);
     ::close(pipeEnds[1]);
+    // kx has its own copies now: what it writes on them ends when it does.
+    for (const int fd : keptFds) {
+        ::close(fd);
+    }
     if (child < 0) {
         ::close(pipeEnds[0]);
         run.error = std::string("cannot start kx: ") + std::strerror(errno);
@@ -172,12 +183,12 @@ std::string FindGame() {
 }
 
 MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
-                      const std::vector<std::pair<std::string, std::string>>& extra) {
+                      const std::vector<std::pair<std::string, std::string>>& extra, const std::vector<int>& keptFds) {
     MatchOutcome outcome;
     HoldStops();
     const std::set<std::string> before = ReplaysIn(folder);
     const auto started = std::chrono::steady_clock::now();
-    const GameRun run = RunGame(kx, folder, {}, extra);
+    const GameRun run = RunGame(kx, folder, {}, extra, keptFds);
     if (!run.error.empty()) {
         outcome.error = run.error;
         return outcome;
@@ -214,7 +225,7 @@ MatchOutcome RunMatch(const std::string& kx, const std::string& folder,
 std::string WatchReplay(const std::string& kx, const std::string& folder, const std::string& replay,
                         const std::vector<std::pair<std::string, std::string>>& extra) {
     HoldStops();
-    const GameRun run = RunGame(kx, folder, {"--replay", replay}, extra);
+    const GameRun run = RunGame(kx, folder, {"--replay", replay}, extra, {});
     ReleaseStops();
     if (!run.error.empty()) {
         return run.error;
@@ -224,6 +235,30 @@ std::string WatchReplay(const std::string& kx, const std::string& folder, const 
     }
     const std::string line = LastLine(run.said);
     return line.empty() ? "kx could not play the replay " + replay : line;
+}
+
+LiveWatch WatchLive(const std::string& kx, const std::string& folder, const std::string& server,
+                    const std::string& code, const std::vector<std::pair<std::string, std::string>>& extra) {
+    LiveWatch watched;
+    const std::set<std::string> before = ReplaysIn(folder);
+    HoldStops();
+    const GameRun run = RunGame(kx, folder, {"--watch", server, code}, extra, {});
+    ReleaseStops();
+    if (!run.error.empty()) {
+        watched.error = run.error;
+        return watched;
+    }
+    for (const std::string& name : ReplaysIn(folder)) {
+        if (before.count(name) == 0) {
+            watched.replay = "replays/" + name;  // the newest, as names sort by when
+        }
+    }
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
+        return watched;
+    }
+    const std::string line = LastLine(run.said);
+    watched.error = line.empty() ? "kx stopped watching with status " + std::to_string(run.status) : line;
+    return watched;
 }
 
 }  // namespace kx::menu

@@ -191,6 +191,11 @@ void DrawHost(const Menu& m, ScreenPage& page, const MenuColours& c) {
         const std::string code = RoomCodeText(m.hostRoom, m.code);
         FillBox(page, 44, y + 14, 16 * static_cast<int>(code.size()) + 8, 22, c.panel);
         DrawText(page, 48, y + 17, code, c.highlight, 2);
+        if (!m.watchCode.empty()) {
+            const std::string watch = "Friends can watch with " + m.watchCode;
+            DrawText(page, 4, y + 42, watch.size() <= kLine ? watch : "Watch code: " + m.watchCode, c.dim);
+            y += 10;
+        }
         DrawText(page, 4, y + 42, "Waiting for the other PC...", c.text);
         y += 6;
     } else {
@@ -248,7 +253,8 @@ void DrawField(ScreenPage& page, const MenuColours& c, int y, const std::string&
 }
 
 void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
-    Heading(page, c, "JOIN A LINKED MATCH", "");
+    const bool watching = m.joinWatching && !m.server.empty();
+    Heading(page, c, watching ? "WATCH A LINKED MATCH" : "JOIN A LINKED MATCH", "");
     DrawText(page, 4, 20, "The host's screen shows an address", c.text);
     DrawText(page, 4, 30, "and a match code. The host chooses", c.text);
     DrawText(page, 4, 40, "the fighters, the arena and the time.", c.text);
@@ -260,7 +266,7 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
         DrawField(page, c, 72, "Address", m.joinAddress, onFields && m.joinField == 0);
         DrawField(page, c, 86, "Code", m.joinCode, onFields && m.joinField == 1);
     } else {
-        DrawField(page, c, 72, "Code", m.joinCode, onFields);
+        DrawField(page, c, 72, watching ? "Watch" : "Code", m.joinCode, onFields);
     }
     if (m.wayEditing) {
         DrawText(page, 4, 100, "Direct, or through a kx-server: type", c.dim);
@@ -268,6 +274,9 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     } else if (m.server.empty()) {
         DrawText(page, 4, 100, "HOST, or HOST:PORT when the host's", c.dim);
         DrawText(page, 4, 109, "port is not 7777.", c.dim);
+    } else if (watching) {
+        DrawText(page, 4, 100, "The watch code the host's screen", c.dim);
+        DrawText(page, 4, 109, "shows below its code: 7-915204.", c.dim);
     } else {
         DrawText(page, 4, 100, "The room and 6 digits, as the host's", c.dim);
         DrawText(page, 4, 109, "screen shows them: 7-482913.", c.dim);
@@ -278,7 +287,10 @@ void DrawJoin(const Menu& m, ScreenPage& page, const MenuColours& c) {
     } else {
         DrawWrapped(page, 122, kContentEnd - 2, m.joinStatus, c.warning);
     }
-    Footer(page, c, m, WayKeys(m, "Enter:join Up/Down:field Esc:back"));
+    Footer(page, c, m,
+           WayKeys(m, m.server.empty() ? "Enter:join Up/Down:field Esc:back"
+                      : watching       ? "Enter:watch Down:join instead Esc:back"
+                                       : "Enter:join Down:watch instead Esc:back"));
 }
 
 void DrawWatch(const Menu& m, ScreenPage& page, const MenuColours& c) {
@@ -286,7 +298,7 @@ void DrawWatch(const Menu& m, ScreenPage& page, const MenuColours& c) {
     DrawText(page, 4, 20, "The host's screen shows a watch code", c.text);
     DrawText(page, 4, 30, "beside the match code. You see the", c.text);
     DrawText(page, 4, 40, "match as the host sees it, behind it.", c.text);
-    DrawField(page, c, 60, "Code", m.watchCode, true);
+    DrawField(page, c, 60, "Code", m.watchTyped, true);
     DrawText(page, 16, 76, "Behind", c.dim);
     int x = 88;
     for (const int seconds : kWatchDelays) {

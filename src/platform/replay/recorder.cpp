@@ -18,6 +18,7 @@
 #include "platform/replay/match_point.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/stream_sink.h"
+#include "platform/replay/watcher_count.h"
 #include "platform/serial.h"
 #include "platform/warnings.h"
 
@@ -63,6 +64,7 @@ void GiveUp(const std::string& why) {
         ::close(rec.fd);
     }
     StreamSinkDrop();
+    WatcherCountClose();
     rec = Recorder{};
 }
 
@@ -171,6 +173,7 @@ bool OpenFile() {
     // Someone watching gets the file's bytes as they are written.
     StreamSinkOpen();
     StreamSinkSend(start);
+    WatcherCountOpen();
     rec.started = true;
     KeepNewest(rec.folder);
     return true;
@@ -234,6 +237,7 @@ void RecorderReset() {
         ::close(rec.fd);
     }
     StreamSinkDrop();
+    WatcherCountClose();
     rec = Recorder{};
 }
 
@@ -276,6 +280,7 @@ void RecorderFrameStarts() {
         Flush();
     }
     StreamSinkPush();
+    WatcherCountPoll();
 }
 
 void RecorderKeyPoll(const KeyEvent* event) {

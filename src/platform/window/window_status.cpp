@@ -20,6 +20,7 @@ std::string linkNote;
 std::vector<Standing> standings;
 bool scoreTableShown = false;
 bool paused = false;
+int watchers = -1;
 bool watcher = false;
 
 std::string TimeLeft(int64_t seconds) {
@@ -43,7 +44,18 @@ std::string StandingOf(const char* who, int person) {
     return {};
 }
 
+std::string WatchingNote() { return watchers > 0 ? std::to_string(watchers) + " watching" : std::string(); }
+
 }  // namespace
+
+void WindowSetWatchers(int count) {
+    if (count != watchers) {
+        watchers = count;
+        BackendMarkDisplayDirty();
+    }
+}
+
+int WindowWatchers() { return watchers; }
 
 void WindowSetWaitingNote(const std::string& note) { waitingNote = note; }
 
@@ -94,6 +106,9 @@ std::string WindowTitle() {
     if (!linkNote.empty()) {
         title += " - " + linkNote;
     }
+    if (watchers > 0) {
+        title += " - " + WatchingNote();
+    }
     return title;
 }
 
@@ -114,6 +129,9 @@ std::string WindowTabTitle() {
             }
         }
     }
+    if (watchers > 0) {
+        title += " - " + WatchingNote();
+    }
     return title;
 }
 
@@ -133,12 +151,20 @@ std::string WindowTableHeading() {
 }
 
 std::vector<TextLine> WindowAsideFirst() {
+    std::vector<TextLine> lines;
     const std::string left = WindowTimeLeft();
-    if (left.empty()) {
-        return {};
+    if (!left.empty()) {
+        const size_t blank = left.find(' ');
+        lines = {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
     }
-    const size_t blank = left.find(' ');
-    return {TextLine{left.substr(0, blank)}, TextLine{left.substr(blank + 1)}};
+    if (watchers > 0) {
+        if (!lines.empty()) {
+            lines.push_back(TextLine{""});
+        }
+        lines.push_back(TextLine{std::to_string(watchers)});
+        lines.push_back(TextLine{"watching"});
+    }
+    return lines;
 }
 
 void WindowSetWatcher(bool now) { watcher = now; }
@@ -205,6 +231,7 @@ void ResetWindowStatus() {
     standings.clear();
     scoreTableShown = false;
     paused = false;
+    watchers = -1;
     watcher = false;
 }
 

@@ -32,6 +32,12 @@ std::string WindowNote();
 void WindowSetLinkNote(const std::string& note);
 const std::string& WindowLinkNote();
 
+// How many watch the match live (the host's front-end hears it from the
+// server); -1 when nobody counts. Shown in the title and beside the
+// picture, "2 watching", while some do.
+void WindowSetWatchers(int count);
+int WindowWatchers();
+
 // The standings of the frame just shown, best first.
 void WindowSetStandings(const std::vector<Standing>& standings);
 const std::vector<Standing>& WindowStandings();

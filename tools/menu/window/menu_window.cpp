@@ -4,6 +4,8 @@
 // program, files come by dropping them on the page and linked matches go
 // only through the server that served the page.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "menu/remembered.h"
 #include "menu/screens.h"
 #include "menu/stop_signals.h"
+#include "menu/watch_feed.h"
 #include "platform/files.h"
 #include "platform/window/key_choice_file.h"
 #include "platform/window/present.h"
@@ -190,9 +193,11 @@ bool StopWanted(Evening& e) {
 // results. After a linked match set up here, the host's count is the one
 // both sides keep.
 void RunAndShow(Evening& e, const std::string& folder, Environment game, const MatchSettings& played,
-                Connection* other = nullptr) {
+                Connection* other = nullptr, WatchFeed* feed = nullptr, const std::vector<int>& keptFds = {}) {
     MatchOutcome outcome;
 #if KX_MENU_IN_PAGE
+    (void)feed;
+    (void)keptFds;
     // The game's link on the page is the room's lane, opened before the
     // game starts: the menu stays to answer Esc while the other side comes.
     if (other != nullptr) {
@@ -214,9 +219,17 @@ void RunAndShow(Evening& e, const std::string& folder, Environment game, const M
     }
 #else
     try {
-        outcome = RunMatch(FindGame(), folder, game);
+        outcome = RunMatch(FindGame(), folder, game, keptFds);
     } catch (const FatalError& error) {
+        // No kx to hand the feed's pipes to: their ends close here, so
+        // that the feed ends.
+        for (const int fd : keptFds) {
+            ::close(fd);
+        }
         outcome.error = error.what();
+    }
+    if (feed != nullptr) {
+        FinishWatchFeed(*feed, e.listener);
     }
 #endif
     e.lastFolder = folder;
@@ -373,6 +386,7 @@ void Host(Evening& e) {
     e.menu.hostAddresses = HostAddresses(e.listener);
     e.menu.hostPort = e.listener.port;
     e.menu.hostRoom = e.listener.room;
+    e.menu.watchCode = WatchCodeOf(e.listener);
     e.menu.hostLog.clear();
     e.menu.wayEditing = false;  // a friend may have joined while it was changed
     e.menu.screen = Screen::Host;
@@ -382,6 +396,7 @@ void Host(Evening& e) {
     } else {
         std::printf("kx-menu: hosting through %s with the code %s\n", e.menu.server.c_str(),
                     ShownCode(e.listener, e.menu.code).c_str());
+        std::printf("kx-menu: friends can watch with the code %s\n", e.menu.watchCode.c_str());
     }
     std::fflush(stdout);
 }
@@ -407,6 +422,7 @@ bool Listen(Evening& e) {
         // A new room, or new digits in it.
         e.menu.hostRoom = fresh.room;
         e.menu.code = fresh.digits;
+        e.menu.watchCode = WatchCodeOf(e.listener);
     } else if (!call.freshCode.empty()) {
         e.menu.code = call.freshCode;
     }
@@ -417,9 +433,39 @@ bool Listen(Evening& e) {
         HostNote(e.menu, call.line);
         return true;
     }
+    // The feed takes the room's watch lane before the menu lets go of the room.
+    std::vector<int> keptFds;
+    WatchFeed feed = StartWatchFeed(e.listener, call.game, keptFds);
     e.listener.Close();
-    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings, &call.caller);
+    RunAndShow(e, MatchFolderOf(e.set), call.game, e.menu.settings, &call.caller, &feed, keptFds);
     return true;
+}
+
+// The join screen with a watch code: the friend's match in kx's window,
+// then the join screen again, saying where its replay is kept.
+void WatchFriend(Evening& e) {
+    Remember(e);
+    Environment game;
+    const bool fullscreen = CloseForGame(game);
+    LiveWatch watched;
+    try {
+        const std::string folder = JoinFolderOf(e.set);
+        MatchSettings settings = e.set.settings;
+        settings.mode = MatchMode::SinglePc;
+        FitPeople(settings);
+        PrepareMatch(e.set, settings, folder);
+        watched = WatchLive(FindGame(), folder, e.menu.server, e.menu.joinCode, game);
+        e.lastFolder = folder;
+    } catch (const FatalError& error) {
+        watched.error = error.what();
+    }
+    OpenWindow(fullscreen);
+    e.menu.joinStatus = !watched.error.empty() ? watched.error
+                        : watched.replay.empty() ? "The watch stopped before the match ended."
+                                                 : "Watched to the end; its replay is " + watched.replay + ".";
+    if (!watched.error.empty()) {
+        std::fprintf(stderr, "kx-menu: %s\n", watched.error.c_str());
+    }
 }
 
 // The join screen's call: the host's match, then kx.
@@ -608,14 +654,17 @@ void QuitInPage(Evening& e) {
 // The match of the watch code typed, live; the results screen then shows
 // it as the host's, its W and D on the replay kept.
 void WatchLive(Evening& e) {
+    // The join screen takes a watch code too; its own line says why not.
+    const bool joinScreen = e.menu.screen == Screen::Join;
     PresentClose();
-    const WatchedMatch watched = WatchMatchHere(e.set, e.menu.watchCode, e.menu.watchDelay);
+    const WatchedMatch watched =
+        WatchMatchHere(e.set, joinScreen ? e.menu.joinCode : e.menu.watchTyped, e.menu.watchDelay);
     OpenWindow();
     if (watched.error.empty()) {
         e.lastFolder = watched.folder;
         ShowWatched(e.menu, watched.outcome, watched.settings);
     } else {
-        e.menu.watchStatus = watched.error;
+        (joinScreen ? e.menu.joinStatus : e.menu.watchStatus) = watched.error;
     }
 }
 
@@ -670,8 +719,8 @@ bool Follow(Evening& e, Input input) {
         case Action::WatchLive: WatchLive(e); break;
 #else
         case Action::Quit: return false;
-        case Action::Download:
-        case Action::WatchLive: break;
+        case Action::Download: break;
+        case Action::WatchLive: WatchFriend(e); break;
 #endif
         case Action::Play: Play(e); break;
         case Action::ClearLeague:
