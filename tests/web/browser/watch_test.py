@@ -7,7 +7,8 @@ The native kx records a short single-PC match of the demo set into a replay
 stream; kx-watch-host opens a room, answers the watchers' proofs of its
 digits and seals the stream into the room as it is fed, at the match's
 pace. The page first gives the code of a room with no match and a wrong
-watch code (one line each, the second one guess in the host's count), then,
+watch code (one line each, the second one guess in the host's count; a
+wrong one on the join screen too, which takes watch codes as well), then,
 half-way through the match, the right one: the page catches up and plays
 the match behind the stream, with its names and scores beside the picture
 and the title saying how far behind; P pauses and goes on; at its end the
@@ -33,6 +34,7 @@ from browser_test import (FRAMES_PER_SECOND, KEYS, MODE, MATCH_END, PAGE_UP, RES
 
 DIGITS = "915204"
 WATCH = "kx-menu: watch a match"
+JOIN = "kx-menu: join a linked match"
 SECONDS_OF_MATCH = 20
 for _digit in "0123456789":
     KEYS[_digit] = (f"Digit{_digit}", _digit, ord(_digit), _digit)
@@ -172,6 +174,33 @@ class WatchRun(Run):
             self.ok("the host counts a wrong watch code as a guess")
         except Failed as e:
             self.fail(f"the host counts a wrong watch code as a guess: {e}; it said {self.host_said()!r}")
+        self.wrong_code_on_the_join_screen(room)
+
+    def wrong_code_on_the_join_screen(self, room):
+        """The join screen takes a watch code too (Down), and the page's watch refuses it there alike."""
+        page = self.page
+        page.tap("Escape")
+        page.wait_title(MODE)
+        for key in ["ArrowUp"] * 6 + ["ArrowDown"] * 3 + ["Enter"]:
+            page.tap(key, hold=0.02, gap=0.02)
+        page.wait_title(JOIN)
+        page.tap("ArrowDown")
+        for _ in range(16):
+            page.tap("Backspace", hold=0.02, gap=0.02)
+        for c in room + "-222222":
+            page.tap(c, hold=0.02, gap=0.02)
+        page.cdp.eval("document.getElementById('line').textContent = ''")
+        page.tap("Enter")
+        try:
+            said = poll("#line to say why", page.line, SCREEN_CHANGE)
+            poll("the host to count the guess", lambda: "WRONG GUESS 2" in self.host_said(), SCREEN_CHANGE)
+            self.check("refused the watch code" in said and page.title() == JOIN,
+                       "a wrong watch code on the join screen is refused there in one line, and counted",
+                       f"#line says {said!r}, the title is {page.title()!r}")
+        except Failed as e:
+            self.fail(f"a wrong watch code on the join screen is refused there in one line, and counted: {e}")
+        page.tap("Escape")
+        page.wait_title(MODE)
 
     def asides(self):
         return self.page.cdp.eval("""['aside-first', 'aside-second'].map(id => {
