@@ -262,6 +262,23 @@ void StoreLinkLine(GameState& game, const std::vector<int16_t>& n) {
     game.shieldTwo = n[5];
 }
 
+// Whether the MASTER sends fighter f as a computer fighter. The SLAVE
+// reads every fighter but its own two, and the MASTER steers every fighter
+// but its own two, so those are the fighters sent: with the people on 1
+// and 2 that is 3..maxPlayers, as on the cable, and with the people on
+// other numbers (kx-menu numbers the fighters of a match as they were
+// picked) it keeps a person's line from standing in for a computer
+// fighter on the SLAVE. People that name no fighter, or both the same one,
+// keep 3..maxPlayers, so that the count of lines stays the cable's.
+bool SentAsComputer(const GameState& game, int f) {
+    const auto inTable = [&](int p) { return p >= 1 && p <= game.maxPlayers; };
+    const bool twoPeople = inTable(game.playerOne) && inTable(game.playerTwo) && game.playerOne != game.playerTwo;
+    if (!twoPeople) {
+        return f >= 3;
+    }
+    return f != game.playerOne && f != game.playerTwo;
+}
+
 void SendComputerLine(GameState& game, int f) {
     const PlayerRecord& fighter = game.players[f];
     Send(game, {fighter.x, fighter.y, fighter.pose, fighter.step, game.fireSignal[f]});
@@ -328,8 +345,10 @@ void Exchange(GameState& game) {
         if (k == 0) {
             ReceiveLines(game, (n + 1) * perFrame);
         }
-        for (int f = 3; f <= game.maxPlayers; ++f) {
-            SendComputerLine(game, f);
+        for (int f = 1; f <= game.maxPlayers; ++f) {
+            if (SentAsComputer(game, f)) {
+                SendComputerLine(game, f);
+            }
         }
     }
     TrailFrameSent(t, sentUs, dueUs);

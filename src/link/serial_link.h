@@ -13,7 +13,8 @@ namespace kx {
 void OpenLink(GameState& game);
 
 // One exchange per frame, at its very end. The MASTER sends its own fighter,
-// receives the SLAVE's and sends the computer fighters 3..maxPlayers; the
+// receives the SLAVE's and sends the computer fighters (every fighter but
+// its own two, which with the people on 1 and 2 is 3..maxPlayers); the
 // SLAVE receives first, then sends, then receives every fighter but its own
 // two. Both then make the shots that the received lines signal.
 //

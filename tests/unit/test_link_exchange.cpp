@@ -179,6 +179,59 @@ TEST(LinkExchange, FightersOutsideTheTablesKeepTheLineOrder) {
     EXPECT_EQ(game->shieldTwo, 9);
 }
 
+// The two people on any pair of numbers: the MASTER sends exactly the
+// fighters it steers and the SLAVE reads, so the SLAVE's copy of each
+// computer fighter stands where the MASTER's does and shoots from there.
+struct People {
+    int maxPlayers;
+    int one;  // the MASTER's own fighter, the SLAVE's remote one
+    int two;
+};
+
+class PeoplePair : public testing::TestWithParam<People> {};
+
+TEST_P(PeoplePair, SlaveCopiesEveryComputerFighterTheMasterSteers) {
+    const People people = GetParam();
+    auto master = LinkedMatch(people.maxPlayers, 1, people.one, people.two);
+    auto slave = LinkedMatch(people.maxPlayers, 0, people.two, people.one);
+    for (int f = 1; f <= people.maxPlayers; ++f) {
+        test::PlaceAt(*master, f, 100 + 20 * f, 30 + 10 * f, kPoseLeft);
+        test::PlaceAt(*slave, f, 5, 5);
+        slave->players[f].readyToFire = 1;
+        if (f != people.one && f != people.two) {
+            FireWeapon(*master, f);
+        }
+    }
+    ScriptedPeer& masterPeer = AttachPeer(*master, "5,5,14,0,0,50\r");
+    LinkExchangeMaster(*master);
+    AttachPeer(*slave, masterPeer.Written());
+
+    LinkExchangeSlave(*slave);
+
+    for (int f = 1; f <= people.maxPlayers; ++f) {
+        if (f == people.two) {
+            EXPECT_EQ(slave->players[f].x, 5) << "the SLAVE's own fighter " << f;
+            continue;
+        }
+        EXPECT_EQ(slave->players[f].x, master->players[f].x) << "fighter " << f;
+        EXPECT_EQ(slave->players[f].y, master->players[f].y) << "fighter " << f;
+        EXPECT_EQ(slave->players[f].pose, kPoseLeft) << "fighter " << f;
+        const bool computer = f != people.one;
+        ASSERT_EQ(slave->projectileCount[f], computer ? 1 : 0) << "fighter " << f;
+        if (computer) {
+            EXPECT_EQ(slave->projectiles[f][1].x, master->players[f].x) << "fighter " << f;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkExchange, PeoplePair,
+                         testing::Values(People{3, 1, 2}, People{3, 2, 3}, People{3, 3, 1}, People{4, 2, 4},
+                                         People{5, 4, 1}),
+                         [](const testing::TestParamInfo<People>& param) {
+                             return "Of" + std::to_string(param.param.maxPlayers) + "People" +
+                                    std::to_string(param.param.one) + "And" + std::to_string(param.param.two);
+                         });
+
 // Fire processing.
 
 TEST(LinkFire, ShotIsSignalledAndMadeOnTheOtherPcAtTheReceivedPlace) {
