@@ -19,6 +19,7 @@ constexpr int64_t kTickDenominator = 65536LL * 1000000LL;  // microseconds in 65
 bool started = false;
 int64_t startUs = 0;
 bool timerArmed = false;
+int64_t timerSeconds = 0;
 int64_t timerDeadlineUs = 0;
 
 int64_t ElapsedUs() {
@@ -75,6 +76,7 @@ void ArmMatchTimer(int seconds) {
     }
     timerDeadlineUs = ElapsedUs() + static_cast<int64_t>(seconds) * 1000000;
     timerArmed = true;
+    timerSeconds = seconds;
     ReplayMatchTimeIs(seconds);
 }
 
@@ -83,6 +85,9 @@ bool MatchTimerExpired() { return ReplayTimerTest(timerArmed && ElapsedUs() >= t
 int64_t MatchSecondsLeft() {
     if (!timerArmed) {
         return -1;
+    }
+    if (ReplayPlaying()) {
+        return ReplaySecondsLeft(timerSeconds);
     }
     const int64_t left = timerDeadlineUs - ElapsedUs();
     return left <= 0 ? 0 : (left + 999999) / 1000000;

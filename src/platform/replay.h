@@ -47,6 +47,9 @@ void ReplayWatchKeep(const std::string& folder);
 
 bool ReplayRecording();
 bool ReplayPlaying();
+// While a replay plays, the seconds left of its match's matchSeconds at the
+// frame it shows (the clock runs on through pauses and waits).
+int64_t ReplaySecondsLeft(int64_t matchSeconds);
 
 // Neither recording nor playing; an open recording is left as it stands.
 void ResetReplay();

@@ -28,6 +28,7 @@
 #include "platform/memory/memory_backend.h"
 #include "platform/replay.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/viewer.h"
 #include "platform/sound.h"
 #include "platform/serial.h"
 #include "state/errors.h"
@@ -701,6 +702,23 @@ TEST(ReplayPlayback, AWatchEndsThePlaybackAndNoSoundIsKept) {
     });
     EXPECT_EQ(run.report.frames, 100u);
     EXPECT_TRUE(MemSounds().empty());
+}
+
+// The time left beside a replay is the time of the frame shown, as its
+// title's clock is: the game's clock runs on while a watcher waits for the
+// match or pauses, and would count down ahead of the picture.
+TEST(ReplayPlayback, TheTimeLeftIsTheFrameShownsNotTheClocks) {
+    struct Case {
+        uint32_t frame;
+        int64_t left;
+    };
+    for (const Case c : {Case{0, 20}, Case{18, 20}, Case{19, 19}, Case{55, 17}, Case{364, 1}, Case{365, 0},
+                         Case{9000, 0}}) {
+        ViewerReset("a match", 400);
+        ViewerFrameStarts(c.frame);
+        EXPECT_EQ(ViewerSecondsLeft(20), c.left) << "frame " << c.frame;
+    }
+    ViewerReset("", 0);
 }
 
 TEST(ReplayFile, AChangedMapOrBankIsRefused) {

@@ -128,6 +128,8 @@ bool ReplayRecording() { return RecorderOn(); }
 
 bool ReplayPlaying() { return PlaybackOn(); }
 
+int64_t ReplaySecondsLeft(int64_t matchSeconds) { return ViewerSecondsLeft(matchSeconds); }
+
 void ResetReplay() {
     WatchReset();
     RecorderReset();

@@ -50,6 +50,11 @@ std::string ReplayClockText(uint32_t frame) {
     return text;
 }
 
+int64_t ViewerSecondsLeft(int64_t matchSeconds) {
+    const auto played = static_cast<int64_t>(view.frame / kReplayFramesPerSecond);
+    return std::max<int64_t>(0, matchSeconds - played);
+}
+
 void ViewerReset(const std::string& replayName, uint32_t frames) {
     view = Viewer{};
     view.name = replayName;

@@ -28,6 +28,12 @@ void ViewerSetSpeed(int64_t factor);
 // "replay NAME - 0:42 of 3:00", with "paused" or "4x" when so.
 std::string ViewerTitle();
 
+// The seconds left of a match of matchSeconds at the frame shown, as its
+// player's window counted them: by the frames played, so that a pause, a
+// watcher's wait for the match or its catching up moves them no more than
+// the picture.
+int64_t ViewerSecondsLeft(int64_t matchSeconds);
+
 // A frame of a replay as the time of its match, "0:42".
 std::string ReplayClockText(uint32_t frame);
 

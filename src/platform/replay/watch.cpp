@@ -16,6 +16,7 @@
 #include "platform/replay/viewer.h"
 #include "platform/replay/watch_pace.h"
 #include "platform/warnings.h"
+#include "platform/window/window_status.h"
 #include "state/errors.h"
 
 namespace kx {
@@ -170,6 +171,9 @@ void WatchStart(const std::string& source, double delaySeconds) {
 void WatchStartFrom(WatchSource source, double delaySeconds, std::string name) {
     WatchReset();
     StartFrom(source, delaySeconds, std::move(name));
+    // A watcher is none of the match's people: the bars beside the picture
+    // name every fighter, not a "you".
+    WindowSetWatcher(true);
 }
 
 bool WatchOn() { return watch.on; }

@@ -441,6 +441,7 @@ bool Listen(Evening& e) {
     return true;
 }
 
+#if !KX_MENU_IN_PAGE
 // The join screen with a watch code: the friend's match in kx's window,
 // then the join screen again, saying where its replay is kept.
 void WatchFriend(Evening& e) {
@@ -467,6 +468,7 @@ void WatchFriend(Evening& e) {
         std::fprintf(stderr, "kx-menu: %s\n", watched.error.c_str());
     }
 }
+#endif
 
 // The join screen's call: the host's match, then kx.
 void Join(Evening& e) {
