@@ -160,16 +160,23 @@ class Bench(lt.Run):
         side.load(self.url)
 
     def follow(self, side, folder):
-        """Waits for the page's replay to appear, then samples its title each
-        second to the results: the replay, when it appeared, and the trails
-        the title showed, in order."""
+        """Called before the match: a call that waits for the page's new
+        replay to appear, then samples its title each second to the results,
+        and gives the replay, when it appeared, and the trails the title
+        showed, in order."""
         newest = f"""(() => {{ try {{
             const names = FS.readdir({folder!r}).filter(n => n.endsWith('.kxr')).sort();
             return names.length ? {folder!r} + '/' + names[names.length - 1] : null;
             }} catch (e) {{ return null; }} }})()"""
+        before = side.page.cdp.eval(newest)
+        return lambda: self.followed(side, newest, before)
+
+    def followed(self, side, newest, before):
+        """What follow() waits for once the match is asked for."""
         over = (bt.RESULTS, bt.CANNOT_START)
-        replay = poll("the page's replay", lambda: side.page.cdp.eval(newest) or side.page.title() in over,
-                      bt.PAGE_UP, every=0.02)
+        replay = poll("the page's replay",
+                      lambda: (lambda r: r if r != before else None)(side.page.cdp.eval(newest)) or
+                      side.page.title() in over, bt.PAGE_UP, every=0.02)
         began = time.time()
         if replay is True:
             raise Failed(f"the page's match ended before its replay appeared (#line {side.page.line()!r})")
@@ -214,8 +221,13 @@ class Bench(lt.Run):
         said = poll("the native host to show its code",
                     lambda: re.search(r"joins with the code (\d+-\d+)$", native.said(), re.M), bt.PAGE_UP)
         native_watch = Watch(lambda: native.newest_replay("kx-match"))
-        page.join(said.group(1))
-        followed = self.follow(page, "/kx/demo/kx-joined/replays")
+        if page.page.title() == bt.RESULTS:
+            page.page.tap("s")  # from the last match's results to the settings
+            page.page.wait_title(bt.MODE)
+        follow = self.follow(page, "/kx/demo/kx-joined/replays")
+        # The join screen keeps the code typed last time.
+        page.join(said.group(1), rub_out=16)
+        followed = follow()
         self.played(page, way)
         status = native.wait(60)
         native_watch.stop()
@@ -245,12 +257,13 @@ class Bench(lt.Run):
         way = "page hosts, PC joins"
         page.page.tap("s")
         page.page.wait_title(bt.MODE)
+        follow = self.follow(page, "/kx/demo/kx-match/replays")
         code = self.host_remembered(page)
         joining = lt.NativeMenu(self.args.native, self.work, f"native-join-{run}",
                                 ["--mode", "join", "--server", f"127.0.0.1:{self.native_relay.port}", "--code", code])
         self.natives.append(joining)
         native_watch = Watch(lambda: joining.newest_replay("kx-joined"))
-        followed = self.follow(page, "/kx/demo/kx-match/replays")
+        followed = follow()
         self.played(page, way)
         status = joining.wait(60)
         native_watch.stop()
