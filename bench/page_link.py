@@ -97,7 +97,24 @@ class Watch:
 
 class Followed:
     def __init__(self, replay, began, trail):
-        self.replay, self.began, self.trail = replay, began, trail
+        self.replay, self.began = replay, began
+        self.trail = trail_said(trail)
+
+
+def trail_said(samples):
+    """The title's (round trip, trail) samples in a few words: each trail in
+    turn, and the round trips it showed."""
+    if not samples:
+        return "not shown"
+    frames = [samples[0][1]]
+    for _, k in samples[1:]:
+        if k != frames[-1]:
+            frames.append(k)
+    times = [ms for ms, _ in samples if ms is not None]
+    said = " then ".join(f"{k} frame{'s' if k != 1 else ''}" for k in frames)
+    if not times:
+        return said
+    return said + (f" (link {times[0]} ms)" if min(times) == max(times) else f" (link {min(times)} to {max(times)} ms)")
 
 
 class Bench(lt.Run):
@@ -187,8 +204,8 @@ class Bench(lt.Run):
             if title in over:
                 break
             m = TRAIL.search(title)
-            if m and (not seen or seen[-1] != m.group(0)):
-                seen.append(m.group(0))
+            if m:
+                seen.append((int(m.group(1)) if m.group(1) else None, int(m.group(2))))
             time.sleep(1)
         return Followed(replay, began, seen)
 
@@ -236,7 +253,7 @@ class Bench(lt.Run):
         theirs, mine = (self.native_figure(native_watch, native.data),
                         self.page_figure(page, followed, native.data))
         self.row(run, way, "PC (host)", theirs, "")
-        self.row(run, way, "page (joining)", mine, " → ".join(followed.trail))
+        self.row(run, way, "page (joining)", mine, followed.trail)
         self.verify(f"{way}, the PC", theirs[0], native.data)
         self.verify(f"{way}, the page", mine[0], native.data)
 
@@ -271,7 +288,7 @@ class Bench(lt.Run):
             raise Failed(f"{way}: kx-menu ended with {status}: {joining.said()[-500:]}")
         mine, theirs = (self.page_figure(page, followed, self.demo_eleven),
                         self.native_figure(native_watch, self.demo_eleven))
-        self.row(run, way, "page (host)", mine, " → ".join(followed.trail))
+        self.row(run, way, "page (host)", mine, followed.trail)
         self.row(run, way, "PC (joining)", theirs, "")
         self.verify(f"{way}, the page", mine[0], self.demo_eleven)
         self.verify(f"{way}, the PC", theirs[0], self.demo_eleven)
