@@ -15,7 +15,8 @@ repo=$(cd "$here/.." && pwd)
 site=$(cd "${1:-$repo/build-web/site}" && pwd) || exit 1
 build=$(cd "${2:-$repo/build}" && pwd) || exit 1
 for need in "${KX_CHROMIUM:-chromium}" python3; do
-    command -v "$need" >/dev/null || { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
+    command -v "$need" >/dev/null ||
+        { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
 done
 for program in kx-server kx-link-relay kx-menu kx kx-tool kx-demo-data; do
     [ -x "$build/$program" ] || { echo "FAIL: no $build/$program: build the native programs first" >&2; exit 1; }
