@@ -3,19 +3,26 @@
 // random jitter, and counts the frames that went through. Used to measure
 // what a slower network costs.
 //
-//   kx-link-relay LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]
+//   kx-link-relay [--many] LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]
 //
 // LISTEN (HOST:PORT; port 0 picks a free one) is where the calling side
 // calls; TARGET (HOST:PORT) is the listening side. Prints "port N" once it
 // listens, and one line per direction when the match is over.
+//
+// With --many it takes every caller until it is stopped, each with its own
+// call to TARGET held as the one would be: a front-end and a browser make
+// several connections to a kx-server (the meeting, the game's lane, the
+// page's files), and each has to cross the same distance.
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -62,7 +69,7 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-int AcceptOne(const std::string& text) {
+int Listen(const std::string& text) {
     std::string host;
     std::string port;
     Split(text, host, port);
@@ -82,8 +89,11 @@ int AcceptOne(const std::string& text) {
                           : ntohs(reinterpret_cast<sockaddr_in*>(&name)->sin_port);
     std::printf("port %d\n", bound);
     std::fflush(stdout);
+    return listener;
+}
+
+int Accept(int listener) {
     const int caller = accept(listener, nullptr, nullptr);
-    close(listener);
     if (caller < 0) {
         Fail("accept failed");
     }
@@ -122,11 +132,31 @@ void Report(const char* name, const kx::relay::Direction& d) {
                 kx::relay::FramesPerSecond(d));
 }
 
+// One caller's connection to the target, held both ways, then reported.
+void Carry(int caller, const std::string& target, long roundTripMs, long jitterMs) {
+    const int callee = Call(target);
+    kx::relay::Direction forward;
+    forward.from = caller;
+    forward.to = callee;
+    kx::relay::Direction back;
+    back.from = callee;
+    back.to = caller;
+    kx::relay::Relay(forward, back, roundTripMs * 1000 / 2, jitterMs * 1000);
+    Report("caller->target", forward);
+    Report("target->caller", back);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool many = argc > 1 && std::string(argv[1]) == "--many";
+    if (many) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: kx-link-relay LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]\n");
+        std::fprintf(stderr, "usage: kx-link-relay [--many] LISTEN TARGET [ROUND_TRIP_MS [JITTER_MS]]\n");
         return 2;
     }
     const long roundTripMs = argc >= 4 ? std::strtol(argv[3], nullptr, 10) : 0;
@@ -138,16 +168,27 @@ int main(int argc, char** argv) {
     if (jitterMs < 0) {
         Fail("a jitter is 0 ms or more");
     }
-    const int caller = AcceptOne(argv[1]);
-    const int target = Call(argv[2]);
-    kx::relay::Direction forward;
-    forward.from = caller;
-    forward.to = target;
-    kx::relay::Direction back;
-    back.from = target;
-    back.to = caller;
-    kx::relay::Relay(forward, back, roundTripMs * 1000 / 2, jitterMs * 1000);
-    Report("caller->target", forward);
-    Report("target->caller", back);
-    return 0;
+    const int listener = Listen(argv[1]);
+    if (!many) {
+        const int caller = Accept(listener);
+        close(listener);
+        Carry(caller, argv[2], roundTripMs, jitterMs);
+        return 0;
+    }
+    // A process per caller: each keeps the one-connection relay as it is,
+    // and the finished ones are reaped by the system.
+    std::signal(SIGCHLD, SIG_IGN);
+    for (;;) {
+        const int caller = Accept(listener);
+        const pid_t child = fork();
+        if (child < 0) {
+            Fail("cannot start a relay for a caller");
+        }
+        if (child == 0) {
+            close(listener);
+            Carry(caller, argv[2], roundTripMs, jitterMs);
+            _exit(0);
+        }
+        close(caller);
+    }
 }
