@@ -1,7 +1,8 @@
 """A match watched live on the page: headless Chromium on a page served by
-kx-server on 127.0.0.1, a room whose host end is the tests' kx-watch-host.
+kx-server on 127.0.0.1, a room whose host end is the tests' kx-watch-host,
+or with --linked two native kx-menu playing through that server.
 
-watch_test.py --site DIR --work DIR --native BUILD
+watch_test.py --site DIR --work DIR --native BUILD [--linked]
 
 The native kx records a short single-PC match of the demo set into a replay
 stream; kx-watch-host opens a room, answers the watchers' proofs of its
@@ -15,6 +16,13 @@ and the title saying how far behind; P pauses and goes on; at its end the
 results screen is shown, the league as it was, and D downloads the replay
 kept, which is the host's file byte for byte and verifies in the native
 kx-tool with the host's scores; the page keeps the newest 100 watched.
+
+With --linked, a kx-menu play hosts a 20-second linked match through the
+server and another joins it; a native kx --watch follows it from its
+start with the watch code the host prints, and the page comes with the
+same code half-way and catches up. Both sides end well, and the replays
+both watchers keep are the host's byte for byte and verify with the
+host's scores.
 Prints "ok ..." for each check that passes, "FAIL: ..." for each
 that does not; exits non-zero on any failure.
 """
@@ -28,6 +36,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 from browser_test import (FRAMES_PER_SECOND, KEYS, MODE, MATCH_END, PAGE_UP, RESULTS, SCREEN_CHANGE, CdpError,
                           Failed, Run, differing_pixels, poll)
@@ -54,7 +63,7 @@ class WatchRun(Run):
         self.processes = []
 
     def program(self, name):
-        return os.path.join(self.args.native, name)
+        return os.path.join(os.path.abspath(self.args.native), name)
 
     def spawn(self, *command, **options):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, start_new_session=True, **options)
@@ -288,28 +297,138 @@ class WatchRun(Run):
                    "the league's picture changed")
 
 
+class LinkedWatchRun(WatchRun):
+    """Two native kx-menu play a linked match through the kx-server that serves the page; a native
+    kx --watch follows it from the start, the page comes half-way with the host's watch code."""
+
+    def menu(self, side, folder, *options):
+        """kx-menu play headless in folder, its output in SIDE.out and SIDE.err."""
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", KX_SOUND="0", KX_GAME=self.program("kx"))
+        env.pop("KX_SERVER", None)
+        return self.spawn(self.program("kx-menu"), "play", "--data", folder, *options, env=env,
+                          stdout=open(os.path.join(self.work, f"{side}.out"), "w"),
+                          stderr=open(os.path.join(self.work, f"{side}.err"), "w"))
+
+    def said(self, name):
+        with open(os.path.join(self.work, name)) as f:
+            return f.read()
+
+    def play(self, port):
+        """Starts the match: its codes, and the moment its first frame is near (the host's replay begun)."""
+        server = f"127.0.0.1:{port}"
+        self.host_dir = self.native.fresh_demo("host")
+        join = self.native.fresh_demo("join")
+        self.host = self.menu("host", self.host_dir, "--mode", "host", "--server", server,
+                                   "--fighters", "1,2,3", "--one", "2", "--two", "3", "--time", str(SECONDS_OF_MATCH))
+
+        def codes():
+            text = self.said("host.out")
+            room = re.search(r"joins with the code (\d+-\d+)$", text, re.M)
+            watch = re.search(r"^kx-menu: friends can watch with the code (\d+-\d+)$", text, re.M)
+            return room and watch and (room.group(1), watch.group(1))
+        room, watch = poll("the host's match and watch codes", codes, SCREEN_CHANGE)
+        self.join = self.menu("join", join, "--mode", "join", "--server", server, "--code", room)
+        replays = os.path.join(self.host_dir, "kx-match", "replays", "*.kxr")
+        poll("the host's match to begin", lambda: glob.glob(replays), PAGE_UP)
+        self.ok(f"two native kx-menu play a linked match through the page's server, watched with {watch}")
+        return watch, time.monotonic()
+
+    def watch_natively(self, port, code):
+        self.early = self.native.fresh_demo("early")
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", KX_SOUND="0")
+        return self.spawn(self.program("kx"), "--watch", f"127.0.0.1:{port}", code, cwd=self.early, env=env,
+                          stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.early, "err"), "w"))
+
+    def watch_half_way(self, code, begun):
+        page = self.page
+        time.sleep(max(0, begun + SECONDS_OF_MATCH / 2 - time.monotonic()))
+        self.enter_code(code)
+        try:
+            page.wait_title(watching, SCREEN_CHANGE)
+        except Failed as e:
+            raise Failed(f"{e}; #line says {page.line()!r}; the host said {self.said('host.err')!r}") from None
+        titles = []
+
+        def caught_up():
+            titles.append(page.title())
+            return "catching up" not in titles[-1]
+        poll("the page to catch up with the match", caught_up, SCREEN_CHANGE)
+        self.check(any("catching up" in t for t in titles),
+                   "the page, joining half-way, catches up from the first frame",
+                   f"the titles: {sorted(set(titles))[:4]}")
+        page.wait_title(RESULTS, MATCH_END)
+
+    def ended(self, process, what, deadline):
+        try:
+            status = process.wait(deadline)
+        except subprocess.TimeoutExpired:
+            status = "still running"
+        return self.check(status == 0, what, f"status {status}")
+
+    def verify(self, what, replay, host_replay, data, scores):
+        with open(replay, "rb") as ours, open(host_replay, "rb") as theirs:
+            same = ours.read() == theirs.read()
+        r = subprocess.run([self.program("kx-tool"), "replay", "verify", replay, "--data", data],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        said = (r.stdout + r.stderr).strip()
+        self.check(same and r.returncode == 0 and f"agrees: scores {scores}" in said,
+                   f"{what} is the host's byte for byte and verifies with the host's scores",
+                   f"the same bytes: {same}; status {r.returncode}: {said!r}; the host's scores {scores}")
+
+    def evening(self, port):
+        self.load(f"http://127.0.0.1:{port}/")
+        code, begun = self.play(port)
+        early = self.watch_natively(port, code)
+        self.watch_half_way(code, begun)
+        played = self.ended(self.host, "the host's side ends well", MATCH_END)
+        played = self.ended(self.join, "the joining side ends well", MATCH_END) and played
+        watched = self.ended(early, "kx --watch follows the match to its end", MATCH_END)
+        if not played:
+            raise Failed(f"the match: {self.said('host.out')!r} {self.said('host.err')!r} {self.said('join.err')!r}")
+        host_dir = os.path.join(self.host_dir, "kx-match")
+        host_replay = glob.glob(os.path.join(host_dir, "replays", "*.kxr"))[0]
+        with open(os.path.join(host_dir, "KX2.DAT")) as f:
+            scores = " ".join(line.strip() for line in f if line.strip())
+        replay = self.download()
+        if replay:
+            self.verify("the page's replay", replay, host_replay, host_dir, scores)
+        kept = glob.glob(os.path.join(self.early, "replays", "*.kxr"))
+        if watched and len(kept) == 1:
+            self.verify("kx --watch's replay", kept[0], host_replay, self.early, scores)
+        else:
+            with open(os.path.join(self.early, "err")) as f:
+                self.fail(f"kx --watch keeps one replay: it keeps {kept}, saying {f.read().strip()!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--native", required=True)
+    parser.add_argument("--linked", action="store_true", help="watch two native kx-menu play instead")
     args = parser.parse_args()
     args.settle = 0
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     started = time.monotonic()
-    run = WatchRun(args, args.work)
+    run = (LinkedWatchRun if args.linked else WatchRun)(args, args.work)
     console = []
     try:
-        host_replay, stream, scores = run.record()
-        port = run.serve()
-        feed = os.path.join(args.work, "feed.fifo")
-        os.mkfifo(feed)
-        code = run.open_room(port, feed)
-        run.start_browser()
-        run.evening(f"http://127.0.0.1:{port}/", code, stream, feed, host_replay, scores)
+        if args.linked:
+            port = run.serve()
+            run.start_browser()
+            run.evening(port)
+        else:
+            host_replay, stream, scores = run.record()
+            port = run.serve()
+            feed = os.path.join(args.work, "feed.fifo")
+            os.mkfifo(feed)
+            code = run.open_room(port, feed)
+            run.start_browser()
+            run.evening(f"http://127.0.0.1:{port}/", code, stream, feed, host_replay, scores)
     except (Failed, CdpError) as e:
         run.fail(f"{e} (the checks after it were not reached)")
     except Exception as e:
+        traceback.print_exc()
         run.fail(f"the test itself broke: {e!r} (the checks after it were not reached)")
     finally:
         if run.page is not None:
