@@ -15,7 +15,6 @@ comes out of its storage; the trail the page's kx chose is read from its
 title, which tells it while the match runs. Prints a row per match and
 side; "FAIL: ..." and a non-zero exit when a match does not play.
 """
-import argparse
 import base64
 import json
 import os
@@ -295,11 +294,7 @@ class Bench(lt.Run):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--native", required=True)
-    parser.add_argument("--work", required=True)
+    parser = lt.arguments()
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--runs", type=int, default=2)
     parser.add_argument("--fighters", type=int, default=11)
@@ -322,10 +317,7 @@ def main():
                     match(run, page)
     except (Failed, CdpError) as e:
         bench.fail(str(e))
-        for s in bench.sides:
-            print(f"  {s.name}: title {s.page.title()!r}, #line {s.page.line()!r}", file=sys.stderr)
-            for line in s.page.cdp.console[-20:]:
-                print(f"    {line}", file=sys.stderr)
+        bench.tell_sides(20)
     finally:
         bench.stop()
     return 1 if bench.failures else 0

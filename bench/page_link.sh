@@ -12,35 +12,14 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
+source "$repo/tests/web/browser/lib.bash"
 site=$(cd "${1:-$repo/build-web/site}" && pwd) || exit 1
 build=$(cd "${2:-$repo/build}" && pwd) || exit 1
-for need in "${KX_CHROMIUM:-chromium}" python3; do
-    command -v "$need" >/dev/null ||
-        { echo "FAIL: $need is missing (apt-get install chromium python3-websocket)" >&2; exit 1; }
-done
-for program in kx-server kx-link-relay kx-menu kx kx-tool kx-demo-data; do
-    [ -x "$build/$program" ] || { echo "FAIL: no $build/$program: build the native programs first" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-page-link.XXXXXX")
-bench_pid=
-cleanup() {
-    [ -n "$bench_pid" ] && kill "$bench_pid" 2>/dev/null && wait "$bench_pid" 2>/dev/null
-    for pid_file in "$work"/*/chromium.pid; do
-        [ -s "$pid_file" ] && kill -KILL -- "-$(cat "$pid_file")" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+browser_needs "$build" kx-server kx-link-relay kx-menu kx kx-tool kx-demo-data
+browser_work kx-page-link
 
 export KX_SOUND=0
 unset KX_LINK_TRAIL KX_SERVER
-/usr/bin/python3 "$here/page_link.py" --site "$site" --server "$build/kx-server" --native "$build" --work "$work" \
-    --seconds "${3:-60}" --runs "${4:-2}" --fighters "${5:-11}" --page-leg "${6:-75}" --native-leg "${7:-75}" &
-bench_pid=$!
-wait "$bench_pid"
-status=$?
-bench_pid=
-exit "$status"
+browser_run /usr/bin/python3 "$here/page_link.py" --site "$site" --server "$build/kx-server" --native "$build" \
+    --work "$WORK" --seconds "${3:-60}" --runs "${4:-2}" --fighters "${5:-11}" --page-leg "${6:-75}" \
+    --native-leg "${7:-75}"

@@ -10,16 +10,9 @@ if [ -z "${KX_IN_XVFB:-}" ]; then
 fi
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/menu.bash"
-: "${KX_SERVER_PROGRAM:?the path of kx-server}"
 
-command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
-MENU=$(dirname "$KX")/kx-menu
-export KX_SOUND=0 SDL_VIDEODRIVER=x11 KX_GAME="$KX"
-
-start_server "$WORK/server.log"
-[ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
-meeting="127.0.0.1:$PORT"
-unset KX_SERVER
+start_menu_meeting
+export SDL_VIDEODRIVER=x11
 
 start_linked_menus
 stop() {
@@ -33,9 +26,9 @@ press Down Down
 press Return Return Return
 wait_title "$host_menu" "kx-menu: host a linked match" || { fail "no host screen: $(xdotool getwindowname "$(xdotool search --onlyvisible --pid "$host_menu" | head -n 1)") $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
 press Up
-type_text "$meeting"
+type_text "$MEETING"
 press Return
-code=$(wait_match "$WORK/host-out" "s/.*hosting through $meeting with the code \([0-9]*-[0-9]*\)$/\1/p" 5)
+code=$(wait_match "$WORK/host-out" "s/.*hosting through $MEETING with the code \([0-9]*-[0-9]*\)$/\1/p" 5)
 [ -n "$code" ] && pass "the host screen, told the server, shows the code $code" ||
     { fail "no code: $(cat "$WORK/host-out" "$WORK/host-err")"; stop; }
 
@@ -43,7 +36,7 @@ wait_title "$join_menu" "kx-menu: mode" || { fail "no joining window: $(cat "$WO
 press Down Down Down Return
 wait_title "$join_menu" "kx-menu: join a linked match" || { fail "no join screen"; stop; }
 press Up
-type_text "$meeting"
+type_text "$MEETING"
 press Return
 type_text "$code"
 press Return
@@ -60,7 +53,7 @@ join_league=$(tail -n +2 "$join/kx-results.csv" 2>/dev/null | cut -d, -f3-8)
 
 remembered=0
 for side in "$host" "$join"; do
-    grep -qx "server=$meeting" "$side/kx-menu.cfg" && grep -qx "through=server" "$side/kx-menu.cfg" &&
+    grep -qx "server=$MEETING" "$side/kx-menu.cfg" && grep -qx "through=server" "$side/kx-menu.cfg" &&
         remembered=$((remembered + 1)) ||
         fail "$(basename "$side") does not remember the server: $(cat "$side/kx-menu.cfg")"
 done

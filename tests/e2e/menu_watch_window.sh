@@ -10,28 +10,20 @@ if [ -z "${KX_IN_XVFB:-}" ]; then
 fi
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/menu.bash"
-: "${KX_SERVER_PROGRAM:?the path of kx-server}"
 
-command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
-MENU=$(dirname "$KX")/kx-menu
-export KX_SOUND=0 KX_GAME="$KX"
-unset KX_SERVER
-
-start_server "$WORK/server.log"
-[ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
-meeting="127.0.0.1:$PORT"
+start_menu_meeting
 
 # The match itself between two kx-menu play, without windows of their own.
 host=$(fresh_demo host)
 join=$(fresh_demo join)
 # The host's kx has a window, whose title tells how many watch.
-SDL_VIDEODRIVER=x11 "$MENU" play --data "$host" --mode host --server "$meeting" --fighters 1,2,3 \
+SDL_VIDEODRIVER=x11 "$MENU" play --data "$host" --mode host --server "$MEETING" --fighters 1,2,3 \
     --one 2 --two 3 --time 12 >"$WORK/host-out" 2>"$WORK/host-err" &
 host_pid=$!
 code=$(wait_match "$WORK/host-out" 's/.*joins with the code \([0-9]*-[0-9]*\)$/\1/p' 5)
 watch_code=$(wait_match "$WORK/host-out" 's/^kx-menu: friends can watch with the code \([0-9]*-[0-9]*\)$/\1/p' 5)
 [ -n "$code" ] && [ -n "$watch_code" ] || { echo "FAIL: no codes: $(cat "$WORK/host-out" "$WORK/host-err")"; exit 1; }
-SDL_VIDEODRIVER=dummy timeout 120 "$MENU" play --data "$join" --mode join --server "$meeting" --code "$code" \
+SDL_VIDEODRIVER=dummy timeout 120 "$MENU" play --data "$join" --mode join --server "$MEETING" --code "$code" \
     >"$WORK/join-out" 2>"$WORK/join-err" &
 join_pid=$!
 
@@ -47,7 +39,7 @@ wait_title "$watch_menu" "kx-menu: mode" || { fail "no window: $(cat "$WORK/watc
 press Down Down Down Return
 wait_title "$watch_menu" "kx-menu: join a linked match" || { fail "no join screen"; stop; }
 press Up
-type_text "$meeting"
+type_text "$MEETING"
 press Return
 press Down
 # The host's feed opens the watch lane as its kx starts.

@@ -75,5 +75,9 @@ bool Serving(const HostListener& l);
 void HearCallers(HostListener& l, HostedMatch& match);
 void AwaitCallers(const HostListener& l, int64_t waitMs);
 std::string CallerAddress(const HostCaller& c);
+// A fresh room on l.server, when the last one is gone or at the start;
+// its number is part of the code, so with a match on, the new code is
+// told. why says what kept it from opening, empty when it opened.
+void OpenRoom(HostListener& l, HostedMatch* match, std::string& why);
 
 }  // namespace kx::menu

@@ -479,4 +479,15 @@ HostCall TakeCall(HostListener& listener, HostedMatch& match, int waitMs) {
     }
 }
 
+void HostMeet(HostListener& listener, const std::string& server) {
+    listener.Close();
+    listener.server = server;
+    std::string why;
+    OpenRoom(listener, nullptr, why);
+    if (!why.empty()) {
+        listener.server.clear();
+        throw FatalError("the meeting server " + server + ": " + why);
+    }
+}
+
 }  // namespace kx::menu

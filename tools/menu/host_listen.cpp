@@ -165,8 +165,8 @@ void Accept(HostListener& l, HostedMatch& match) {
     }
 }
 
-// Asks the server for a fresh room when the last one is gone; its number
-// is part of the code, so the new code is told.
+}  // namespace
+
 void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
     MeetingAsk ask;
     ask.server = l.server;
@@ -190,6 +190,8 @@ void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
                  ShownCode(l, match->code));
     }
 }
+
+namespace {
 
 // The lane would not wait for a caller: taken still by the last one's
 // going end (asked again shortly), the room gone (a new one), or the
@@ -282,17 +284,6 @@ void HearCallers(HostListener& l, HostedMatch& match) {
 }
 
 std::string CallerAddress(const HostCaller& c) { return NumericHost(reinterpret_cast<const sockaddr*>(&c.from)); }
-
-void HostMeet(HostListener& listener, const std::string& server) {
-    listener.Close();
-    listener.server = server;
-    std::string why;
-    OpenRoom(listener, nullptr, why);
-    if (!why.empty()) {
-        listener.server.clear();
-        throw FatalError("the meeting server " + server + ": " + why);
-    }
-}
 
 void HostListen(HostListener& listener, const std::string& address, int port) {
     listener.Close();

@@ -67,3 +67,19 @@ game_window_of() {
         sleep 0.02
     done
 }
+
+# start_menu_meeting: kx-menu windows meeting through a server: sets MENU
+# (the kx-menu beside $KX) and MEETING, where a fresh kx-server
+# ($KX_SERVER_PROGRAM) listens; the tester's own KX_SERVER and sound stay
+# out. Ends the script with a FAIL line when xdotool is missing or the
+# server does not start.
+start_menu_meeting() {
+    : "${KX_SERVER_PROGRAM:?the path of kx-server}"
+    command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing" >&2; exit 1; }
+    MENU=$(dirname "$KX")/kx-menu
+    export KX_SOUND=0 KX_GAME="$KX"
+    unset KX_SERVER
+    start_server "$WORK/server.log"
+    [ -n "$PORT" ] || { echo "FAIL: kx-server did not start: $(cat "$WORK/server.log")"; exit 1; }
+    MEETING="127.0.0.1:$PORT"
+}

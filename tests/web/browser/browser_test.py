@@ -457,16 +457,37 @@ class Native:
 
 
 # ---------------------------------------------------------------------------
+class Checks:
+    """What a run has found: each check said as it goes, the failures kept for the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def ok(self, what):
+        print(f"ok {what}", flush=True)
+
+    def fail(self, what):
+        self.failures.append(what)
+        print(f"FAIL: {what}", flush=True)
+
+    def check(self, good, what, why):
+        if good:
+            self.ok(what)
+        else:
+            self.fail(f"{what}: {why}")
+        return good
+
+
 # The evening.
 
-class Run:
+class Run(Checks):
     def __init__(self, args, work):
+        super().__init__()
         self.page = None
         self.browser = None
         self.browser_group = None
         self.args = args
         self.work = work
-        self.failures = []
         self.figures = []
         self.native = Native(args.native, work)
 
@@ -488,20 +509,6 @@ class Run:
         if self.browser is not None:
             self.browser.close()
         self.page = self.browser = None
-
-    def ok(self, what):
-        print(f"ok {what}", flush=True)
-
-    def fail(self, what):
-        self.failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-
-    def check(self, good, what, why):
-        if good:
-            self.ok(what)
-        else:
-            self.fail(f"{what}: {why}")
-        return good
 
     def skip(self, what):
         print(what if what.startswith("skip: ") else f"skip: {what}", flush=True)

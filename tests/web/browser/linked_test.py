@@ -189,27 +189,21 @@ class NativeMenu:
         self.out.close()
 
 
-class Run:
+class Run(bt.Checks):
     def __init__(self, args):
+        super().__init__()
         self.args = args
         self.work = args.work
-        self.failures = []
         self.sides = []
         self.natives = []
 
-    def ok(self, what):
-        print(f"ok {what}", flush=True)
-
-    def fail(self, what):
-        self.failures.append(what)
-        print(f"FAIL: {what}", flush=True)
-
-    def check(self, good, what, why):
-        if good:
-            self.ok(what)
-        else:
-            self.fail(f"{what}: {why}")
-        return good
+    def tell_sides(self, last=None):
+        """Where each page stood, and what its console said (its last lines only, given last)."""
+        for s in self.sides:
+            print(f"  {s.name}: title {s.page.title()!r}, #line {s.page.line()!r}", file=sys.stderr)
+            console = s.page.cdp.console
+            for line in console if last is None else console[-last:]:
+                print(f"    {line}", file=sys.stderr)
 
     def side(self, name):
         s = Side(name, self.work)
@@ -370,12 +364,18 @@ class Run:
                         ("the native joining side", joining.newest_replay("kx-joined"))])
 
 
-def main():
+def arguments():
+    """The page, the server, the native build and the work folder: what a linked run of the page needs."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--work", required=True)
+    return parser
+
+
+def main():
+    parser = arguments()
     parser.add_argument("--only", choices=("page-page", "page-native"))
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -389,10 +389,7 @@ def main():
                     match()
                 except (Failed, CdpError) as e:
                     run.fail(f"{name}: {e}")
-                    for s in run.sides:
-                        print(f"  {s.name}: title {s.page.title()!r}, #line {s.page.line()!r}", file=sys.stderr)
-                        for line in s.page.cdp.console:
-                            print(f"    {line}", file=sys.stderr)
+                    run.tell_sides()
     finally:
         run.stop()
     print(f"figure: the linked run took {time.monotonic() - started:.0f} s", flush=True)

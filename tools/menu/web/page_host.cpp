@@ -14,11 +14,8 @@
 
 namespace kx::menu {
 
-namespace {
-
 using web::PageMeetStatus;
 
-// A fresh room; its number is part of the code, so the new code is told.
 void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
     web::PageMeeting room = web::PageOpenMeeting({PageMeetingKind::HostRoom, 0, "", 0}, kStepMs, nullptr, nullptr);
     if (room.status != PageMeetStatus::kWaiting || room.room == 0) {
@@ -35,6 +32,8 @@ void OpenRoom(HostListener& l, HostedMatch* match, std::string& why) {
                  ShownCode(l, match->code));
     }
 }
+
+namespace {
 
 // Lane 0 would not wait: taken still by the last caller's going end
 // (asked again shortly), or the room gone (a new one, or asked again).
@@ -53,17 +52,6 @@ void LaneLost(HostListener& l, HostedMatch& match, const web::PageMeeting& lane)
 }
 
 }  // namespace
-
-void HostMeet(HostListener& listener, const std::string& server) {
-    listener.Close();
-    listener.server = server;
-    std::string why;
-    OpenRoom(listener, nullptr, why);
-    if (!why.empty()) {
-        listener.server.clear();
-        throw FatalError("the meeting server " + server + ": " + why);
-    }
-}
 
 void HearCallers(HostListener& l, HostedMatch& match) {
     web::PageMeeting lane;
