@@ -87,6 +87,10 @@ else
 fi
 kill "$relay_pid" 2>/dev/null
 wait "$relay_pid" 2>/dev/null
+# The host sending into the relay notices the call gone only at its next
+# step; a friend calling before then is told to try again in a moment.
+wait_match "$WORK/host-err" '/dropped 127.0.0.1:[0-9]*: it \(did not go on\|took nothing\|hung up\)/p' 15 >/dev/null ||
+    fail "the host never let the trickled call go: $(cat "$WORK/host-err")"
 
 # Twelve strangers that say nothing, eight that say their first line and
 # then 399 bytes of an unfinished one, and three that trickle a byte at a
