@@ -113,6 +113,13 @@ MeetingWait Patient() {
     return wait;
 }
 
+// A host's fresh room on the running server, waiting for a joiner.
+MeetingStep OpenRoom(const Running& running) {
+    MeetingAsk ask;
+    ask.server = running.Address();
+    return OpenMeeting(ask, Patient());
+}
+
 // A host and a joiner paired on lane 0; the fds are blocking.
 struct Pair {
     int host = -1, joiner = -1;
@@ -424,9 +431,7 @@ TEST(Watch, AHostsStreamReachesEveryWatcherWholeAndASlowOneIsDroppedAlone) {
     options.paceBurstBytes = 1e9;
     options.rooms.watch.behindBytes = 256 * 1024;
     Running running(options);
-    MeetingAsk ask;
-    ask.server = running.Address();
-    MeetingStep room = OpenMeeting(ask, Patient());
+    MeetingStep room = OpenRoom(running);
     ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
     std::string number = std::to_string(room.room);
 
@@ -523,9 +528,7 @@ TEST(Watch, AStreamBeyondItsBoundEndsWithAWordForWatchersAndSource) {
     ServerOptions options;
     options.rooms.watch.keptBytes = 1000;
     Running running(options);
-    MeetingAsk ask;
-    ask.server = running.Address();
-    MeetingStep room = OpenMeeting(ask, Patient());
+    MeetingStep room = OpenRoom(running);
     ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
     std::string number = std::to_string(room.room);
     int watcher = Connect(running.port);
@@ -550,9 +553,7 @@ TEST(Watch, AStreamBeyondItsBoundEndsWithAWordForWatchersAndSource) {
 
 TEST(Watch, AWatchersProofIsPairedWithTheHostsAnswerToItsProveLine) {
     Running running;
-    MeetingAsk ask;
-    ask.server = running.Address();
-    MeetingStep room = OpenMeeting(ask, Patient());
+    MeetingStep room = OpenRoom(running);
     ASSERT_EQ(room.status, MeetingStatus::Waiting) << room.error;
     std::string number = std::to_string(room.room);
 

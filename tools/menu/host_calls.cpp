@@ -68,16 +68,12 @@ void Leave(HostCaller& c, const std::string& lastWords = "") {
 // its guess: the next proof waits, longer after each, and after a few the
 // code changes.
 void CountWrongGuess(HostListener& l, HostedMatch& match, const std::string& line) {
-    ++l.wrongGuesses;
-    ++l.wrongSinceFreshCode;
-    const int64_t pause = WrongGuessPauseMs(l.wrongGuesses);
-    l.quietUntilMs = NowMs() + pause;
+    const WrongGuess guess = CountGuess(l.wrongGuesses, l.wrongSinceFreshCode, l.quietUntilMs);
     HostCall call;
     call.result = CallResult::Dropped;
     call.line = line + " (wrong guess " + std::to_string(l.wrongGuesses) + "; no code is taken for " +
-                std::to_string(pause / 1000) + " seconds)";
-    if (l.wrongSinceFreshCode >= kWrongGuessesPerCode) {
-        l.wrongSinceFreshCode = 0;
+                std::to_string(guess.pauseMs / 1000) + " seconds)";
+    if (guess.freshCode) {
         match.code = NewMatchCode();
         call.freshCode = ShownCode(l, match.code);
         call.line += "; a fresh match code is shown";
@@ -301,6 +297,19 @@ bool SendWhatGoes(HostCaller& c) {
 }
 
 }  // namespace
+
+WrongGuess CountGuess(int& wrongGuesses, int& wrongSinceFreshCode, int64_t& quietUntilMs) {
+    WrongGuess guess;
+    ++wrongGuesses;
+    ++wrongSinceFreshCode;
+    guess.pauseMs = WrongGuessPauseMs(wrongGuesses);
+    quietUntilMs = NowMs() + guess.pauseMs;
+    if (wrongSinceFreshCode >= kWrongGuessesPerCode) {
+        wrongSinceFreshCode = 0;
+        guess.freshCode = true;
+    }
+    return guess;
+}
 
 void TellHost(HostListener& l, CallResult result, const std::string& line, const std::string& freshCode) {
     HostCall call;

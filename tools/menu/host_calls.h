@@ -41,6 +41,15 @@ struct HostCall {
     Connection caller;      // the joining side, kept open through the match for its result
 };
 
+// One more wrong guess at a code, by a joining side or a watcher, in the
+// host's counts: the pause it starts, and whether the code guessed at is to
+// change now. The one rule for both, so neither is the cheaper to guess by.
+struct WrongGuess {
+    int64_t pauseMs = 0;
+    bool freshCode = false;
+};
+WrongGuess CountGuess(int& wrongGuesses, int& wrongSinceFreshCode, int64_t& quietUntilMs);
+
 struct HostListener {
     std::vector<int> fds;
     std::string address;  // as kx listens on it: "::", "0.0.0.0", "127.0.0.1"

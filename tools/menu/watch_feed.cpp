@@ -150,16 +150,12 @@ void Prove(FeedState& f, const std::string& ticket) {
         return;
     }
     std::lock_guard<std::mutex> lock(f.mutex);
-    ++f.wrongGuesses;
-    ++f.wrongSinceFreshCode;
-    const int64_t pause = WrongGuessPauseMs(f.wrongGuesses);
-    f.quietUntilMs = NowMs() + pause;
+    const WrongGuess guess = CountGuess(f.wrongGuesses, f.wrongSinceFreshCode, f.quietUntilMs);
     std::string line = "refused a watcher: wrong watch code (wrong guess " + std::to_string(f.wrongGuesses) +
-                       "; no code is taken for " + std::to_string(pause / 1000) + " seconds)";
-    if (f.wrongSinceFreshCode >= kWrongGuessesPerCode) {
+                       "; no code is taken for " + std::to_string(guess.pauseMs / 1000) + " seconds)";
+    if (guess.freshCode) {
         // The code guessed at is the one that changes; the secret stays,
         // as only a proved watcher has it.
-        f.wrongSinceFreshCode = 0;
         f.watch.digits = NewMatchCode();
         f.freshCode = true;
         line += "; a fresh watch code is " + RoomCodeText(f.room, f.watch.digits);

@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "platform/port/name_lookup.h"
 #include "platform/port/tcp_address.h"
 
 namespace kx {
@@ -160,7 +162,14 @@ MeetingStep OpenMeeting(const MeetingAsk& ask, const MeetingWait& wait) {
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    int looked = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    // The resolver may wait long on a network that does not answer: looked
+    // up where the cancel hook (Esc) and the deadline still end the wait.
+    const int looked = LookUpName(
+        host, port, hints, found, [&wait] { return wait.cancelled != nullptr && wait.cancelled(wait.context); },
+        static_cast<int>(std::max<int64_t>(1, deadline - MonotonicMs())));
+    if (looked == kLookUpStopped) {
+        return Fail(step, MeetingStatus::Cancelled, "");
+    }
     if (looked != 0) {
         return Fail(step, MeetingStatus::Failed, "cannot find " + host + ": " + gai_strerror(looked));
     }
